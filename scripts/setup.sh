@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what Vestrel needs to build, run and test, from Debian's packages.
+# Packages already installed are skipped; nothing is downloaded from anywhere else.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libqt6svg6 qt6-qpa-plugins oxygen-icon-theme
+    libcurl4-openssl-dev ca-certificates
+    libgtest-dev libbenchmark-dev libcpp-httplib-dev
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi

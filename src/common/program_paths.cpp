@@ -1,0 +1,57 @@
+#include "common/program_paths.h"
+
+namespace vestrel {
+
+std::string AddTrailingBackslash(const std::string& path) {
+    if (path.empty() || path.back() == kPathSeparator) {
+        return path;
+    }
+    return path + kPathSeparator;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t sep = path.rfind(kPathSeparator);
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string ChangeFileExtension(const std::string& path, const std::string& extension) {
+    const size_t sep = path.rfind(kPathSeparator);
+    const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        return path + extension;
+    }
+    return path.substr(0, dot) + extension;
+}
+
+ProgramPaths::ProgramPaths(std::string programFile) : programFile_(std::move(programFile)) {}
+
+std::string ProgramPaths::Folder() const {
+    const size_t sep = programFile_.rfind(kPathSeparator);
+    if (sep == std::string::npos) {
+        return ".";
+    }
+    return sep == 0 ? std::string(1, kPathSeparator) : programFile_.substr(0, sep);
+}
+
+std::string ProgramPaths::EngineListPath() const {
+    return ChangeFileExtension(programFile_, ".lst");
+}
+
+std::string ProgramPaths::EditorEngineListPath() const {
+    return AddTrailingBackslash(Folder()) + "Vestrel.lst";
+}
+
+std::string ProgramPaths::ExclusionPath() const {
+    return AddTrailingBackslash(Folder()) + "exclude.lst";
+}
+
+std::string ProgramPaths::CacheFolder() const {
+    return AddTrailingBackslash(Folder()) + "cache";
+}
+
+std::string ProgramPaths::HelpPath() const {
+    return ChangeFileExtension(programFile_, ".html");
+}
+
+} // namespace vestrel

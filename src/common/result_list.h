@@ -1,0 +1,56 @@
+// The result list: the one store of result rows, watched by whoever shows them.
+#pragma once
+
+#include "common/result_row.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vestrel {
+
+// Told before and after every change, so a view can keep its own bookkeeping in step.
+class ResultListObserver {
+public:
+    virtual ~ResultListObserver() = default;
+    virtual void BeforeInsert(size_t first, size_t last) = 0;
+    virtual void AfterInsert() = 0;
+    virtual void BeforeRemove(size_t first, size_t last) = 0;
+    virtual void AfterRemove() = 0;
+    virtual void BeforeReset() = 0;
+    virtual void AfterReset() = 0;
+    virtual void RowChanged(size_t row) = 0;
+};
+
+class ResultList {
+public:
+    size_t Count() const { return rows_.size(); }
+    bool Empty() const { return rows_.empty(); }
+    const ResultRow& At(size_t row) const { return rows_.at(row); }
+    const std::vector<ResultRow>& Rows() const { return rows_; }
+
+    void Append(ResultRow row);
+    // Removing or changing a row that is not there does nothing and returns false.
+    bool Remove(size_t row);
+    void Clear();
+    bool SetUrl(size_t row, const std::string& url);
+    bool SetStatus(size_t row, const std::string& status, int imageIndex);
+
+    // True when some row's address equals the given one, letters compared without case.
+    bool ContainsUrlIgnoringCase(const std::string& url) const;
+
+    void AddObserver(ResultListObserver* observer);
+    void RemoveObserver(ResultListObserver* observer);
+
+private:
+    void IndexUrl(const std::string& url);
+    void UnindexUrl(const std::string& url);
+
+    std::vector<ResultRow> rows_;
+    // Lower-cased address -> number of rows holding it; keeps the duplicate test O(1).
+    std::unordered_map<std::string, size_t> urlIndex_;
+    std::vector<ResultListObserver*> observers_;
+};
+
+} // namespace vestrel

@@ -1,0 +1,25 @@
+// One row of the result list: engine, phrase, address, status and its picture.
+#pragma once
+
+#include <string>
+
+namespace vestrel {
+
+// Pictures of a row: what its status says at a glance.
+enum RowImage : int { kImagePending = 0, kImagePassed = 1, kImageFailed = 2 };
+
+struct ResultRow {
+    std::string Caption; // the engine's title ("Engine" column)
+    std::string Phrase;  // the phrase as searched, neither quoted nor encoded
+    std::string Url;     // the link's address
+    std::string Status;  // "Pending", "Passed", "Failed", or what a saved search held
+    int ImageIndex = kImagePending;
+
+    bool operator==(const ResultRow&) const = default;
+};
+
+inline constexpr const char* kStatusPending = "Pending";
+inline constexpr const char* kStatusPassed = "Passed";
+inline constexpr const char* kStatusFailed = "Failed";
+
+} // namespace vestrel

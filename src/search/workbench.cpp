@@ -1,0 +1,13 @@
+#include "search/workbench.h"
+
+#include "search/link_admission.h"
+
+namespace vestrel {
+
+Workbench::Workbench(RunPort& port, ProgramPaths paths)
+    : Port(port), Paths(std::move(paths)), get2([&port] { port.ProcessMessages(); }),
+      Exclusions(Paths.ExclusionPath()) {
+    get2.OnLocationChange = [this] { get2LocationChange(*this); };
+}
+
+} // namespace vestrel

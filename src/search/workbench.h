@@ -1,0 +1,35 @@
+// What the main window owns for its whole life, in core terms: the rows, the HTTP client, the
+// tokenizer and the shared state every long operation reads and writes.
+#pragma once
+
+#include "common/program_paths.h"
+#include "common/result_list.h"
+#include "common/run_port.h"
+#include "exclusions/exclusion_filter.h"
+#include "web/html_parser.h"
+#include "web/http_client.h"
+
+#include <string>
+
+namespace vestrel {
+
+class Workbench {
+public:
+    Workbench(RunPort& port, ProgramPaths paths);
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
+
+    RunPort& Port;
+    const ProgramPaths Paths;
+    ResultList Results;
+    THTMLParser Parser;
+    HttpClient get2;
+    ExclusionFilter Exclusions;
+
+    bool StopRequested = false;
+    int RedirectRow = -1;          // the row a redirect rewrites; -1 for none
+    std::string EngineBaseUrl;     // scheme, "//" and host of the engine being queried
+    std::string CurrentSearchFile; // the saved search last saved or opened
+};
+
+} // namespace vestrel

@@ -1,0 +1,27 @@
+// Address functions: encoding a phrase into a query, decoding harvested links, taking
+// addresses apart. Texts are 8-bit; positions count from 1, 0 meaning not found.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vestrel {
+
+struct UrlParts {
+    std::string Scheme, User, Password, Host, Port, Path;
+};
+
+std::string UrlEncode(const std::string& text, bool blankAsPlus);
+std::string UrlDecode(const std::string& text);
+int32_t HexToInt(const std::string& text);
+// The text from `start`, at most `count` characters, trimmed of characters of code 32 or less.
+std::string CopyTrimmed(const std::string& text, int start, int count);
+void ParseUrl(const std::string& address, std::string& scheme, std::string& user,
+              std::string& password, std::string& host, std::string& port, std::string& path);
+UrlParts ParseUrl(const std::string& address);
+std::string UrlScheme(const std::string& address);
+std::string UrlHost(const std::string& address);
+std::string UrlDocumentName(const std::string& address);
+int PosOfOccurrence(const std::string& sought, const std::string& text, int count);
+
+} // namespace vestrel
