@@ -1,0 +1,51 @@
+// The window's boxes and file pickers behind one interface, so tests can answer them.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace vestrel {
+
+// Every question or notice the window puts to the user. Add a method here for a new kind of
+// box, and its answer to the tests' scripted dialogs.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Error icon, one OK button.
+    virtual void ShowError(const QString& caption, const QString& message) = 0;
+    // No icon, one OK button.
+    virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+    // An existing file; nothing when cancelled. `filter` is in Qt's form (see QtFileFilter).
+    virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
+                                                const QString& initialDir) = 0;
+    // A file to write; `defaultSuffix` (without the dot) is added to a name typed without one.
+    virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
+                                                const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> ExistingFolder(const QString& title, const QString& root) = 0;
+};
+
+// The real boxes: QMessageBox and QFileDialog, owned by `parent`.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+
+    void ShowError(const QString& caption, const QString& message) override;
+    void ShowMessage(const QString& caption, const QString& text) override;
+    std::optional<QString> OpenFileName(const QString& title, const QString& filter,
+                                        const QString& initialDir) override;
+    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
+                                        const QString& defaultSuffix) override;
+    std::optional<QString> ExistingFolder(const QString& title, const QString& root) override;
+
+private:
+    QWidget* parent_;
+};
+
+// A filter written as "Description|patterns|Description|patterns" in Qt's form
+// "Description (patterns);;...". "*.*" means every file, so it becomes "*".
+QString QtFileFilter(const QString& pipeFilter);
+
+} // namespace vestrel

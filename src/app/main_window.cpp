@@ -1,0 +1,216 @@
+// The main window's life: construction, start-up, the error handler, the long-operation rule,
+// showing and closing, and the run port.
+#include "app/main_window.h"
+
+#include "app/busy_animation.h"
+#include "app/command_guard.h"
+#include "app/command_line.h"
+#include "app/pictures.h"
+#include "app/result_model.h"
+#include "app/result_view.h"
+#include "engines/engine_list.h"
+#include "search/search_run.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace vestrel {
+namespace {
+
+constexpr const char* kBusyText = "Busy - press Stop first";
+
+} // namespace
+
+TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
+      opener_(std::make_unique<SystemOpener>()),
+      workbench_(std::make_unique<Workbench>(
+          *this, ProgramPaths(programFile.toLocal8Bit().toStdString()))) {
+    UseIconTheme();
+    BuildLayout();
+    ConnectCommands();
+}
+
+TfrmVestrel::~TfrmVestrel() {
+    // The view lets go of the model before the model stops listening to the rows.
+    lvResults_->setModel(nullptr);
+}
+
+void TfrmVestrel::FormCreate(const QStringList& arguments) {
+    Guarded([&] {
+        LoadEngineList();
+        if (!arguments.isEmpty()) {
+            ActOnArgument(arguments.constFirst());
+        }
+        pcMain_->setCurrentIndex(0);
+    });
+}
+
+void TfrmVestrel::ActOnArgument(const QString& argument) {
+    const std::string path = argument.toLocal8Bit().toStdString();
+    if (IsEngineImportArgument(path)) {
+        ImportEngines(path);
+    } else if (openSearch_) {
+        openSearch_(argument);
+    }
+}
+
+void TfrmVestrel::LoadEngineList() {
+    lbEngines_->clear();
+    const std::vector<std::string> titles =
+        vestrel::LoadEngineList(workbench_->Paths.EngineListPath());
+    for (const std::string& title : titles) {
+        auto* item = new QListWidgetItem(QString::fromLocal8Bit(title), lbEngines_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void TfrmVestrel::ImportEngines(const std::string& importPath) {
+    RunLongCommand([&] {
+        vestrel::ImportEngines(*this, workbench_->Paths.EngineListPath(), importPath);
+        LoadEngineList();
+    });
+}
+
+bool TfrmVestrel::Guarded(const std::function<void()>& step) {
+    return RunGuarded(step, [this](const std::string& text) {
+        dialogs_->ShowError(applicationTitle_, QString::fromLocal8Bit(text));
+    });
+}
+
+bool TfrmVestrel::RunLongCommand(const std::function<void()>& body) {
+    bool ran = false;
+    {
+        // A close that arrived during the operation is carried out once it has returned, also
+        // when it ended in a failure.
+        struct CloseWhenDone {
+            TfrmVestrel& window;
+            ~CloseWhenDone() {
+                if (window.closePending_ && !window.longOperation_.Running()) {
+                    QTimer::singleShot(0, &window, &QWidget::close);
+                }
+            }
+        } closeWhenDone{*this};
+        ran = longOperation_.Run(body);
+    }
+    if (!ran) {
+        SetStatusText(kBusyText);
+    }
+    return ran;
+}
+
+void TfrmVestrel::SetDialogs(std::unique_ptr<Dialogs> dialogs) {
+    if (dialogs) {
+        dialogs_ = std::move(dialogs);
+    }
+}
+
+void TfrmVestrel::SetOpener(std::unique_ptr<DesktopOpener> opener) {
+    if (opener) {
+        opener_ = std::move(opener);
+    }
+}
+
+void TfrmVestrel::SetOpenSearchHook(std::function<void(const QString&)> openSearch) {
+    openSearch_ = std::move(openSearch);
+}
+
+void TfrmVestrel::SetSettingsHooks(std::function<void()> onFirstShow,
+                                   std::function<void()> onCloseAccepted) {
+    onFirstShow_ = std::move(onFirstShow);
+    onCloseAccepted_ = std::move(onCloseAccepted);
+}
+
+int TfrmVestrel::SelectedRow() const {
+    return lvResults_->SelectedRow();
+}
+
+QString TfrmVestrel::StatusText() const {
+    return sbarText_->text();
+}
+
+void TfrmVestrel::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    if (onFirstShow_) {
+        Guarded(onFirstShow_);
+    }
+}
+
+// Closing while a long operation pumps messages would destroy the workbench under it: the
+// close presses Stop and waits until the operation has returned (see RunLongCommand).
+void TfrmVestrel::closeEvent(QCloseEvent* event) {
+    if (longOperation_.Running()) {
+        closePending_ = true;
+        Guarded([this] { vestrel::btnStopClick(*workbench_); });
+        event->ignore();
+        return;
+    }
+    closePending_ = false;
+    event->accept();
+    if (onCloseAccepted_) {
+        Guarded(onCloseAccepted_);
+    }
+}
+
+// RunPort
+
+void TfrmVestrel::SetStatusText(const std::string& text) {
+    sbarText_->setText(QString::fromLocal8Bit(text));
+}
+
+// A range of one value would make Qt draw a "busy" bar; an empty bar is what it means here.
+void TfrmVestrel::SetProgressMax(int max) {
+    pbar_->setRange(0, max > 0 ? max : 1);
+}
+
+void TfrmVestrel::SetProgressPosition(int position) {
+    pbar_->setValue(position);
+}
+
+void TfrmVestrel::SetBusy(bool active) {
+    sysAni_->SetActive(active);
+}
+
+void TfrmVestrel::ProcessMessages() {
+    QCoreApplication::processEvents();
+    // A close is waiting: every loop that follows (auto verification too) is stopped at once.
+    if (closePending_ && !workbench_->StopRequested) {
+        vestrel::btnStopClick(*workbench_);
+    }
+}
+
+bool TfrmVestrel::IsEngineTicked(size_t index) const {
+    if (index >= size_t(lbEngines_->count())) {
+        return false;
+    }
+    const QListWidgetItem* item = lbEngines_->item(static_cast<int>(index));
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+// A registry key is a settings group ("\" becomes "/") and its default value is the entry
+// "Default" in that group. Settings have no empty groups, so a key is created by writing an
+// empty "Default"; reading it back gives the empty text, as an unset default value does.
+std::string TfrmVestrel::OpenKey(const std::string& keyPath) {
+    QString group = QString::fromLocal8Bit(keyPath);
+    group.replace('\\', '/');
+    QSettings settings("Brannock", "Vestrel");
+    const QString name = group.isEmpty() ? QStringLiteral("Default") : group + "/Default";
+    if (!settings.contains(name)) {
+        settings.setValue(name, QString());
+        return {};
+    }
+    return settings.value(name).toString().toLocal8Bit().toStdString();
+}
+
+} // namespace vestrel

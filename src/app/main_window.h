@@ -1,0 +1,182 @@
+// The main window `frmVestrel`: the command strip, the result list, the progress and status
+// lines; it is the run port of every long operation and owns the core's workbench.
+#pragma once
+
+#include "app/desktop_opener.h"
+#include "app/dialogs.h"
+#include "app/long_operation.h"
+#include "common/run_port.h"
+#include "search/workbench.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+
+namespace vestrel {
+
+class BusyAnimation;
+class CommandButton;
+class FileNameEdit;
+class ResultModel;
+class ResultView;
+
+class TfrmVestrel : public QMainWindow, public RunPort {
+    Q_OBJECT
+
+public:
+    // `programFile` is the program's own path: the engine list, exclusion list and cache folder
+    // are found beside it. Start-up proper is FormCreate, so callers can replace the dialogs,
+    // the opener and the hooks first.
+    explicit TfrmVestrel(const QString& programFile, QWidget* parent = nullptr);
+    ~TfrmVestrel() override;
+
+    // Start-up: the engine picker, then the first command-line argument (if any), then the
+    // "File" page. A failing step is shown and skips the steps after it.
+    void FormCreate(const QStringList& arguments);
+
+    // Refills the engine picker from the engine list, every engine ticked.
+    void LoadEngineList();
+
+    // The caption of message and error boxes ("Vestrel" from start-up). Not the window caption.
+    const QString& ApplicationTitle() const { return applicationTitle_; }
+    void SetApplicationTitle(const QString& title) { applicationTitle_ = title; }
+
+    // Runs a command or start-up step inside the top-level error handler; false when it failed
+    // (the error box has then been shown).
+    bool Guarded(const std::function<void()>& step);
+    // Runs a command that walks or changes the rows while pumping messages. While another such
+    // command runs it is refused with a status message and false is returned.
+    bool RunLongCommand(const std::function<void()>& body);
+    bool LongOperationRunning() const { return longOperation_.Running(); }
+
+    Dialogs& dialogs() { return *dialogs_; }
+    void SetDialogs(std::unique_ptr<Dialogs> dialogs);
+    DesktopOpener& Opener() { return *opener_; }
+    void SetOpener(std::unique_ptr<DesktopOpener> opener);
+
+    // Called with a command-line argument that is not an engine import file.
+    void SetOpenSearchHook(std::function<void(const QString&)> openSearch);
+    // `onFirstShow` runs when the window is first shown (settings restore), `onCloseAccepted`
+    // when a close has been accepted (settings save). Both run inside the error handler.
+    void SetSettingsHooks(std::function<void()> onFirstShow, std::function<void()> onCloseAccepted);
+
+    Workbench& Bench() { return *workbench_; }
+    int SelectedRow() const;
+    QString StatusText() const;
+
+    // RunPort
+    void SetStatusText(const std::string& text) override;
+    void SetProgressMax(int max) override;
+    void SetProgressPosition(int position) override;
+    void SetBusy(bool active) override;
+    void ProcessMessages() override;
+    bool IsEngineTicked(size_t index) const override;
+    std::string OpenKey(const std::string& keyPath) override;
+
+public slots:
+    void chkSingleClick();
+    void chkMultiClick();
+
+    void btnNewClick();
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnExportClick();
+    void btnExitClick();
+    void btnCopyClick();
+    void btnDelClick();
+    void lvResultsDblClick();
+    void btnExcludeClick();
+    void btnGoClick();
+    void btnStopClick();
+    void btnEditEnginesClick();
+    void JvTransparentButton1Click();
+    void btnExclusionsEditorClick();
+    void btnVerifyClick();
+    void btnGetAllClick();
+    void btnContentsClick();
+    void btnAboutClick();
+    void btnWebsiteClick();
+    void feFilenameBrowse();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Layout (main_window_layout.cpp).
+    void BuildLayout();
+    QWidget* BuildCommandStrip();
+    QWidget* BuildFilePage();
+    QWidget* BuildEditPage();
+    QWidget* BuildSearchPage();
+    QWidget* BuildEnginesPage();
+    QWidget* BuildToolsPage();
+    QWidget* BuildHelpPage();
+    void ConnectCommands();
+
+    void ActOnArgument(const QString& argument);
+    void ImportEngines(const std::string& importPath);
+
+    QString applicationTitle_ = QStringLiteral("Vestrel");
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<DesktopOpener> opener_;
+    LongOperationGuard longOperation_;
+    bool shown_ = false;
+    bool closePending_ = false; // a close arrived during a long operation
+    std::function<void(const QString&)> openSearch_;
+    std::function<void()> onFirstShow_;
+    std::function<void()> onCloseAccepted_;
+
+    // The model listens to the workbench's rows: declared after it, so it goes first.
+    std::unique_ptr<Workbench> workbench_;
+    std::unique_ptr<ResultModel> model_;
+
+    // Widgets, named as their object names; owned by the window.
+    QTabWidget* pcMain_ = nullptr;
+    BusyAnimation* sysAni_ = nullptr;
+    ResultView* lvResults_ = nullptr;
+    QProgressBar* pbar_ = nullptr;
+    QStatusBar* sbar_ = nullptr;
+    QLabel* sbarText_ = nullptr;
+
+    CommandButton* btnNew_ = nullptr;
+    CommandButton* btnOpen_ = nullptr;
+    CommandButton* btnSave_ = nullptr;
+    CommandButton* btnExport_ = nullptr;
+    CommandButton* btnExit_ = nullptr;
+    CommandButton* btnCopy_ = nullptr;
+    CommandButton* btnDel_ = nullptr;
+    CommandButton* btnLaunch_ = nullptr;
+    CommandButton* btnExclude_ = nullptr;
+    CommandButton* btnGo_ = nullptr;
+    CommandButton* btnStop_ = nullptr;
+    CommandButton* btnEditEngines_ = nullptr;
+    CommandButton* JvTransparentButton1_ = nullptr;
+    CommandButton* btnExclusionsEditor_ = nullptr;
+    CommandButton* btnVerify_ = nullptr;
+    CommandButton* btnGetAll_ = nullptr;
+    CommandButton* btnContents_ = nullptr;
+    CommandButton* btnAbout_ = nullptr;
+    CommandButton* btnWebsite_ = nullptr;
+
+    QCheckBox* chkSingle_ = nullptr;
+    QLineEdit* txtKeywords_ = nullptr;
+    QCheckBox* chkWhole1_ = nullptr;
+    QCheckBox* chkMulti_ = nullptr;
+    FileNameEdit* feFilename_ = nullptr;
+    QCheckBox* chkWhole2_ = nullptr;
+    QListWidget* lbEngines_ = nullptr;
+    QCheckBox* chkAutoV_ = nullptr;
+};
+
+} // namespace vestrel

@@ -1,0 +1,220 @@
+// The main window's commands: the mode boxes, the row commands, Go and Stop, Import, the
+// phrase-file browser, and the slots that the other commands' work is wired into.
+#include "app/command_button.h"
+#include "app/desktop_opener.h"
+#include "app/file_name_edit.h"
+#include "app/main_window.h"
+#include "app/result_view.h"
+#include "engines/engine_list.h"
+#include "search/search_run.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+namespace vestrel {
+namespace {
+
+constexpr const char* kSearchListFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+constexpr const char* kImportFilter = "Vestrel Import Files (*.vsri)|*.vsri|All Files (*.*)|*.*";
+constexpr const char* kNotLaunchedText = "Only http and https links are launched";
+
+std::string Bytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+void TfrmVestrel::ConnectCommands() {
+    connect(chkSingle_, &QCheckBox::toggled, this, &TfrmVestrel::chkSingleClick);
+    connect(chkMulti_, &QCheckBox::toggled, this, &TfrmVestrel::chkMultiClick);
+    connect(feFilename_, &FileNameEdit::BrowseRequested, this, &TfrmVestrel::feFilenameBrowse);
+    connect(lvResults_, &QAbstractItemView::doubleClicked, this, &TfrmVestrel::lvResultsDblClick);
+
+    const std::pair<CommandButton*, void (TfrmVestrel::*)()> commands[] = {
+        {btnNew_, &TfrmVestrel::btnNewClick},
+        {btnOpen_, &TfrmVestrel::btnOpenClick},
+        {btnSave_, &TfrmVestrel::btnSaveClick},
+        {btnExport_, &TfrmVestrel::btnExportClick},
+        {btnExit_, &TfrmVestrel::btnExitClick},
+        {btnCopy_, &TfrmVestrel::btnCopyClick},
+        {btnDel_, &TfrmVestrel::btnDelClick},
+        {btnLaunch_, &TfrmVestrel::lvResultsDblClick},
+        {btnExclude_, &TfrmVestrel::btnExcludeClick},
+        {btnGo_, &TfrmVestrel::btnGoClick},
+        {btnStop_, &TfrmVestrel::btnStopClick},
+        {btnEditEngines_, &TfrmVestrel::btnEditEnginesClick},
+        {JvTransparentButton1_, &TfrmVestrel::JvTransparentButton1Click},
+        {btnExclusionsEditor_, &TfrmVestrel::btnExclusionsEditorClick},
+        {btnVerify_, &TfrmVestrel::btnVerifyClick},
+        {btnGetAll_, &TfrmVestrel::btnGetAllClick},
+        {btnContents_, &TfrmVestrel::btnContentsClick},
+        {btnAbout_, &TfrmVestrel::btnAboutClick},
+        {btnWebsite_, &TfrmVestrel::btnWebsiteClick},
+    };
+    for (const auto& [button, slot] : commands) {
+        connect(button, &QToolButton::clicked, this, slot);
+    }
+}
+
+// Mode boxes: each runs on every change of its own box. Setting a box to the state it already
+// has emits nothing, so the pair settles after at most one round.
+
+void TfrmVestrel::chkSingleClick() {
+    Guarded([this] {
+        if (chkSingle_->isChecked()) {
+            chkMulti_->setChecked(false);
+            feFilename_->setEnabled(false);
+            chkWhole2_->setEnabled(false);
+            txtKeywords_->setEnabled(true);
+            chkWhole1_->setEnabled(true);
+        } else {
+            chkMulti_->setChecked(true);
+            chkMultiClick();
+        }
+    });
+}
+
+void TfrmVestrel::chkMultiClick() {
+    Guarded([this] {
+        if (chkMulti_->isChecked()) {
+            chkSingle_->setChecked(false);
+            txtKeywords_->setEnabled(false);
+            chkWhole1_->setEnabled(false);
+            chkWhole2_->setEnabled(true);
+            feFilename_->setEnabled(true);
+        } else {
+            chkSingle_->setChecked(true);
+            chkSingleClick();
+        }
+    });
+}
+
+// Row commands: the selected row, or nothing at all.
+
+void TfrmVestrel::btnCopyClick() {
+    Guarded([this] {
+        const int row = SelectedRow();
+        if (row < 0) {
+            return;
+        }
+        QGuiApplication::clipboard()->setText(
+            QString::fromLocal8Bit(workbench_->Results.At(size_t(row)).Url));
+    });
+}
+
+// Del changes the rows a long operation may be walking, so it waits its turn.
+void TfrmVestrel::btnDelClick() {
+    Guarded([this] {
+        if (SelectedRow() < 0) {
+            return;
+        }
+        RunLongCommand([this] {
+            const int row = SelectedRow();
+            if (row >= 0) {
+                workbench_->Results.Remove(size_t(row));
+            }
+        });
+    });
+}
+
+// A harvested address is outside input: only a web address goes to the desktop's opener.
+void TfrmVestrel::lvResultsDblClick() {
+    Guarded([this] {
+        const int row = SelectedRow();
+        if (row < 0) {
+            return;
+        }
+        const QString url = QString::fromLocal8Bit(workbench_->Results.At(size_t(row)).Url);
+        if (!OpenWebAddress(*opener_, url)) {
+            SetStatusText(kNotLaunchedText);
+        }
+    });
+}
+
+void TfrmVestrel::btnExitClick() {
+    close();
+}
+
+// Go and Stop.
+
+void TfrmVestrel::btnGoClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            GoInputs inputs;
+            inputs.Keywords = Bytes(txtKeywords_->text());
+            inputs.PhraseFile = Bytes(feFilename_->text());
+            inputs.MultiMode = chkMulti_->isChecked();
+            inputs.Whole1 = chkWhole1_->isChecked();
+            inputs.Whole2 = chkWhole2_->isChecked();
+            inputs.AutoVerify = chkAutoV_->isChecked();
+            const std::string phraseFile = vestrel::btnGoClick(*workbench_, inputs);
+            // Only what the run itself changed: an edit made during a single search stays.
+            if (phraseFile != inputs.PhraseFile) {
+                feFilename_->setText(QString::fromLocal8Bit(phraseFile));
+            }
+        });
+    });
+}
+
+void TfrmVestrel::btnStopClick() {
+    Guarded([this] { vestrel::btnStopClick(*workbench_); });
+}
+
+// Import.
+
+void TfrmVestrel::JvTransparentButton1Click() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            const std::optional<QString> path =
+                dialogs_->OpenFileName("Vestrel", QtFileFilter(kImportFilter), QString());
+            if (!path || !QFileInfo::exists(*path)) {
+                return;
+            }
+            vestrel::ImportEngines(*this, workbench_->Paths.EngineListPath(), Bytes(*path));
+            LoadEngineList();
+        });
+    });
+}
+
+void TfrmVestrel::feFilenameBrowse() {
+    Guarded([this] {
+        const QString current = feFilename_->text();
+        const QString initialDir = current.isEmpty() ? QString() : QFileInfo(current).path();
+        const std::optional<QString> path =
+            dialogs_->OpenFileName("Open Search List", QtFileFilter(kSearchListFilter), initialDir);
+        if (path) {
+            feFilename_->setText(*path);
+        }
+    });
+}
+
+// Commands whose work is wired in with its own subsystem.
+
+void TfrmVestrel::btnNewClick() {}
+
+void TfrmVestrel::btnOpenClick() {}
+
+void TfrmVestrel::btnSaveClick() {}
+
+void TfrmVestrel::btnExportClick() {}
+
+void TfrmVestrel::btnExcludeClick() {}
+
+void TfrmVestrel::btnEditEnginesClick() {}
+
+void TfrmVestrel::btnExclusionsEditorClick() {}
+
+void TfrmVestrel::btnVerifyClick() {}
+
+void TfrmVestrel::btnGetAllClick() {}
+
+void TfrmVestrel::btnContentsClick() {}
+
+void TfrmVestrel::btnAboutClick() {}
+
+void TfrmVestrel::btnWebsiteClick() {}
+
+} // namespace vestrel

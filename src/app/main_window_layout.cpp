@@ -1,0 +1,294 @@
+// The main window's controls: the command strip and its six pages, the result list, the
+// progress bar and the status bar.
+#include "app/busy_animation.h"
+#include "app/command_button.h"
+#include "app/file_name_edit.h"
+#include "app/gradient_page.h"
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "app/result_model.h"
+#include "app/result_view.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vestrel {
+namespace {
+
+constexpr int kStripHeight = 113;
+constexpr int kAnimationPanelWidth = 73;
+constexpr int kProgressHeight = 16;
+constexpr const char* kWholePhraseHint = "Check to search for whole phrase";
+
+// A page's row of controls, left to right, aligned to the top left.
+QHBoxLayout* PageRow(QWidget* page) {
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return row;
+}
+
+QCheckBox* CheckBox(const QString& objectName, const QString& caption, const QString& hint,
+                    QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(objectName);
+    box->setToolTip(hint);
+    return box;
+}
+
+QLabel* Label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet("color: navy;");
+    return label;
+}
+
+// A box that is its own label's neighbour: the label sits right of it, as on the page.
+QWidget* BoxWithLabel(QCheckBox* box, const QString& labelText, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    box->setParent(holder);
+    row->addWidget(box);
+    QLabel* label = Label(labelText, holder);
+    label->setToolTip(box->toolTip());
+    row->addWidget(label);
+    row->addStretch(1);
+    return holder;
+}
+
+// A search-mode group: label and mode box on top, the field, then the whole-phrase box.
+QGroupBox* ModeGroup(const QString& objectName, const QString& labelText, QCheckBox* modeBox,
+                     QWidget* field, QWidget* wholePhrase, QWidget* parent) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(objectName);
+    group->setStyleSheet("QGroupBox#" + objectName +
+                         " { border: 1px solid #8ea2c8; border-radius: 3px; margin: 0px; "
+                         "padding: 0px; background: transparent; }");
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(5, 3, 5, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    QLabel* label = Label(labelText, group);
+    label->setStyleSheet("color: navy; font-weight: bold;");
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(modeBox, 0, 1, Qt::AlignRight);
+    grid->addWidget(field, 1, 0, 1, 2);
+    grid->addWidget(wholePhrase, 2, 0, 1, 2);
+    return group;
+}
+
+} // namespace
+
+void TfrmVestrel::BuildLayout() {
+    setObjectName("frmVestrel");
+    setWindowTitle("Vestrel");
+    setWindowIcon(WindowPicture());
+    resize(718, 500);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(BuildCommandStrip());
+
+    lvResults_ = new ResultView(central);
+    model_ = std::make_unique<ResultModel>(workbench_->Results);
+    lvResults_->setModel(model_.get());
+    column->addWidget(lvResults_, 1);
+
+    pbar_ = new QProgressBar(central);
+    pbar_->setObjectName("pbar");
+    pbar_->setFixedHeight(kProgressHeight);
+    pbar_->setTextVisible(false);
+    pbar_->setRange(0, 100);
+    pbar_->setValue(0);
+    pbar_->setStyleSheet("QProgressBar { border: 1px solid #808080; background: #f0f0f0; }"
+                         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, "
+                         "y2:0, stop:0 black, stop:1 white); }");
+    column->addWidget(pbar_);
+    setCentralWidget(central);
+
+    sbar_ = new QStatusBar(this);
+    sbar_->setObjectName("sbar");
+    sbar_->setSizeGripEnabled(true);
+    sbarText_ = new QLabel(sbar_);
+    sbarText_->setObjectName("sbarText");
+    sbar_->addWidget(sbarText_, 1);
+    setStatusBar(sbar_);
+}
+
+QWidget* TfrmVestrel::BuildCommandStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName("pnlStrip");
+    strip->setFixedHeight(kStripHeight);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    pcMain_ = new QTabWidget(strip);
+    pcMain_->setObjectName("pcMain");
+    pcMain_->setDocumentMode(false);
+    pcMain_->addTab(BuildFilePage(), "File");
+    pcMain_->addTab(BuildEditPage(), "Edit");
+    pcMain_->addTab(BuildSearchPage(), "Search");
+    pcMain_->addTab(BuildEnginesPage(), "Engines");
+    pcMain_->addTab(BuildToolsPage(), "Tools");
+    pcMain_->addTab(BuildHelpPage(), "Help");
+    row->addWidget(pcMain_, 1);
+
+    auto* panel = new QFrame(strip);
+    panel->setObjectName("pnlAnimation");
+    panel->setFixedWidth(kAnimationPanelWidth);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* centre = new QVBoxLayout(panel);
+    centre->setContentsMargins(0, 0, 0, 0);
+    sysAni_ = new BusyAnimation(panel);
+    centre->addWidget(sysAni_, 0, Qt::AlignCenter);
+    row->addWidget(panel);
+    return strip;
+}
+
+QWidget* TfrmVestrel::BuildFilePage() {
+    auto* page = new GradientPage("tsFile");
+    QHBoxLayout* row = PageRow(page);
+    btnNew_ = new CommandButton("btnNew", "&New",
+                                "Clears current results to prepare for a new search", 0, page);
+    btnOpen_ = new CommandButton("btnOpen", "&Open",
+                                 "Opens a previously saved search for further work", 1, page);
+    btnSave_ = new CommandButton(
+        "btnSave", "&Save", "Saves the current search and parameters to a file on your hard drive",
+        2, page);
+    btnExport_ =
+        new CommandButton("btnExport", "&Export", "Exports results to a HTML file", 17, page);
+    btnExit_ = new CommandButton("btnExit", "E&xit", "Closes down Vestrel", 3, page);
+    for (QWidget* w : {btnNew_, btnOpen_, btnSave_, btnExport_, btnExit_}) {
+        row->addWidget(w);
+    }
+    return page;
+}
+
+QWidget* TfrmVestrel::BuildEditPage() {
+    auto* page = new GradientPage("tsEdit");
+    QHBoxLayout* row = PageRow(page);
+    btnCopy_ = new CommandButton("btnCopy", "&Copy",
+                                 "Copy the selected result's link to the clipboard", 4, page);
+    btnDel_ = new CommandButton("btnDel", "&Del",
+                                "Delete the selected result from the results list", 5, page);
+    btnLaunch_ = new CommandButton("btnLaunch", "&Launch",
+                                   "Launches the current selection to the system default "
+                                   "browser, you can double click an entry to the same effect",
+                                   6, page);
+    btnExclude_ = new CommandButton("btnExclude", "&Exclude", "Add url to Excludes list", 7, page);
+    for (QWidget* w : {btnCopy_, btnDel_, btnLaunch_, btnExclude_}) {
+        row->addWidget(w);
+    }
+    return page;
+}
+
+QWidget* TfrmVestrel::BuildSearchPage() {
+    auto* page = new GradientPage("tsSearch");
+    QHBoxLayout* row = PageRow(page);
+
+    chkSingle_ = CheckBox("chkSingle", "Single Search", "Selects Single search", page);
+    chkSingle_->setChecked(true);
+    txtKeywords_ = new QLineEdit(page);
+    txtKeywords_->setObjectName("txtKeywords");
+    txtKeywords_->setToolTip("Type your keyowrds here");
+    chkWhole1_ = CheckBox("chkWhole1", QString(), kWholePhraseHint, page);
+    QGroupBox* single = ModeGroup("grpSingle", "Enter Keywords", chkSingle_, txtKeywords_,
+                                  BoxWithLabel(chkWhole1_, "Search Whole Phrase", page), page);
+    single->setFixedWidth(215);
+
+    chkMulti_ = CheckBox("chkMulti", "Multiple File Search", "Selects Mutli/File Search", page);
+    feFilename_ =
+        new FileNameEdit("feFilename", "Browse file to use here", "Click to browse for file", page);
+    chkWhole2_ = CheckBox("chkWhole2", QString(), kWholePhraseHint, page);
+    QGroupBox* multi = ModeGroup("grpMulti", "Filename of Search File", chkMulti_, feFilename_,
+                                 BoxWithLabel(chkWhole2_, "Search Whole Phrase", page), page);
+    multi->setFixedWidth(255);
+    feFilename_->setEnabled(false);
+    chkWhole2_->setEnabled(false);
+
+    btnGo_ = new CommandButton("btnGo", "&Go", QString(), 8, page);
+    btnStop_ = new CommandButton("btnStop", "&Stop", QString(), 9, page);
+
+    row->addWidget(single);
+    row->addWidget(multi);
+    row->addWidget(btnGo_);
+    row->addWidget(btnStop_);
+    return page;
+}
+
+QWidget* TfrmVestrel::BuildEnginesPage() {
+    auto* page = new GradientPage("tsEngines");
+    QHBoxLayout* row = PageRow(page);
+
+    auto* group = new QGroupBox("Select Engines To Use", page);
+    group->setObjectName("grpEngines");
+    group->setFixedWidth(260);
+    auto* inside = new QVBoxLayout(group);
+    inside->setContentsMargins(4, 2, 4, 3);
+    lbEngines_ = new QListWidget(group);
+    lbEngines_->setObjectName("lbEngines");
+    lbEngines_->setToolTip("Check/Uncheck engines from the list to include/exclude from search "
+                           "results when searching");
+    lbEngines_->setSelectionMode(QAbstractItemView::SingleSelection);
+    inside->addWidget(lbEngines_);
+
+    btnEditEngines_ =
+        new CommandButton("btnEditEngines", "&Engines", "Opens the search engine editor", 10, page);
+    JvTransparentButton1_ = new CommandButton(
+        "JvTransparentButton1", "&Import", "Import Engines into your search engine list", 18, page);
+    btnExclusionsEditor_ = new CommandButton("btnExclusionsEditor", "E&xclusions",
+                                             "Opens the Exlucsions list editor", 11, page);
+    row->addWidget(group);
+    for (CommandButton* b : {btnEditEngines_, JvTransparentButton1_, btnExclusionsEditor_}) {
+        b->SetWrapCaption(true);
+        row->addWidget(b);
+    }
+    return page;
+}
+
+QWidget* TfrmVestrel::BuildToolsPage() {
+    auto* page = new GradientPage("tsTools");
+    QHBoxLayout* row = PageRow(page);
+    btnVerify_ = new CommandButton("btnVerify", "&Verify Links",
+                                   "Press to Verify all links are genuine", 12, page);
+    btnGetAll_ =
+        new CommandButton("btnGetAll", "&Get All", "Press to download all links", 13, page);
+    chkAutoV_ = CheckBox("chkAutoV", QString(), "Check to automatically verify links", page);
+    row->addWidget(btnVerify_);
+    row->addWidget(btnGetAll_);
+    row->addSpacing(8);
+    row->addWidget(BoxWithLabel(chkAutoV_, "Auto Verify Links", page));
+    return page;
+}
+
+QWidget* TfrmVestrel::BuildHelpPage() {
+    auto* page = new GradientPage("tsHelp");
+    QHBoxLayout* row = PageRow(page);
+    btnContents_ =
+        new CommandButton("btnContents", "&Contents", "Opens the application help file", 14, page);
+    btnAbout_ =
+        new CommandButton("btnAbout", "&About", "Opens the Applications about box.", 15, page);
+    btnWebsite_ =
+        new CommandButton("btnWebsite", "&Website", "Launches Brannock website", 16, page);
+    for (QWidget* w : {btnContents_, btnAbout_, btnWebsite_}) {
+        row->addWidget(w);
+    }
+    return page;
+}
+
+} // namespace vestrel

@@ -1,0 +1,35 @@
+// The window's pictures, taken from the installed icon theme by name: the command pictures by
+// index (coloured and grey), the result rows' pictures and the window's own.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace vestrel {
+
+inline constexpr int kCommandPictureCount = 19;
+inline constexpr int kCommandPictureSize = 48;
+inline constexpr int kRowPictureCount = 3;
+inline constexpr int kRowPictureSize = 22;
+
+// Points Qt at the icon theme the set-up installs. Safe to call more than once.
+void UseIconTheme();
+
+// The theme name of command picture `index`; empty outside 0..18.
+QString CommandPictureName(int index);
+// The theme name of row picture `imageIndex` (0 pending, 1 passed, 2 failed); empty outside.
+QString RowPictureName(int imageIndex);
+
+// The coloured command picture at 48x48; a null pixmap when the theme lacks it.
+QPixmap CommandPicture(int index);
+// The same picture in grey, transparency kept.
+QPixmap GreyPicture(const QPixmap& coloured);
+// Grey while idle, coloured while the pointer is over the button (QIcon's Active mode).
+QIcon CommandIcon(int index);
+
+// An empty icon for an index outside the three.
+QIcon RowPicture(int imageIndex);
+QIcon WindowPicture();
+
+} // namespace vestrel

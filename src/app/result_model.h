@@ -1,0 +1,44 @@
+// The result list as a Qt table model: reads the core's rows in place and forwards the core's
+// change notices, so there is no second copy of the rows.
+#pragma once
+
+#include "common/result_list.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <array>
+
+namespace vestrel {
+
+class ResultModel : public QAbstractTableModel, private ResultListObserver {
+    Q_OBJECT
+
+public:
+    enum Column { kEngine = 0, kPhrase, kUrl, kStatus, kColumnCount };
+
+    explicit ResultModel(ResultList& rows, QObject* parent = nullptr);
+    ~ResultModel() override;
+    ResultModel(const ResultModel&) = delete;
+    ResultModel& operator=(const ResultModel&) = delete;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void BeforeInsert(size_t first, size_t last) override;
+    void AfterInsert() override;
+    void BeforeRemove(size_t first, size_t last) override;
+    void AfterRemove() override;
+    void BeforeReset() override;
+    void AfterReset() override;
+    void RowChanged(size_t row) override;
+
+    ResultList& rows_;
+    std::array<QIcon, 3> pictures_;
+};
+
+} // namespace vestrel
