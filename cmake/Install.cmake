@@ -12,11 +12,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
 
 file(GLOB VESTREL_LIST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.lst)
 install(CODE "
-    set(program_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VESTREL_INSTALL_DIR}\")
+    # file(INSTALL) adds DESTDIR itself; the test for a file already there must add it by hand.
+    set(program_dir \"\${CMAKE_INSTALL_PREFIX}/${VESTREL_INSTALL_DIR}\")
     foreach(f IN ITEMS ${VESTREL_LIST_FILES})
         get_filename_component(name \${f} NAME)
-        if(EXISTS \"\${program_dir}/\${name}\")
-            message(STATUS \"Keeping: \${program_dir}/\${name}\")
+        if(EXISTS \"\$ENV{DESTDIR}\${program_dir}/\${name}\")
+            message(STATUS \"Keeping: \$ENV{DESTDIR}\${program_dir}/\${name}\")
         else()
             file(INSTALL \${f} DESTINATION \"\${program_dir}\")
         endif()
