@@ -20,7 +20,7 @@ void ShowAboutBox(QWidget& owner) {
 }
 
 void OpenMakerWebsite() {
-    OpenWebAddress(QUrl(QString::fromLatin1(kMakerSite)));
+    OpenWebAddress(QUrl(QString::fromLatin1(kMakerWebsite)));
 }
 
 } // namespace vestrel
