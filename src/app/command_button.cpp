@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QStringList>
+#include <algorithm>
 
 namespace vestrel {
 namespace {
@@ -17,6 +18,9 @@ QToolButton:hover { color: white; border-color: #1b2f6e;
                                                 stop:0 #4a6cc2, stop:1 #1b2f6e); }
 QToolButton:pressed { background: #1b2f6e; }
 )";
+
+// The caption's width inside the button's border and padding.
+constexpr int kRoom = CommandButton::kWidth - 6;
 
 QString CaptionShownText(QString caption) {
     return caption.remove('&');
@@ -40,6 +44,7 @@ CommandButton::CommandButton(const QString& objectName, const QString& caption, 
     small.setPointSizeF(7.5);
     setFont(small);
     setStyleSheet(kButtonStyle);
+    FitCaption();
 }
 
 void CommandButton::SetWrapCaption(bool wrap) {
@@ -48,7 +53,7 @@ void CommandButton::SetWrapCaption(bool wrap) {
         return;
     }
     const QFontMetrics metrics(font());
-    const int room = kWidth - 6;
+    const int room = kRoom;
     QStringList lines;
     for (const QString& word : caption_.split(' ', Qt::SkipEmptyParts)) {
         if (!lines.isEmpty() &&
@@ -59,6 +64,28 @@ void CommandButton::SetWrapCaption(bool wrap) {
         }
     }
     setText(lines.join('\n'));
+    FitCaption();
+}
+
+void CommandButton::FitCaption() {
+    constexpr qreal kSmallest = 6.0;
+    const QStringList lines = CaptionShownText(text()).split('\n');
+    const auto widest = [&lines](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (const QString& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        return widest;
+    };
+    QFont fitted = font();
+    if (widest(fitted) > kRoom) {
+        fitted.setStretch(QFont::Condensed);
+    }
+    while (widest(fitted) > kRoom && fitted.pointSizeF() > kSmallest) {
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    setFont(fitted);
 }
 
 } // namespace vestrel

@@ -21,6 +21,9 @@ public:
     void SetWrapCaption(bool wrap);
 
 private:
+    // Narrows, then shrinks, the caption's font until its longest line fits the button.
+    void FitCaption();
+
     QString caption_;
 };
 

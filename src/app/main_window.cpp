@@ -29,15 +29,18 @@ constexpr const char* kBusyText = "Busy - press Stop first";
 
 TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
-      opener_(std::make_unique<SystemOpener>()),
       workbench_(std::make_unique<Workbench>(
           *this, ProgramPaths(programFile.toLocal8Bit().toStdString()))) {
     UseIconTheme();
     BuildLayout();
     ConnectCommands();
+    SetSettingsHooks([this] { formStorage_.Restore(*this); },
+                     [this] { formStorage_.Save(*this, false); });
 }
 
 TfrmVestrel::~TfrmVestrel() {
+    // Saves only when no accepted close has saved already.
+    Guarded([this] { formStorage_.Save(*this, true); });
     // The view lets go of the model before the model stops listening to the rows.
     lvResults_->setModel(nullptr);
 }
@@ -109,12 +112,6 @@ bool TfrmVestrel::RunLongCommand(const std::function<void()>& body) {
 void TfrmVestrel::SetDialogs(std::unique_ptr<Dialogs> dialogs) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
-    }
-}
-
-void TfrmVestrel::SetOpener(std::unique_ptr<DesktopOpener> opener) {
-    if (opener) {
-        opener_ = std::move(opener);
     }
 }
 

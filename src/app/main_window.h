@@ -2,8 +2,8 @@
 // lines; it is the run port of every long operation and owns the core's workbench.
 #pragma once
 
-#include "app/desktop_opener.h"
 #include "app/dialogs.h"
+#include "app/form_storage.h"
 #include "app/long_operation.h"
 #include "common/run_port.h"
 #include "search/workbench.h"
@@ -61,16 +61,16 @@ public:
 
     Dialogs& dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<Dialogs> dialogs);
-    DesktopOpener& Opener() { return *opener_; }
-    void SetOpener(std::unique_ptr<DesktopOpener> opener);
 
     // Called with a command-line argument that is not an engine import file.
     void SetOpenSearchHook(std::function<void(const QString&)> openSearch);
-    // `onFirstShow` runs when the window is first shown (settings restore), `onCloseAccepted`
-    // when a close has been accepted (settings save). Both run inside the error handler.
+    // `onFirstShow` runs when the window is first shown, `onCloseAccepted` when a close has
+    // been accepted; both inside the error handler. By default they restore and save the
+    // settings store.
     void SetSettingsHooks(std::function<void()> onFirstShow, std::function<void()> onCloseAccepted);
 
     Workbench& Bench() { return *workbench_; }
+    FormStorage& Storage() { return formStorage_; }
     int SelectedRow() const;
     QString StatusText() const;
 
@@ -129,7 +129,7 @@ private:
 
     QString applicationTitle_ = QStringLiteral("Vestrel");
     std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<DesktopOpener> opener_;
+    FormStorage formStorage_;
     LongOperationGuard longOperation_;
     bool shown_ = false;
     bool closePending_ = false; // a close arrived during a long operation

@@ -1,8 +1,9 @@
 // The main window's commands: the mode boxes, the row commands, Go and Stop, Import, the
 // phrase-file browser, and the slots that the other commands' work is wired into.
 #include "app/command_button.h"
-#include "app/desktop_opener.h"
 #include "app/file_name_edit.h"
+#include "app/help_commands.h"
+#include "app/link_opener.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
 #include "engines/engine_list.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QUrl>
 
 namespace vestrel {
 namespace {
@@ -128,7 +130,7 @@ void TfrmVestrel::lvResultsDblClick() {
             return;
         }
         const QString url = QString::fromLocal8Bit(workbench_->Results.At(size_t(row)).Url);
-        if (!OpenWebAddress(*opener_, url)) {
+        if (!OpenWebAddress(QUrl(url.trimmed(), QUrl::TolerantMode))) {
             SetStatusText(kNotLaunchedText);
         }
     });
@@ -191,6 +193,20 @@ void TfrmVestrel::feFilenameBrowse() {
     });
 }
 
+// Help.
+
+void TfrmVestrel::btnContentsClick() {
+    Guarded([this] { OpenHelpContents(workbench_->Paths); });
+}
+
+void TfrmVestrel::btnAboutClick() {
+    Guarded([this] { ShowAboutBox(*this); });
+}
+
+void TfrmVestrel::btnWebsiteClick() {
+    Guarded([] { OpenMakerWebsite(); });
+}
+
 // Commands whose work is wired in with its own subsystem.
 
 void TfrmVestrel::btnNewClick() {}
@@ -210,11 +226,5 @@ void TfrmVestrel::btnExclusionsEditorClick() {}
 void TfrmVestrel::btnVerifyClick() {}
 
 void TfrmVestrel::btnGetAllClick() {}
-
-void TfrmVestrel::btnContentsClick() {}
-
-void TfrmVestrel::btnAboutClick() {}
-
-void TfrmVestrel::btnWebsiteClick() {}
 
 } // namespace vestrel

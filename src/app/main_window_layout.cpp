@@ -1,5 +1,6 @@
 // The main window's controls: the command strip and its six pages, the result list, the
 // progress bar and the status bar.
+#include "app/app_icon.h"
 #include "app/busy_animation.h"
 #include "app/command_button.h"
 #include "app/file_name_edit.h"
@@ -33,8 +34,8 @@ constexpr const char* kWholePhraseHint = "Check to search for whole phrase";
 // A page's row of controls, left to right, aligned to the top left.
 QHBoxLayout* PageRow(QWidget* page) {
     auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(3);
     row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return row;
 }
@@ -73,15 +74,18 @@ QGroupBox* ModeGroup(const QString& objectName, const QString& labelText, QCheck
                      QWidget* field, QWidget* wholePhrase, QWidget* parent) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(objectName);
+    // The page is 85 pixels high and shares its width with Go and Stop: a compact font.
+    QFont compact = group->font();
+    compact.setPointSizeF(7.5);
+    group->setFont(compact);
     group->setStyleSheet("QGroupBox#" + objectName +
                          " { border: 1px solid #8ea2c8; border-radius: 3px; margin: 0px; "
                          "padding: 0px; background: transparent; }");
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(5, 3, 5, 3);
-    grid->setHorizontalSpacing(6);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
     QLabel* label = Label(labelText, group);
-    label->setStyleSheet("color: navy; font-weight: bold;");
     grid->addWidget(label, 0, 0);
     grid->addWidget(modeBox, 0, 1, Qt::AlignRight);
     grid->addWidget(field, 1, 0, 1, 2);
@@ -94,7 +98,7 @@ QGroupBox* ModeGroup(const QString& objectName, const QString& labelText, QCheck
 void TfrmVestrel::BuildLayout() {
     setObjectName("frmVestrel");
     setWindowTitle("Vestrel");
-    setWindowIcon(WindowPicture());
+    setWindowIcon(ApplicationIcon());
     resize(718, 500);
 
     auto* central = new QWidget(this);
@@ -209,7 +213,6 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     chkWhole1_ = CheckBox("chkWhole1", QString(), kWholePhraseHint, page);
     QGroupBox* single = ModeGroup("grpSingle", "Enter Keywords", chkSingle_, txtKeywords_,
                                   BoxWithLabel(chkWhole1_, "Search Whole Phrase", page), page);
-    single->setFixedWidth(215);
 
     chkMulti_ = CheckBox("chkMulti", "Multiple File Search", "Selects Mutli/File Search", page);
     feFilename_ =
@@ -217,15 +220,14 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     chkWhole2_ = CheckBox("chkWhole2", QString(), kWholePhraseHint, page);
     QGroupBox* multi = ModeGroup("grpMulti", "Filename of Search File", chkMulti_, feFilename_,
                                  BoxWithLabel(chkWhole2_, "Search Whole Phrase", page), page);
-    multi->setFixedWidth(255);
     feFilename_->setEnabled(false);
     chkWhole2_->setEnabled(false);
 
     btnGo_ = new CommandButton("btnGo", "&Go", QString(), 8, page);
     btnStop_ = new CommandButton("btnStop", "&Stop", QString(), 9, page);
 
-    row->addWidget(single);
-    row->addWidget(multi);
+    row->addWidget(single, 9);
+    row->addWidget(multi, 11);
     row->addWidget(btnGo_);
     row->addWidget(btnStop_);
     return page;

@@ -114,8 +114,4 @@ QIcon RowPicture(int imageIndex) {
     return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
-QIcon WindowPicture() {
-    return QIcon::fromTheme("system-search");
-}
-
 } // namespace vestrel

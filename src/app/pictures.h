@@ -1,5 +1,5 @@
 // The window's pictures, taken from the installed icon theme by name: the command pictures by
-// index (coloured and grey), the result rows' pictures and the window's own.
+// index (coloured and grey), and the result rows' pictures.
 #pragma once
 
 #include <QIcon>
@@ -30,6 +30,5 @@ QIcon CommandIcon(int index);
 
 // An empty icon for an index outside the three.
 QIcon RowPicture(int imageIndex);
-QIcon WindowPicture();
 
 } // namespace vestrel
