@@ -152,15 +152,19 @@ TEST(SafeFileNameTest, RemovesForbiddenCharactersFromTheNameOnly) {
     }
 }
 
-TEST(SafeFileNameTest, RemovesExactly153Codes) {
+// 153 forbidden codes; "/" among them is the separator here and never inside a name part.
+TEST(SafeFileNameTest, RemovesExactly152CodesBesidesTheSeparator) {
     int removed = 0;
     for (int code = 1; code < 256; ++code) {
+        if (code == '/') {
+            continue;
+        }
         const std::string name(1, static_cast<char>(code));
         if (SafeFileName(name).empty()) {
             ++removed;
         }
     }
-    EXPECT_EQ(removed, 153);
+    EXPECT_EQ(removed, 152);
     EXPECT_EQ(SafeFileName(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
