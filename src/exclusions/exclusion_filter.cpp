@@ -24,6 +24,11 @@ namespace {
 class EntryMatcher {
 public:
     explicit EntryMatcher(const std::vector<std::string>& entries) {
+        size_t bytes = 0;
+        for (const std::string& entry : entries) {
+            bytes += entry.size();
+        }
+        nodes_.reserve(bytes + 1); // a trie has at most one node per entry byte
         nodes_.emplace_back();
         for (const std::string& entry : entries) {
             if (!entry.empty()) {

@@ -7,6 +7,7 @@
 #include "web/html_parser.h"
 #include "web/http_client.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -167,6 +168,13 @@ std::vector<std::string> ExtractLinks(Workbench& wb, const std::string& path) {
     parser.SourceLines.clear();
     parser.Elements.clear();
     parser.SourceLines = ReadLines(path);
+    // Every "<" starts a tag and may end a text run: reserving for that spares a multi-MB page
+    // the repeated moves of a growing element list.
+    size_t opens = 0;
+    for (const std::string& line : parser.SourceLines) {
+        opens += size_t(std::count(line.begin(), line.end(), '<'));
+    }
+    parser.Elements.reserve(2 * opens + 1);
     parser.Parse();
 
     std::vector<std::string> links;

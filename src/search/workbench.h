@@ -32,8 +32,8 @@ public:
     std::string EngineBaseUrl;     // scheme, "//" and host of the engine being queried
     std::string CurrentSearchFile; // the saved search last saved or opened
 
-    // The verification pass that Go runs when "Auto Verify Links" is ticked; none until the
-    // link checking is wired in (then btnVerifyClick on this workbench).
+    // The verification pass that Go runs when "Auto Verify Links" is ticked: btnVerifyClick on
+    // this workbench.
     std::function<void()> VerifyPass;
 };
 

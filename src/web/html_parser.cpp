@@ -67,6 +67,25 @@ int NumericEntityCode(std::string_view entity) {
     return NumberCode(entity.substr(2, entity.size() - 3));
 }
 
+// The attribute text at `pos`: up to the next blank outside double quotes (an unbalanced quote
+// takes the rest). Moves `pos` past it and past the one blank that ended it; runs of blanks give
+// empty attributes.
+std::string_view NextAttribute(std::string_view raw, std::size_t& pos) {
+    const std::size_t begin = pos;
+    bool inQuotes = false;
+    while (pos < raw.size() && (raw[pos] != ' ' || inQuotes)) {
+        if (raw[pos] == '"') {
+            inQuotes = !inQuotes;
+        }
+        ++pos;
+    }
+    const std::string_view attribute = raw.substr(begin, pos - begin);
+    if (pos < raw.size()) {
+        ++pos;
+    }
+    return attribute;
+}
+
 } // namespace
 
 void THTMLParam::SetRaw(const std::string& text) {
@@ -96,23 +115,10 @@ void THTMLTag::SetRaw(const std::string& text) {
     if (blank == std::string_view::npos) {
         return;
     }
-    std::size_t pos = blank;
-    while (pos < raw.size()) {
-        const std::size_t begin = pos;
-        bool inQuotes = false;
-        while (pos < raw.size() && (raw[pos] != ' ' || inQuotes)) {
-            if (raw[pos] == '"') {
-                inQuotes = !inQuotes;
-            }
-            ++pos;
-        }
-        const std::size_t end = pos;
-        if (pos < raw.size()) {
-            ++pos; // the one blank that ended the attribute
-        }
-        if (end > begin) {
-            THTMLParam& param = Params.emplace_back();
-            param.SetRaw(std::string(raw.substr(begin, end - begin)));
+    for (std::size_t pos = blank; pos < raw.size();) {
+        const std::string_view attribute = NextAttribute(raw, pos);
+        if (!attribute.empty()) {
+            Params.emplace_back().SetRaw(std::string(attribute));
         }
     }
 }
@@ -180,10 +186,12 @@ void THTMLParser::Parse() {
     for (const std::string& line : SourceLines) {
         std::size_t pos = 0;
         while (pos < line.size()) {
-            const std::size_t mark = line.find_first_of("<>", pos);
-            const std::size_t end = mark == std::string::npos ? line.size() : mark;
-            (InTag ? PendingTag : PendingText).append(line, pos, end - pos);
-            if (mark == std::string::npos) {
+            std::size_t mark = pos;
+            while (mark < line.size() && line[mark] != '<' && line[mark] != '>') {
+                ++mark;
+            }
+            (InTag ? PendingTag : PendingText).append(line, pos, mark - pos);
+            if (mark == line.size()) {
                 break;
             }
             if (line[mark] == '<') {
