@@ -4,7 +4,7 @@
 
 namespace vestrel {
 
-std::string ErrorBoxText(const std::string& message) {
+std::string ErrorBoxMessage(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";
     }
@@ -24,7 +24,7 @@ bool RunGuarded(const std::function<void()>& step,
     }
     // Shown outside the handlers: a failure while showing it must not be caught as the step's.
     try {
-        showError(ErrorBoxText(message));
+        showError(ErrorBoxMessage(message));
     } catch (...) {
         // Nothing is left to report it with; the program carries on.
     }

@@ -9,7 +9,7 @@ namespace vestrel {
 
 // The error box's text: the message, with a full stop added when the code of its last
 // character (as an unsigned byte) is greater than that of ".".
-std::string ErrorBoxText(const std::string& message);
+std::string ErrorBoxMessage(const std::string& message);
 
 // Runs `step`. Any failure is handed to `showError` as the error box's text; returns whether
 // the step ran to its end. Nothing thrown by `step` leaves this function.

@@ -87,8 +87,8 @@ private slots:
     void startUp();
     void failedStartUpStepSkipsTheRest();
 
-    void errorBoxText_data();
-    void errorBoxText();
+    void errorBoxMessage_data();
+    void errorBoxMessage();
     void errorBoxShowsAnyFailureWithTheApplicationTitle();
 
     void modeBoxes_data();
@@ -211,7 +211,7 @@ void WindowCommandsTest::failedStartUpStepSkipsTheRest() {
     QCOMPARE(w.Find<QTabWidget>("pcMain")->currentIndex(), 3);
 }
 
-void WindowCommandsTest::errorBoxText_data() {
+void WindowCommandsTest::errorBoxMessage_data() {
     QTest::addColumn<std::string>("message");
     QTest::addColumn<std::string>("shown");
     QTest::newRow("letter") << std::string("Cannot open file a.lst")
@@ -226,10 +226,10 @@ void WindowCommandsTest::errorBoxText_data() {
     QTest::newRow("empty") << std::string() << std::string();
 }
 
-void WindowCommandsTest::errorBoxText() {
+void WindowCommandsTest::errorBoxMessage() {
     QFETCH(std::string, message);
     QFETCH(std::string, shown);
-    QCOMPARE(ErrorBoxText(message), shown);
+    QCOMPARE(ErrorBoxMessage(message), shown);
 }
 
 void WindowCommandsTest::errorBoxShowsAnyFailureWithTheApplicationTitle() {

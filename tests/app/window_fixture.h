@@ -74,11 +74,11 @@ public:
 
 private:
     std::optional<QString> Next() {
-        if (script_.answers.empty()) {
-            return std::nullopt;
+        std::optional<QString> answer;
+        if (!script_.answers.empty()) {
+            answer.swap(script_.answers.front());
+            script_.answers.pop_front();
         }
-        std::optional<QString> answer = script_.answers.front();
-        script_.answers.pop_front();
         return answer;
     }
 
