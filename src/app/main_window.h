@@ -127,6 +127,10 @@ private:
     void ActOnArgument(const QString& argument);
     void ImportEngines(const std::string& importPath);
 
+    // Saved searches and the export (main_window_documents.cpp).
+
+    // Verification, Get All, the editors and Exclude (main_window_tools.cpp).
+
     QString applicationTitle_ = QStringLiteral("Vestrel");
     std::unique_ptr<Dialogs> dialogs_;
     FormStorage formStorage_;

@@ -209,22 +209,4 @@ void TfrmVestrel::btnWebsiteClick() {
 
 // Commands whose work is wired in with its own subsystem.
 
-void TfrmVestrel::btnNewClick() {}
-
-void TfrmVestrel::btnOpenClick() {}
-
-void TfrmVestrel::btnSaveClick() {}
-
-void TfrmVestrel::btnExportClick() {}
-
-void TfrmVestrel::btnExcludeClick() {}
-
-void TfrmVestrel::btnEditEnginesClick() {}
-
-void TfrmVestrel::btnExclusionsEditorClick() {}
-
-void TfrmVestrel::btnVerifyClick() {}
-
-void TfrmVestrel::btnGetAllClick() {}
-
 } // namespace vestrel
