@@ -207,6 +207,4 @@ void TfrmVestrel::btnWebsiteClick() {
     Guarded([] { OpenMakerWebsite(); });
 }
 
-// Commands whose work is wired in with its own subsystem.
-
 } // namespace vestrel
