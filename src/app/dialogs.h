@@ -22,6 +22,7 @@ public:
     virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                                 const QString& initialDir) = 0;
     // A file to write; `defaultSuffix` (without the dot) is added to a name typed without one.
+    // An existing file is chosen without a question: every save of the window replaces it.
     virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                                 const QString& defaultSuffix) = 0;
     virtual std::optional<QString> ExistingFolder(const QString& title, const QString& root) = 0;

@@ -36,6 +36,7 @@ TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     ConnectCommands();
     SetSettingsHooks([this] { formStorage_.Restore(*this); },
                      [this] { formStorage_.Save(*this, false); });
+    SetOpenSearchHook([this](const QString& path) { RunLongCommand([&] { OpenSearch(path); }); });
 }
 
 TfrmVestrel::~TfrmVestrel() {

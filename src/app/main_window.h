@@ -128,6 +128,12 @@ private:
     void ImportEngines(const std::string& importPath);
 
     // Saved searches and the export (main_window_documents.cpp).
+    // New's steps: no current file, empty inputs, single-search mode, no rows.
+    void ClearSearch();
+    // The window caption and application title name the current file, and it becomes current.
+    void ShowCurrentSearchFile(const QString& path);
+    void SaveSearch(const QString& path);
+    void OpenSearch(const QString& path);
 
     // Verification, Get All, the editors and Exclude (main_window_tools.cpp).
 

@@ -1,14 +1,148 @@
 // The window's saved-search commands (New, Open, Save) and the HTML export.
+#include "app/file_name_edit.h"
 #include "app/main_window.h"
+#include "documents/html_export.h"
+#include "documents/saved_search.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
 
 namespace vestrel {
+namespace {
 
-void TfrmVestrel::btnNewClick() {}
+constexpr const char* kTitle = "Vestrel";
+constexpr const char* kSaveFilter = "Vestrel (*.vsrk)|*.vsrk";
+constexpr const char* kOpenFilter = "Vestrel Files (*.vsrk)|*.vsrk|All Files (*.*)|*.*";
+constexpr const char* kExportFilter = "HTML Files (*.html)|*.html";
+constexpr const char* kSearchSuffix = "vsrk";
+constexpr const char* kExportSuffix = "html";
 
-void TfrmVestrel::btnOpenClick() {}
+std::string Bytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
 
-void TfrmVestrel::btnSaveClick() {}
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text);
+}
 
-void TfrmVestrel::btnExportClick() {}
+} // namespace
+
+// Every command here changes or reads the whole row list, so none runs beside a long operation
+// that walks it.
+
+void TfrmVestrel::btnNewClick() {
+    Guarded([this] { RunLongCommand([this] { ClearSearch(); }); });
+}
+
+void TfrmVestrel::btnOpenClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            const std::optional<QString> path = dialogs_->OpenFileName(
+                kTitle, QtFileFilter(kOpenFilter), formStorage_.InitialDir(StoredDialog::dlgOpen));
+            if (path) {
+                OpenSearch(*path);
+            }
+        });
+    });
+}
+
+void TfrmVestrel::btnSaveClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            if (!workbench_->CurrentSearchFile.empty()) {
+                SaveSearch(Local(workbench_->CurrentSearchFile));
+                return;
+            }
+            const std::optional<QString> path =
+                dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
+            if (path) {
+                SaveSearch(*path);
+            }
+        });
+    });
+}
+
+void TfrmVestrel::btnExportClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            const std::optional<QString> path =
+                dialogs_->SaveFileName(kTitle, QtFileFilter(kExportFilter), kExportSuffix);
+            if (path) {
+                ExportResults(Bytes(*path), Bytes(txtKeywords_->text()), workbench_->Results.Rows(),
+                              *this);
+            }
+        });
+    });
+}
+
+void TfrmVestrel::ClearSearch() {
+    workbench_->CurrentSearchFile.clear();
+    setWindowTitle(kTitle);
+    SetApplicationTitle(kTitle);
+    txtKeywords_->clear();
+    feFilename_->setText(QString());
+    // Already ticked emits nothing, so the handler is run as well: the fields follow the mode.
+    chkSingle_->setChecked(true);
+    chkSingleClick();
+    workbench_->Results.Clear();
+}
+
+void TfrmVestrel::ShowCurrentSearchFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    SetApplicationTitle(name);
+    setWindowTitle(name + " : " + kTitle);
+    workbench_->CurrentSearchFile = Bytes(path);
+}
+
+void TfrmVestrel::SaveSearch(const QString& path) {
+    SearchDocument document;
+    document.Keywords = Bytes(txtKeywords_->text());
+    document.PhraseFile = Bytes(feFilename_->text());
+    document.Single = chkSingle_->isChecked();
+    document.Whole = chkWhole1_->isChecked() || chkWhole2_->isChecked();
+    document.AutoVerify = chkAutoV_->isChecked();
+    document.Rows = workbench_->Results.Rows();
+    // A failed write throws here, before the file is made current.
+    WriteSearchFile(Bytes(path), document);
+    ShowCurrentSearchFile(path);
+}
+
+void TfrmVestrel::OpenSearch(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists() || file.isDir()) {
+        return;
+    }
+    ClearSearch();
+    ShowCurrentSearchFile(path);
+    const SearchFileReading reading = ReadSearchFile(Bytes(path));
+    const SearchDocument& document = reading.Document;
+
+    // A short file keeps the header values it did hold.
+    const int read = reading.HeaderLinesRead;
+    if (read >= 1) {
+        txtKeywords_->setText(Local(document.Keywords));
+    }
+    if (read >= 2) {
+        feFilename_->setText(Local(document.PhraseFile));
+    }
+    if (read >= 3) {
+        (document.Single ? chkSingle_ : chkMulti_)->setChecked(true);
+        chkSingleClick();
+        chkMultiClick();
+    }
+    if (read >= 4) {
+        chkWhole1_->setChecked(document.Whole);
+        chkWhole2_->setChecked(document.Whole);
+    }
+    if (read >= 5) {
+        chkAutoV_->setChecked(document.AutoVerify);
+    }
+    for (ResultRow row : document.Rows) {
+        row.ImageIndex = kImagePending;
+        workbench_->Results.Append(std::move(row));
+    }
+    reading.ThrowIfFailed();
+}
 
 } // namespace vestrel
