@@ -4,13 +4,6 @@
 
 namespace vestrel {
 
-std::string ErrorBoxMessage(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        return message + ".";
-    }
-    return message;
-}
-
 bool RunGuarded(const std::function<void()>& step,
                 const std::function<void(const std::string&)>& showError) {
     std::string message;
@@ -24,7 +17,7 @@ bool RunGuarded(const std::function<void()>& step,
     }
     // Shown outside the handlers: a failure while showing it must not be caught as the step's.
     try {
-        showError(ErrorBoxMessage(message));
+        showError(message);
     } catch (...) {
         // Nothing is left to report it with; the program carries on.
     }

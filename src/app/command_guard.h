@@ -7,12 +7,9 @@
 
 namespace vestrel {
 
-// The error box's text: the message, with a full stop added when the code of its last
-// character (as an unsigned byte) is greater than that of ".".
-std::string ErrorBoxMessage(const std::string& message);
-
-// Runs `step`. Any failure is handed to `showError` as the error box's text; returns whether
-// the step ran to its end. Nothing thrown by `step` leaves this function.
+// Runs `step`. Any failure's message is handed to `showError`, which shows it as the error box
+// does (ErrorBoxText); returns whether the step ran to its end. Nothing thrown by `step` leaves
+// this function.
 bool RunGuarded(const std::function<void()>& step,
                 const std::function<void(const std::string&)>& showError);
 

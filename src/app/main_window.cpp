@@ -8,6 +8,7 @@
 #include "app/pictures.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
+#include "engines/editor_support_dialog.h"
 #include "engines/engine_list.h"
 #include "search/search_run.h"
 
@@ -84,8 +85,9 @@ void TfrmVestrel::ImportEngines(const std::string& importPath) {
 }
 
 bool TfrmVestrel::Guarded(const std::function<void()>& step) {
-    return RunGuarded(step, [this](const std::string& text) {
-        dialogs_->ShowError(applicationTitle_, QString::fromLocal8Bit(text));
+    // The editors show their failures by the same full-stop rule.
+    return RunGuarded(step, [this](const std::string& message) {
+        dialogs_->ShowError(applicationTitle_, ErrorBoxText(message));
     });
 }
 

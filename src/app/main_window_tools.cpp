@@ -1,16 +1,86 @@
 // The window's link checks (Verify, Get All), the list editors and the Exclude command.
 #include "app/main_window.h"
+#include "checking/bulk_download.h"
+#include "checking/verification.h"
+#include "engines/editor_support_dialog.h"
+#include "engines/engine_editor_dialog.h"
+#include "exclusions/exclude_command_dialog.h"
+#include "exclusions/exclusion_editor_dialog.h"
+
+#include <optional>
+#include <string>
 
 namespace vestrel {
+namespace {
 
-void TfrmVestrel::btnVerifyClick() {}
+constexpr const char* kDirTitle = "Vestrel Select Directory";
 
-void TfrmVestrel::btnGetAllClick() {}
+// The editors' messages and failures go through the window's own boxes (which tests answer),
+// captioned with the application title of the moment.
+DialogReporter WindowReporter(TfrmVestrel& window) {
+    DialogReporter reporter;
+    reporter.AppTitle = window.ApplicationTitle();
+    reporter.ShowMessage = [&window](QWidget*, const QString& caption, const QString& text) {
+        window.dialogs().ShowMessage(caption, text);
+    };
+    reporter.ShowError = [&window](QWidget*, const QString& caption, const QString& text) {
+        window.dialogs().ShowError(caption, text);
+    };
+    return reporter;
+}
 
-void TfrmVestrel::btnEditEnginesClick() {}
+} // namespace
 
-void TfrmVestrel::btnExclusionsEditorClick() {}
+void TfrmVestrel::btnVerifyClick() {
+    Guarded([this] { RunLongCommand([this] { vestrel::btnVerifyClick(*workbench_); }); });
+}
 
-void TfrmVestrel::btnExcludeClick() {}
+// The folder dialog is Qt's folder picker started in the stored folder; Qt cannot confine the
+// tree to it, so the user may still climb above it.
+void TfrmVestrel::btnGetAllClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            const std::optional<QString> chosen =
+                dialogs_->ExistingFolder(kDirTitle, formStorage_.InitialDir(StoredDialog::dlgDir));
+            std::optional<std::string> folder;
+            if (chosen) {
+                folder = chosen->toLocal8Bit().toStdString();
+            }
+            vestrel::btnGetAllClick(*workbench_, folder);
+        });
+    });
+}
+
+// The editors change files and the picker, never the rows, so they open during a long
+// operation too. A search then reads the new engine list from its next phrase on.
+void TfrmVestrel::btnEditEnginesClick() {
+    Guarded([this] {
+        TfrmVestrelEngineEditor editor(workbench_->Paths.EditorEngineListPath(),
+                                       WindowReporter(*this), this);
+        if (editor.exec() == QDialog::Accepted) {
+            LoadEngineList();
+        }
+    });
+}
+
+void TfrmVestrel::btnExclusionsEditorClick() {
+    Guarded([this] {
+        TfrmExEdit editor(workbench_->Paths.ExclusionPath(), WindowReporter(*this), this);
+        editor.exec();
+    });
+}
+
+// The address is copied before the dialog opens, so a row deleted meanwhile is not read; the
+// rows themselves are left alone, and a search under way meets the entry at its next link.
+void TfrmVestrel::btnExcludeClick() {
+    Guarded([this] {
+        const int row = SelectedRow();
+        if (row < 0) {
+            return;
+        }
+        const std::string url = workbench_->Results.At(size_t(row)).Url;
+        RunExcludeCommand(this, workbench_->Paths.ExclusionPath(), url);
+    });
+}
 
 } // namespace vestrel

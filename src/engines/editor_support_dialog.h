@@ -28,8 +28,9 @@ struct DialogReporter {
 // Reports through message boxes, captioned with the given application title.
 DialogReporter MessageBoxReporter(const QString& appTitle);
 
-// The error box's text for a failure message: a full stop is appended when the code of the
-// last character is greater than that of ".".
+// The error box's text for a failure message, for the editors and the main window alike: a full
+// stop is appended when the code of the last character (as an unsigned byte) is greater than
+// that of ".".
 QString ErrorBoxText(const std::string& message);
 
 // Shows a message to the user through the reporter.

@@ -1,9 +1,9 @@
 // The main window's start-up and commands, driven by object name on the real window.
 #include "app/busy_animation.h"
-#include "app/command_guard.h"
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
+#include "engines/editor_support_dialog.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -87,8 +87,8 @@ private slots:
     void startUp();
     void failedStartUpStepSkipsTheRest();
 
-    void errorBoxMessage_data();
-    void errorBoxMessage();
+    void errorBoxText_data();
+    void errorBoxText();
     void errorBoxShowsAnyFailureWithTheApplicationTitle();
 
     void modeBoxes_data();
@@ -211,7 +211,7 @@ void WindowCommandsTest::failedStartUpStepSkipsTheRest() {
     QCOMPARE(w.Find<QTabWidget>("pcMain")->currentIndex(), 3);
 }
 
-void WindowCommandsTest::errorBoxMessage_data() {
+void WindowCommandsTest::errorBoxText_data() {
     QTest::addColumn<std::string>("message");
     QTest::addColumn<std::string>("shown");
     QTest::newRow("letter") << std::string("Cannot open file a.lst")
@@ -226,10 +226,11 @@ void WindowCommandsTest::errorBoxMessage_data() {
     QTest::newRow("empty") << std::string() << std::string();
 }
 
-void WindowCommandsTest::errorBoxMessage() {
+void WindowCommandsTest::errorBoxText() {
     QFETCH(std::string, message);
     QFETCH(std::string, shown);
-    QCOMPARE(ErrorBoxMessage(message), shown);
+    // The window's error box and the editors' share this one rule.
+    QCOMPARE(ErrorBoxText(message), QString::fromLocal8Bit(shown));
 }
 
 void WindowCommandsTest::errorBoxShowsAnyFailureWithTheApplicationTitle() {
