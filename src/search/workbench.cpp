@@ -1,5 +1,6 @@
 #include "search/workbench.h"
 
+#include "checking/verification.h"
 #include "search/link_admission.h"
 
 namespace vestrel {
@@ -8,6 +9,7 @@ Workbench::Workbench(RunPort& port, ProgramPaths paths)
     : Port(port), Paths(std::move(paths)), get2([&port] { port.ProcessMessages(); }),
       Exclusions(Paths.ExclusionPath()) {
     get2.OnLocationChange = [this] { get2LocationChange(*this); };
+    VerifyPass = [this] { btnVerifyClick(*this); };
 }
 
 } // namespace vestrel

@@ -9,6 +9,7 @@
 #include "web/html_parser.h"
 #include "web/http_client.h"
 
+#include <functional>
 #include <string>
 
 namespace vestrel {
@@ -30,6 +31,10 @@ public:
     int RedirectRow = -1;          // the row a redirect rewrites; -1 for none
     std::string EngineBaseUrl;     // scheme, "//" and host of the engine being queried
     std::string CurrentSearchFile; // the saved search last saved or opened
+
+    // The verification pass that Go runs when "Auto Verify Links" is ticked: btnVerifyClick on
+    // this workbench.
+    std::function<void()> VerifyPass;
 };
 
 } // namespace vestrel

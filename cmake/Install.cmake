@@ -1,0 +1,36 @@
+# `cmake --install`: a self-contained program folder (the executable with its data files and
+# cache folder beside it), a launcher in bin/, the desktop entry and the icon.
+# The data files are the user's once installed: a reinstall lays them only where missing, so an
+# edited engine or exclusion list survives; the user guide is always replaced.
+set(VESTREL_INSTALL_DIR lib/vestrel)
+
+install(TARGETS Vestrel RUNTIME DESTINATION ${VESTREL_INSTALL_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/Vestrel.html DESTINATION ${VESTREL_INSTALL_DIR})
+install(DIRECTORY DESTINATION ${VESTREL_INSTALL_DIR}/cache)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+
+file(GLOB VESTREL_LIST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.lst)
+install(CODE "
+    # file(INSTALL) adds DESTDIR itself; the test for a file already there must add it by hand.
+    set(program_dir \"\${CMAKE_INSTALL_PREFIX}/${VESTREL_INSTALL_DIR}\")
+    foreach(f IN ITEMS ${VESTREL_LIST_FILES})
+        get_filename_component(name \${f} NAME)
+        if(EXISTS \"\$ENV{DESTDIR}\${program_dir}/\${name}\")
+            message(STATUS \"Keeping: \$ENV{DESTDIR}\${program_dir}/\${name}\")
+        else()
+            file(INSTALL \${f} DESTINATION \"\${program_dir}\")
+        endif()
+    endforeach()
+    # The launcher: a relative link, so the tree can be moved or staged with DESTDIR.
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    message(STATUS \"Linking: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel\")
+    file(CREATE_LINK ../${VESTREL_INSTALL_DIR}/Vestrel
+         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel\" SYMBOLIC)
+    # The desktop entry names the launcher by its full path, so it works without bin/ on PATH.
+    file(READ \"${PROJECT_SOURCE_DIR}/data/vestrel.desktop\" entry)
+    string(REPLACE \"Exec=vestrel\" \"Exec=\\\"\${CMAKE_INSTALL_PREFIX}/bin/vestrel\\\"\" entry \"\${entry}\")
+    set(entry_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/vestrel.desktop\")
+    message(STATUS \"Installing: \${entry_file}\")
+    file(WRITE \"\${entry_file}\" \"\${entry}\")
+")

@@ -1,0 +1,99 @@
+#include "checking/bulk_download.h"
+
+#include "checking/row_cursor.h"
+#include "common/program_paths.h"
+#include "common/result_row.h"
+#include "common/tick_count.h"
+#include "search/harvest.h"
+#include "web/completion_signal.h"
+#include "web/url_tools.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vestrel {
+namespace {
+
+// Anything at the path counts, a folder or a dangling link too: the download must not go there.
+bool Taken(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+// A name in the tick-count form that nothing in the folder holds yet; a counter keeps two rows
+// of the same millisecond apart. Only digits, "_" and "." so the file name cleaning keeps it.
+std::string FreshTickName(const std::string& folder) {
+    const std::string tick = std::to_string(TickCount());
+    std::string name = tick + ".html";
+    for (unsigned k = 1; Taken(folder + name); ++k) {
+        name = tick + "_" + std::to_string(k) + ".html";
+    }
+    return name;
+}
+
+// The file a row's page goes to: its document name cleaned, else a fresh tick-count name.
+std::string TargetPath(const std::string& folder, const std::string& address) {
+    std::string name = UrlDocumentName(address);
+    if (!name.empty()) {
+        name = SafeFileName(name);
+    }
+    // A name that cleaning emptied, or one that names a folder, would make the target a folder.
+    if (name.empty() || name == "." || name == "..") {
+        return folder + FreshTickName(folder);
+    }
+    const std::string path = folder + name;
+    if (Taken(path)) {
+        return folder + FreshTickName(folder);
+    }
+    return path;
+}
+
+} // namespace
+
+void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
+    RunPort& port = wb.Port;
+    if (!folder) {
+        SignalCompletion(port, "Get All Complete");
+        return;
+    }
+    const std::string dir = AddTrailingBackslash(*folder);
+    const size_t n = wb.Results.Count();
+    port.SetProgressMax(static_cast<int>(n) - 1);
+    wb.StopRequested = false;
+    port.SetBusy(true);
+    try {
+        // Rows can be deleted while a download waits; the cursor keeps the mark on its row.
+        RowCursor cursor(wb.Results);
+        size_t row = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (cursor.ListReset() || row >= wb.Results.Count()) {
+                break; // the rows this run was started on are gone
+            }
+            port.SetProgressPosition(static_cast<int>(i));
+            cursor.Aim(row);
+            const std::string address = wb.Results.At(row).Url;
+            const DownloadResult result = DownloadToFile(wb, TargetPath(dir, address), address);
+            // A file alone proves nothing: an aborted download leaves what had arrived.
+            const bool saved = result.Succeeded && result.FileExists;
+            if (!cursor.Lost()) {
+                wb.Results.SetStatus(cursor.Row(), saved ? kStatusPassed : kStatusFailed,
+                                     saved ? kImagePassed : kImageFailed);
+            }
+            port.ProcessMessages();
+            port.SetBusy(!wb.StopRequested);
+            if (wb.StopRequested) {
+                break;
+            }
+            row = cursor.Next();
+        }
+    } catch (...) {
+        // A file that cannot be created ends the run; the window reports it. The animation
+        // must not go on turning for a run that is over.
+        port.SetBusy(false);
+        throw;
+    }
+    port.SetBusy(false);
+    SignalCompletion(port, "Get All Complete");
+}
+
+} // namespace vestrel

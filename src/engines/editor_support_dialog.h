@@ -1,0 +1,74 @@
+// What the list editors share: how they report to their owner, their list style, text bridging.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+class QKeyEvent;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+namespace vestrel {
+
+// How an editor shows a message or a failure. The owner decides what a box looks like (tests
+// record instead of showing); every box is captioned with AppTitle and has one OK button.
+struct DialogReporter {
+    using Show = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
+
+    QString AppTitle; // the application title of the moment
+    Show ShowMessage; // a message to the user: no icon
+    Show ShowError;   // a failure, its text already ending in a full stop: error icon
+};
+
+// Reports through message boxes, captioned with the given application title.
+DialogReporter MessageBoxReporter(const QString& appTitle);
+
+// The error box's text for a failure message: a full stop is appended when the code of the
+// last character is greater than that of ".".
+QString ErrorBoxText(const std::string& message);
+
+// Shows a message to the user through the reporter.
+void ReportMessage(const DialogReporter& reporter, QWidget* parent, const QString& text);
+// Shows a failure message through the reporter, as the error box shows it.
+void ReportError(const DialogReporter& reporter, QWidget* parent, const std::string& message);
+
+// The editors' button row: 25 pixels high along the bottom, the given buttons on the left and
+// on the right.
+QWidget* MakeButtonRow(QWidget* parent, const QList<QPushButton*>& left,
+                       const QList<QPushButton*>& right);
+
+// The editors' report list: no border, grid lines, whole-row selection, one selected row, no
+// in-place editing; the given column titles and pixel widths.
+void StyleReportList(QTableWidget& list, const QStringList& titles, const QList<int>& widths);
+
+// Appends a row of texts to a report list and returns its index.
+int AppendReportRow(QTableWidget& list, const QStringList& texts);
+// The selected row of a report list, or -1 when none is selected.
+int SelectedReportRow(const QTableWidget& list);
+
+// A dialog button that Enter never presses: the editors and their item dialogs have no default
+// button, so Enter in a field or in the list closes nothing.
+QPushButton* MakeDialogButton(QWidget* parent, const char* objectName, const QString& text);
+
+// A dialog that edits one item for its caller: it has no default and no cancel button, so
+// neither Enter nor Escape closes it; the close box counts as Cancel.
+class ItemDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ItemDialog(QWidget* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Texts cross the widget boundary in the system's 8-bit code page.
+QString ToQt(const std::string& text);
+std::string FromQt(const QString& text);
+
+} // namespace vestrel

@@ -1,0 +1,57 @@
+#include "engines/engine_edit_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vestrel {
+
+namespace {
+
+constexpr int kWidth = 277;
+constexpr int kHeight = 144;
+
+QLineEdit* AddField(QWidget* dialog, QVBoxLayout* column, const QString& caption,
+                    const char* objectName) {
+    auto* label = new QLabel(caption, dialog);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(objectName);
+    label->setBuddy(field);
+    column->addWidget(label);
+    column->addWidget(field);
+    return field;
+}
+
+} // namespace
+
+TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
+    setObjectName("frmEngineEdit");
+    setWindowTitle("Edit Engine");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    txtEngineTitle = AddField(this, column, "&Engine Title", "txtEngineTitle");
+    txtBefore = AddField(this, column, "&Before Search Text", "txtBefore");
+    txtAfter = AddField(this, column, "&After Search Text", "txtAfter");
+
+    btnOK = MakeDialogButton(this, "btnOK", "&OK");
+    btnCancel = MakeDialogButton(this, "btnCancel", "&Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnOK);
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    column->addStretch();
+    column->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Sized to its contents: the design size, or taller where the platform's font needs it.
+    setFixedSize(kWidth, std::max(kHeight, column->minimumSize().height()));
+}
+
+} // namespace vestrel

@@ -1,0 +1,167 @@
+#include "engines/engine_editor_dialog.h"
+
+#include "engines/engine_edit_dialog.h"
+#include "engines/engine_list.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+namespace vestrel {
+
+namespace {
+
+constexpr int kWidth = 510;
+constexpr int kHeight = 373;
+
+const QString kMissingFields = "Must Have Engine Title and Before Phrase Filled In To Add Engine";
+const QString kNoSelection = "Please select an engine to edit";
+
+SearchEngine FieldsOf(const TfrmEngineEdit& dialog) {
+    return {FromQt(dialog.txtEngineTitle->text()), FromQt(dialog.txtBefore->text()),
+            FromQt(dialog.txtAfter->text())};
+}
+
+// Blanks count as filled: only the empty text is missing.
+bool HasTitleAndBefore(const SearchEngine& engine) {
+    return !engine.Title.empty() && !engine.BeforeTerm.empty();
+}
+
+} // namespace
+
+TfrmVestrelEngineEditor::TfrmVestrelEngineEditor(std::string enginePath, DialogReporter reporter,
+                                                 QWidget* owner)
+    : QDialog(owner), enginePath_(std::move(enginePath)), reporter_(std::move(reporter)) {
+    setObjectName("frmVestrelEngineEditor");
+    setWindowTitle("Search Engine Editor");
+
+    lvEngines = new QTableWidget(this);
+    lvEngines->setObjectName("lvEngines");
+    StyleReportList(*lvEngines, {"Title", "Before Term", "After Term"}, {100, 250, 250});
+    lvEngines->viewport()->installEventFilter(this);
+
+    btnAdd = MakeDialogButton(this, "btnAdd", "&Add");
+    btnEdit = MakeDialogButton(this, "btnEdit", "&Edit");
+    btnDelete = MakeDialogButton(this, "btnDelete", "&Delete");
+    Button4 = MakeDialogButton(this, "Button4", "&OK");
+    btnCancel = MakeDialogButton(this, "btnCancel", "&Cancel");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(lvEngines);
+    column->addWidget(MakeButtonRow(this, {btnAdd, btnEdit, btnDelete}, {Button4, btnCancel}));
+    setFixedSize(kWidth, kHeight);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmVestrelEngineEditor::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmVestrelEngineEditor::btnEditClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmVestrelEngineEditor::btnDeleteClick);
+    connect(Button4, &QPushButton::clicked, this, &TfrmVestrelEngineEditor::Button4Click);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+void TfrmVestrelEngineEditor::FormCreate() {
+    lvEngines->setRowCount(0);
+    // A list that cannot be read is reported, and the editor opens empty; its OK then creates
+    // the file.
+    try {
+        for (const SearchEngine& engine : LoadEngines(enginePath_)) {
+            AppendRow(engine);
+        }
+    } catch (const std::exception& failure) {
+        lvEngines->setRowCount(0);
+        ReportError(reporter_, this, failure.what());
+    }
+}
+
+void TfrmVestrelEngineEditor::btnAddClick() {
+    TfrmEngineEdit dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const SearchEngine engine = FieldsOf(dialog);
+    if (!HasTitleAndBefore(engine)) {
+        ReportMessage(reporter_, this, kMissingFields);
+        return;
+    }
+    AppendRow(engine);
+}
+
+void TfrmVestrelEngineEditor::btnEditClick() {
+    const int row = SelectedReportRow(*lvEngines);
+    if (row < 0) {
+        ReportMessage(reporter_, this, kNoSelection);
+        return;
+    }
+    TfrmEngineEdit dialog(this);
+    dialog.txtEngineTitle->setText(lvEngines->item(row, 0)->text());
+    dialog.txtBefore->setText(lvEngines->item(row, 1)->text());
+    dialog.txtAfter->setText(lvEngines->item(row, 2)->text());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const SearchEngine engine = FieldsOf(dialog);
+    if (!HasTitleAndBefore(engine)) {
+        ReportMessage(reporter_, this, kMissingFields);
+        return;
+    }
+    SetRow(row, engine);
+}
+
+void TfrmVestrelEngineEditor::btnDeleteClick() {
+    const int row = SelectedReportRow(*lvEngines);
+    if (row >= 0) {
+        lvEngines->removeRow(row);
+    }
+}
+
+void TfrmVestrelEngineEditor::Button4Click() {
+    setResult(QDialog::Accepted);
+    // A list that cannot be written is reported; the editor still closes as accepted.
+    try {
+        SaveEngines(enginePath_, Rows());
+    } catch (const std::exception& failure) {
+        ReportError(reporter_, this, failure.what());
+    }
+    done(QDialog::Accepted);
+}
+
+std::vector<SearchEngine> TfrmVestrelEngineEditor::Rows() const {
+    std::vector<SearchEngine> rows;
+    rows.reserve(static_cast<size_t>(lvEngines->rowCount()));
+    for (int row = 0; row < lvEngines->rowCount(); ++row) {
+        rows.push_back({FromQt(lvEngines->item(row, 0)->text()),
+                        FromQt(lvEngines->item(row, 1)->text()),
+                        FromQt(lvEngines->item(row, 2)->text())});
+    }
+    return rows;
+}
+
+bool TfrmVestrelEngineEditor::eventFilter(QObject* watched, QEvent* event) {
+    // A double click anywhere on the list edits, on an empty spot too (which then asks for a
+    // selection).
+    if (watched == lvEngines->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        btnEditClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmVestrelEngineEditor::AppendRow(const SearchEngine& engine) {
+    AppendReportRow(*lvEngines,
+                    {ToQt(engine.Title), ToQt(engine.BeforeTerm), ToQt(engine.AfterTerm)});
+}
+
+void TfrmVestrelEngineEditor::SetRow(int row, const SearchEngine& engine) {
+    lvEngines->item(row, 0)->setText(ToQt(engine.Title));
+    lvEngines->item(row, 1)->setText(ToQt(engine.BeforeTerm));
+    lvEngines->item(row, 2)->setText(ToQt(engine.AfterTerm));
+}
+
+} // namespace vestrel

@@ -1,0 +1,108 @@
+#include "engines/engine_list.h"
+
+#include "common/ascii.h"
+#include "common/errors.h"
+#include "common/line_file.h"
+#include "web/str_tools.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace vestrel {
+
+namespace {
+
+constexpr char kFieldDelimiter = ',';
+constexpr const char* kEmptyAfterTerm = "@";
+
+std::vector<std::string> FieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    SplitLine(fields, line, kFieldDelimiter);
+    return fields;
+}
+
+} // namespace
+
+std::string EngineLine(const SearchEngine& engine) {
+    return engine.Title + kFieldDelimiter + engine.BeforeTerm + kFieldDelimiter +
+           (engine.AfterTerm.empty() ? std::string(kEmptyAfterTerm) : engine.AfterTerm);
+}
+
+// Skipping the lines without a field keeps the k-th engine paired with the picker's k-th entry.
+std::vector<SearchEngine> ReadEngineList(const std::string& path) {
+    std::vector<SearchEngine> engines;
+    for (const std::string& line : ReadLines(path)) {
+        std::vector<std::string> fields = FieldsOf(line);
+        if (fields.empty()) {
+            continue;
+        }
+        fields.resize(std::max<size_t>(fields.size(), 3));
+        SearchEngine engine{fields[0], fields[1], fields[2]};
+        if (engine.AfterTerm == kEmptyAfterTerm) {
+            engine.AfterTerm.clear();
+        }
+        engines.push_back(std::move(engine));
+    }
+    return engines;
+}
+
+std::vector<std::string> LoadEngineList(const std::string& path) {
+    std::vector<std::string> titles;
+    for (const std::string& line : ReadLines(path)) {
+        std::vector<std::string> fields = FieldsOf(line);
+        if (!fields.empty()) {
+            titles.push_back(std::move(fields[0]));
+        }
+    }
+    return titles;
+}
+
+void ImportEngines(RunPort& port, const std::string& listPath, const std::string& importPath) {
+    std::vector<std::string> working;
+    try {
+        working = ReadLines(listPath);
+    } catch (const Error&) {
+        working.clear(); // a missing or unreadable list: the import starts a new one
+    }
+    const std::vector<std::string> imports = ReadLines(importPath);
+
+    // A line is appended exactly when no equal line (letter case aside) is listed yet, which is
+    // what a search from the top gives, but in one lookup per line.
+    std::unordered_set<std::string> listed;
+    listed.reserve(working.size() + imports.size());
+    for (const std::string& line : working) {
+        listed.insert(AsciiLower(line));
+    }
+
+    port.SetProgressMax(int(imports.size()) - 1);
+    for (size_t i = 0; i < imports.size(); ++i) {
+        port.SetProgressPosition(int(i));
+        if (listed.insert(AsciiLower(imports[i])).second) {
+            working.push_back(imports[i]);
+        }
+        port.ProcessMessages();
+    }
+    WriteLines(listPath, working);
+}
+
+std::vector<SearchEngine> LoadEngines(const std::string& path) {
+    std::vector<SearchEngine> rows;
+    for (const std::string& line : ReadLines(path)) {
+        const std::vector<std::string> fields = FieldsOf(line);
+        if (fields.size() >= 3) {
+            rows.push_back(SearchEngine{fields[0], fields[1], fields[2]});
+        }
+    }
+    return rows;
+}
+
+void SaveEngines(const std::string& path, const std::vector<SearchEngine>& rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows.size());
+    for (const SearchEngine& row : rows) {
+        lines.push_back(EngineLine(row));
+    }
+    WriteLines(path, lines);
+}
+
+} // namespace vestrel

@@ -1,0 +1,21 @@
+#include "exclusions/exclude_command_dialog.h"
+
+#include "exclusions/exclude_link_dialog.h"
+#include "exclusions/exclusion_file.h"
+
+#include <QLineEdit>
+
+namespace vestrel {
+
+bool RunExcludeCommand(QWidget* owner, const std::string& exclusionPath,
+                       const std::string& selectedUrl) {
+    TfrmExcludeLink dialog(owner);
+    dialog.txtLink->setText(ToQt(selectedUrl));
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    AppendExclusion(exclusionPath, FromQt(dialog.txtLink->text()));
+    return true;
+}
+
+} // namespace vestrel

@@ -1,0 +1,273 @@
+#include "exclusions/exclusion_filter.h"
+
+#include "common/ascii.h"
+#include "common/errors.h"
+#include "common/line_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vestrel {
+
+namespace {
+
+// Every entry matched in one pass over the address (Aho-Corasick over the upper-cased entries).
+class EntryMatcher {
+public:
+    explicit EntryMatcher(const std::vector<std::string>& entries) {
+        size_t bytes = 0;
+        for (const std::string& entry : entries) {
+            bytes += entry.size();
+        }
+        nodes_.reserve(bytes + 1); // a trie has at most one node per entry byte
+        nodes_.emplace_back();
+        for (const std::string& entry : entries) {
+            if (!entry.empty()) {
+                Insert(AsciiUpper(entry));
+            }
+        }
+        LinkFailures();
+    }
+
+    bool Matches(const std::string& address) const {
+        int32_t state = kRoot;
+        for (const char c : address) {
+            const auto byte = static_cast<unsigned char>(AsciiUpper(c));
+            int32_t next = Child(state, byte);
+            while (next < 0 && state != kRoot) {
+                state = nodes_[size_t(state)].fail;
+                next = Child(state, byte);
+            }
+            state = next < 0 ? kRoot : next;
+            if (nodes_[size_t(state)].match) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr int32_t kRoot = 0;
+
+    struct Node {
+        std::vector<std::pair<unsigned char, int32_t>> children; // sorted by byte once built
+        int32_t fail = kRoot;
+        bool match = false; // an entry ends here or at a node on the failure chain
+    };
+
+    void Insert(const std::string& entry) {
+        int32_t state = kRoot;
+        for (const char c : entry) {
+            const auto byte = static_cast<unsigned char>(c);
+            auto& children = nodes_[size_t(state)].children;
+            const auto it = std::find_if(children.begin(), children.end(),
+                                         [byte](const auto& edge) { return edge.first == byte; });
+            if (it != children.end()) {
+                state = it->second;
+            } else {
+                const auto created = int32_t(nodes_.size());
+                children.emplace_back(byte, created);
+                nodes_.emplace_back(); // invalidates `children`; not used below
+                state = created;
+            }
+        }
+        nodes_[size_t(state)].match = true;
+    }
+
+    // Breadth first, so a node's failure target is complete before the node itself.
+    void LinkFailures() {
+        for (Node& node : nodes_) {
+            std::sort(node.children.begin(), node.children.end());
+        }
+        rootNext_.fill(-1);
+        std::deque<int32_t> queue;
+        for (const auto& [byte, child] : nodes_[kRoot].children) {
+            rootNext_[byte] = child;
+            queue.push_back(child);
+        }
+        while (!queue.empty()) {
+            const int32_t state = queue.front();
+            queue.pop_front();
+            for (const auto& [byte, child] : nodes_[size_t(state)].children) {
+                int32_t fail = nodes_[size_t(state)].fail;
+                int32_t target = Child(fail, byte);
+                while (target < 0 && fail != kRoot) {
+                    fail = nodes_[size_t(fail)].fail;
+                    target = Child(fail, byte);
+                }
+                Node& node = nodes_[size_t(child)];
+                node.fail = target < 0 ? kRoot : target;
+                node.match = node.match || nodes_[size_t(node.fail)].match;
+                queue.push_back(child);
+            }
+        }
+    }
+
+    int32_t Child(int32_t state, unsigned char byte) const {
+        if (state == kRoot) {
+            return rootNext_[byte];
+        }
+        const auto& children = nodes_[size_t(state)].children;
+        const auto it = std::lower_bound(children.begin(), children.end(), byte,
+                                         [](const std::pair<unsigned char, int32_t>& edge,
+                                            unsigned char b) { return edge.first < b; });
+        return (it != children.end() && it->first == byte) ? it->second : -1;
+    }
+
+    std::vector<Node> nodes_;
+    std::array<int32_t, 256> rootNext_{}; // the root branches widely: a direct table
+};
+
+// What stat tells about one version of the file.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
+}
+
+FileStamp StampOf(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// How far a file's time stamp may lag behind the clock: a kernel stamps files from a clock that
+// advances once per tick (10 ms at most), and file systems that keep whole seconds round down
+// to 1 or 2 seconds.
+timespec StampSlack(const FileStamp& stamp) {
+    const bool wholeSeconds = stamp.modified.tv_nsec == 0 || stamp.changed.tv_nsec == 0;
+    return wholeSeconds ? timespec{3, 0} : timespec{0, 100'000'000};
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+timespec Minus(const timespec& a, const timespec& b) {
+    timespec out{a.tv_sec - b.tv_sec, a.tv_nsec - b.tv_nsec};
+    if (out.tv_nsec < 0) {
+        out.tv_nsec += 1'000'000'000;
+        --out.tv_sec;
+    }
+    return out;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+// The file is read again when stat shows another device, inode, size, modification or change
+// time (nanoseconds). Two versions can share all of these only when they were written within
+// one stamp step of each other; the `unsettled` rule below covers that by comparing bytes until
+// the change time lies further back than any stamp step. What stat cannot show stays unseen: a
+// clock set back by more than the slack between two changes, or a network file system that
+// answers stat from a stale cache.
+struct ExclusionFilter::Impl {
+    std::string path;
+    bool loaded = false;
+    FileStamp stamp;
+    // The stamp was taken so soon after the file's last change that a further change could
+    // carry the very same stamp: until a later read proves it settled, compare the bytes.
+    bool unsettled = false;
+    std::string bytes;
+    std::unique_ptr<EntryMatcher> matcher;
+
+    void Refresh();
+    void Load();
+};
+
+void ExclusionFilter::Impl::Refresh() {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        loaded = false;
+        throw FileOpenError(path);
+    }
+    if (loaded && !unsettled && SameStamp(stamp, StampOf(st))) {
+        return;
+    }
+    Load();
+}
+
+// A change that begins after `started` is stamped no earlier than `started` less the slack, so
+// once the read stamp lies further back than that, any later change shows in the stamp.
+void ExclusionFilter::Impl::Load() {
+    loaded = false;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME, &started);
+    struct stat st {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        throw FileOpenError(path);
+    }
+    std::string fresh;
+    fresh.reserve(size_t(std::max<off_t>(st.st_size, 0)));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileOpenError(path);
+        }
+        fresh.append(buffer, size_t(n));
+    }
+    const FileStamp freshStamp = StampOf(st);
+    if (!matcher || fresh != bytes) {
+        matcher = std::make_unique<EntryMatcher>(SplitLines(fresh));
+        bytes = std::move(fresh);
+    }
+    stamp = freshStamp;
+    // Every change of the content sets the change time (the modification time can be set back
+    // by anyone), so the change time is the one that must lie safely in the past.
+    unsettled = !Before(stamp.changed, Minus(started, StampSlack(stamp)));
+    loaded = true;
+}
+
+ExclusionFilter::ExclusionFilter(std::string path) : impl_(std::make_unique<Impl>()) {
+    impl_->path = std::move(path);
+}
+
+ExclusionFilter::~ExclusionFilter() = default;
+
+bool ExclusionFilter::IsAllowed(const std::string& address) {
+    impl_->Refresh();
+    return !impl_->matcher->Matches(address);
+}
+
+} // namespace vestrel

@@ -1,0 +1,82 @@
+#include "search/link_admission.h"
+
+#include "web/url_tools.h"
+
+namespace vestrel {
+namespace {
+
+// One apostrophe off each end: what quoted HREF values leave around an address.
+void StripApostrophes(std::string& link) {
+    if (!link.empty() && link.front() == '\'') {
+        link.erase(0, 1);
+    }
+    if (!link.empty() && link.back() == '\'') {
+        link.pop_back();
+    }
+}
+
+// Follows the link's redirects with a header request; the link becomes where the chain ended.
+void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
+    wb.RedirectRow = -1;
+    wb.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(n) + ")");
+    HttpClient& client = wb.get2;
+    // A command started from inside a request's wait must not take over the request under way:
+    // the client refuses it and its location would still be the other request's.
+    if (!client.Busy()) {
+        client.URL = link;
+        client.Reference = wb.EngineBaseUrl;
+        client.Sender = wb.EngineBaseUrl;
+        try {
+            client.Head();
+        } catch (const HttpError&) {
+            // A failed probe leaves the link as it is, or at the last redirect it reached.
+        }
+        if (client.Location() != link) {
+            link = client.Location();
+        }
+    }
+    wb.Port.SetStatusText("");
+}
+
+} // namespace
+
+bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
+               const std::string& phrase) {
+    std::string link = UrlDecode(text);
+    StripApostrophes(link);
+    if (link.empty()) {
+        // An "A" tag before any link of the page: no address to list.
+        return false;
+    }
+
+    if (IsLinkAllowed(wb, link)) {
+        FollowRedirects(wb, link, n);
+    }
+    if (IsDuplicateLink(wb, link)) {
+        return false;
+    }
+    wb.Port.SetStatusText("Adding " + link);
+    wb.Results.Append(ResultRow{title, phrase, link, kStatusPending, kImagePending});
+    // Drops both a link excluded from the start and one whose redirect target is excluded.
+    if (!IsLinkAllowed(wb, link)) {
+        wb.Results.Remove(wb.Results.Count() - 1);
+    }
+    return true;
+}
+
+bool IsLinkAllowed(Workbench& wb, const std::string& address) {
+    return wb.Exclusions.IsAllowed(address);
+}
+
+bool IsDuplicateLink(const Workbench& wb, const std::string& address) {
+    return wb.Results.ContainsUrlIgnoringCase(address);
+}
+
+void get2LocationChange(Workbench& wb) {
+    if (wb.RedirectRow < 0) {
+        return;
+    }
+    wb.Results.SetUrl(static_cast<size_t>(wb.RedirectRow), wb.get2.Location());
+}
+
+} // namespace vestrel

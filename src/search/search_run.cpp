@@ -1,0 +1,165 @@
+#include "search/search_run.h"
+
+#include "common/line_file.h"
+#include "common/program_paths.h"
+#include "common/tick_count.h"
+#include "engines/engine_list.h"
+#include "search/harvest.h"
+#include "search/link_admission.h"
+#include "web/completion_signal.h"
+#include "web/http_client.h"
+#include "web/url_tools.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vestrel {
+namespace {
+
+// Scheme, "//", host and, when the engine's address names one, its port: relative links of an
+// engine on another port than the default must go back to that port.
+std::string EngineBase(const std::string& beforeTerm) {
+    const UrlParts parts = ParseUrl(beforeTerm);
+    std::string base = UrlScheme(beforeTerm) + "//" + UrlHost(beforeTerm);
+    if (!parts.Port.empty()) {
+        base += ":" + parts.Port;
+    }
+    return base;
+}
+
+std::string SearchText(const std::string& phrase, bool whole1, bool whole2) {
+    if (whole1 && !whole2) {
+        return "\"" + phrase + "\"";
+    }
+    return phrase;
+}
+
+// A fresh file name in the cache folder, in the tick-count form; a counter keeps two pages of
+// the same millisecond apart.
+std::string NewCachePath(const std::string& cacheFolder) {
+    const std::string stem = AddTrailingBackslash(cacheFolder) + std::to_string(TickCount());
+    std::string path = stem + ".html";
+    std::error_code ignored;
+    for (int k = 1; std::filesystem::exists(path, ignored); ++k) {
+        path = stem + "_" + std::to_string(k) + ".html";
+    }
+    return path;
+}
+
+// Deletes the page's cache file when its harvest is over, also when an error ends the run.
+class CacheFile {
+public:
+    explicit CacheFile(std::string path) : path_(std::move(path)) {}
+    ~CacheFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    CacheFile(const CacheFile&) = delete;
+    CacheFile& operator=(const CacheFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// After a step: the animation shows whether the run goes on; true when it is to end.
+bool StopNoticed(Workbench& wb) {
+    wb.Port.SetBusy(!wb.StopRequested);
+    return wb.StopRequested;
+}
+
+void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::string& query,
+                      const std::string& phrase) {
+    const std::string cacheFolder = wb.Paths.CacheFolder();
+    std::error_code ignored;
+    // A missing cache folder would fail every search; creating it costs nothing.
+    std::filesystem::create_directories(cacheFolder, ignored);
+
+    const std::string path = NewCachePath(cacheFolder);
+    const DownloadResult download = DownloadToFile(wb, path, query);
+    if (!download.FileExists) {
+        return;
+    }
+    const CacheFile cache(path);
+    const std::vector<std::string> links = ExtractLinks(wb, cache.Path());
+    const int count = static_cast<int>(links.size());
+    wb.Port.SetProgressMax(count - 1);
+    for (int n = 0; n < count; ++n) {
+        if (!AdmitLink(wb, links[size_t(n)], size_t(n), engine.Title, phrase)) {
+            continue; // a duplicate: the progress stays, and Stop is noticed later
+        }
+        wb.Port.SetProgressPosition(n);
+        wb.Port.ProcessMessages();
+        if (StopNoticed(wb)) {
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
+    std::string phraseFile = inputs.PhraseFile;
+    wb.Port.SetBusy(true);
+    if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
+        wb.Results.Clear();
+        const std::vector<std::string> phrases = ReadLines(inputs.PhraseFile);
+        wb.StopRequested = false;
+        for (const std::string& phrase : phrases) {
+            SearchPhrase(wb, phrase, inputs.Whole1, inputs.Whole2);
+            if (wb.StopRequested) {
+                break;
+            }
+        }
+        phraseFile.clear();
+    } else {
+        wb.StopRequested = false;
+        wb.Results.Clear();
+        SearchPhrase(wb, inputs.Keywords, inputs.Whole1, inputs.Whole2);
+    }
+    if (inputs.AutoVerify && wb.VerifyPass) {
+        wb.VerifyPass();
+    }
+    wb.Port.SetBusy(false);
+    wb.Port.SetStatusText("Completed Search");
+    SignalCompletion(wb.Port, "Search Complete");
+    return phraseFile;
+}
+
+void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2) {
+    // Lines that give no field are neither engines nor picker entries: the k-th engine read
+    // here is the picker's entry k.
+    const std::vector<SearchEngine> engines = ReadEngineList(wb.Paths.EngineListPath());
+    const int count = static_cast<int>(engines.size());
+    const std::string searchText = UrlEncode(SearchText(phrase, whole1, whole2), true);
+    wb.StopRequested = false;
+    for (int i = 0; i < count; ++i) {
+        const SearchEngine& engine = engines[size_t(i)];
+        wb.Port.SetProgressMax(count - 1);
+        wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
+        const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
+        if (wb.Port.IsEngineTicked(size_t(i))) {
+            SearchEngineLine(wb, engine, query, phrase);
+        }
+        wb.Port.SetProgressPosition(0);
+        wb.Port.ProcessMessages();
+        if (StopNoticed(wb)) {
+            break;
+        }
+        wb.Port.SetProgressPosition(i);
+    }
+    wb.Port.SetProgressPosition(0);
+    wb.RedirectRow = -1;
+}
+
+void btnStopClick(Workbench& wb) {
+    wb.StopRequested = true;
+    try {
+        wb.get2.Abort();
+    } catch (const std::exception&) {
+        // Nothing under way to abort, or the abort failed: the flag alone ends the run.
+    }
+    wb.RedirectRow = -1;
+}
+
+} // namespace vestrel

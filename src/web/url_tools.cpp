@@ -1,0 +1,341 @@
+#include "web/url_tools.h"
+
+#include "common/ascii.h"
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+namespace vestrel {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsPlainForQuery(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool InSchemeSet(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// Trimming drops blanks and control characters only; bytes 128-255 are text.
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+int32_t HexValue(std::string_view text) {
+    if (!text.empty() && AsciiUpper(text.back()) == 'H') {
+        text.remove_suffix(1);
+    }
+    // Unsigned so that more than eight digits wrap instead of overflowing.
+    uint32_t value = 0;
+    for (const char c : text) {
+        const int digit = HexDigit(AsciiUpper(c));
+        if (digit < 0) {
+            return 0;
+        }
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(value);
+}
+
+// The text from 1-based position `start`, at most `count` characters; a start below 1 counts as 1.
+std::string_view SubText(std::string_view text, int64_t start, int64_t count) {
+    if (start < 1) {
+        start = 1;
+    }
+    const auto length = static_cast<int64_t>(text.size());
+    if (start > length || count <= 0) {
+        return {};
+    }
+    return text.substr(static_cast<size_t>(start - 1),
+                       static_cast<size_t>(std::min(count, length - start + 1)));
+}
+
+std::string_view Trimmed(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsTrimmed(text[first])) {
+        ++first;
+    }
+    while (last > first && IsTrimmed(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+struct Search {
+    int64_t found = 0; // occurrences seen
+    size_t offset = 0; // offset, in the walked order, of the last one seen
+};
+
+// Walks the text once (Knuth-Morris-Pratt), counting overlapping occurrences of the pattern
+// until the wanted one, so even a long text with many near-matches stays linear.
+template <class It> Search FindNth(It text, It textEnd, It pattern, It patternEnd, int64_t wanted) {
+    const auto m = static_cast<size_t>(patternEnd - pattern);
+    const auto n = static_cast<size_t>(textEnd - text);
+    std::vector<size_t> border(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) {
+            k = border[k - 1];
+        }
+        if (pattern[i] == pattern[k]) {
+            ++k;
+        }
+        border[i] = k;
+    }
+    Search result;
+    for (size_t i = 0, k = 0; i < n; ++i) {
+        while (k > 0 && text[i] != pattern[k]) {
+            k = border[k - 1];
+        }
+        if (text[i] == pattern[k]) {
+            ++k;
+        }
+        if (k == m) {
+            ++result.found;
+            result.offset = i + 1 - m;
+            if (result.found == wanted) {
+                return result;
+            }
+            k = border[k - 1];
+        }
+    }
+    return result;
+}
+
+// 1-based position of the first `c`, 0 when there is none.
+int PosOf(char c, std::string_view text) {
+    const size_t found = text.find(c);
+    return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+} // namespace
+
+std::string UrlEncode(const std::string& text, bool blankAsPlus) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char c : text) {
+        if (IsPlainForQuery(c)) {
+            out += c;
+        } else if (c == ' ' && blankAsPlus) {
+            out += '+';
+        } else {
+            const auto code = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHexDigits[code >> 4];
+            out += kHexDigits[code & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::string_view view(text);
+    for (size_t i = 0; i < view.size(); ++i) {
+        const char c = view[i];
+        if (c == '%') {
+            if (view.size() - i - 1 < 2) {
+                // A cut-off escape reads as an invalid digit pair: code 0, and the text ends.
+                out += '\0';
+                break;
+            }
+            out += static_cast<char>(static_cast<unsigned char>(HexValue(view.substr(i + 1, 2))));
+            i += 2;
+        } else if (c == '+') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int32_t HexToInt(const std::string& text) {
+    return HexValue(text);
+}
+
+std::string CopyTrimmed(const std::string& text, int start, int count) {
+    return std::string(Trimmed(SubText(text, start, count)));
+}
+
+void ParseUrl(const std::string& address, std::string& scheme, std::string& user,
+              std::string& password, std::string& host, std::string& port, std::string& path) {
+    scheme.clear();
+    user.clear();
+    password.clear();
+    host.clear();
+    port.clear();
+    path.clear();
+    if (address.empty()) {
+        return;
+    }
+    const std::string_view url(address);
+
+    // p: 1-based position of the first "://", 0 when absent or when its scheme is not well formed.
+    int p = 0;
+    if (const size_t sep = url.find("://"); sep != std::string_view::npos) {
+        p = static_cast<int>(sep) + 1;
+        for (size_t i = 0; i < sep; ++i) {
+            if (!InSchemeSet(url[i])) {
+                p = 0;
+                scheme = "http";
+                break;
+            }
+        }
+    }
+
+    // k: how many leading characters come before the authority.
+    size_t k = 0;
+    if (p > 0) {
+        scheme = std::string(url.substr(0, static_cast<size_t>(p) - 1));
+        k = static_cast<size_t>(p) + 2;
+    } else if (url[0] == '/') {
+        scheme = "http";
+        if (url.size() > 1 && url[1] != '/') {
+            path = address;
+            return;
+        }
+        k = 1;
+    } else if (AsciiLower(url.substr(0, 5)) == "http:") {
+        scheme = "http";
+        if (url.size() > 6 && url[6] != '/') {
+            path = std::string(url.substr(5));
+            return;
+        }
+        k = 6;
+    } else if (AsciiLower(url.substr(0, 7)) == "mailto:") {
+        scheme = "mailto";
+        k = static_cast<size_t>(PosOf(':', url));
+    }
+
+    const std::string_view rest = url.substr(std::min(k, url.size()));
+    std::string_view authority = rest;
+    if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
+        path = std::string(rest.substr(slash));
+        authority = rest.substr(0, slash);
+    }
+
+    const size_t colon = authority.rfind(':');
+    const size_t at = authority.rfind('@');
+    // 1-based, 0 when absent.
+    const size_t c = colon == std::string_view::npos ? 0 : colon + 1;
+    const size_t a = at == std::string_view::npos ? 0 : at + 1;
+    if (c == 0 && a == 0) {
+        host = std::string(authority);
+        return;
+    }
+    std::string_view userInfo;
+    if (c > a) {
+        port = std::string(authority.substr(c));
+        host = std::string(authority.substr(a, c - a - 1));
+        if (a == 0) {
+            return;
+        }
+    } else {
+        host = std::string(authority.substr(a));
+    }
+    userInfo = authority.substr(0, a - 1);
+
+    if (const size_t sep = userInfo.find(':'); sep != std::string_view::npos) {
+        user = std::string(userInfo.substr(0, sep));
+        password = std::string(userInfo.substr(sep + 1));
+    } else {
+        user = std::string(userInfo);
+    }
+}
+
+UrlParts ParseUrl(const std::string& address) {
+    UrlParts parts;
+    ParseUrl(address, parts.Scheme, parts.User, parts.Password, parts.Host, parts.Port, parts.Path);
+    return parts;
+}
+
+std::string UrlScheme(const std::string& address) {
+    return CopyTrimmed(address, 1, PosOf(':', address));
+}
+
+std::string UrlHost(const std::string& address) {
+    return ParseUrl(address).Host;
+}
+
+std::string UrlDocumentName(const std::string& address) {
+    const std::string path = ParseUrl(address).Path;
+    const int start = PosOfOccurrence("/", path, -1) + 1;
+    if (const int q = PosOf('?', path); q > 0) {
+        return CopyTrimmed(path, start, q - start);
+    }
+    return CopyTrimmed(path, start, static_cast<int>(path.size()));
+}
+
+int PosOfOccurrence(const std::string& sought, const std::string& text, int count) {
+    if (count == 0) {
+        return 0;
+    }
+    const auto length = static_cast<int64_t>(text.size());
+    if (count > 0) {
+        Search hit;
+        if (sought.size() == 1) {
+            // One character: the library's scan is linear and fast.
+            for (size_t from = 0; hit.found < count;) {
+                const size_t found = text.find(sought[0], from);
+                if (found == std::string::npos) {
+                    break;
+                }
+                ++hit.found;
+                hit.offset = found;
+                from = found + 1;
+            }
+        } else if (!sought.empty()) {
+            hit = FindNth(text.begin(), text.end(), sought.begin(), sought.end(), count);
+        }
+        if (hit.found == count) {
+            return static_cast<int>(hit.offset) + 1;
+        }
+        // Missing occurrences push the answer past the end; saturate rather than wrap negative.
+        return static_cast<int>(std::min<int64_t>(length + (count - hit.found), INT_MAX));
+    }
+
+    const int64_t wanted = -static_cast<int64_t>(count);
+    if (sought.empty()) {
+        return 0;
+    }
+    if (sought.size() == 1) {
+        int64_t found = 0;
+        for (size_t from = text.size(); from > 0;) {
+            const size_t at = text.rfind(sought[0], from - 1);
+            if (at == std::string::npos) {
+                break;
+            }
+            if (++found == wanted) {
+                return static_cast<int>(at) + 1;
+            }
+            from = at;
+        }
+        return 0;
+    }
+    // Walking both texts backwards finds the occurrences from the end, last one first.
+    const Search hit = FindNth(text.rbegin(), text.rend(), sought.rbegin(), sought.rend(), wanted);
+    if (hit.found != wanted) {
+        return 0;
+    }
+    return static_cast<int>(length - static_cast<int64_t>(hit.offset) -
+                            static_cast<int64_t>(sought.size())) +
+           1;
+}
+
+} // namespace vestrel

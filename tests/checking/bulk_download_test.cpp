@@ -1,0 +1,267 @@
+#include "checking/bulk_download.h"
+#include "checking_fixture.h"
+#include "common/errors.h"
+#include "common/tick_count.h"
+#include "search/search_run.h"
+#include "web/completion_signal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace vestrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// File name -> contents of everything in the folder.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = ReadAll(entry.path());
+    }
+    return files;
+}
+
+bool IsTickName(const std::string& name) {
+    static const std::regex tickName(R"(\d+(_\d+)?\.html)");
+    return std::regex_match(name, tickName);
+}
+
+class BulkDownloadTest : public ::testing::Test, public CheckingFixture {
+protected:
+    std::string Folder() const { return out.Path().string(); }
+    TempDir out;
+};
+
+TEST_F(BulkDownloadTest, NamesEachFileAfterItsDocument) {
+    server.Get("/docs/page.html", TestServer::Text("A"));
+    server.Get("/docs/search.php", TestServer::Text("B"));
+    server.Get("/docs/", TestServer::Text("C"));
+    server.Get("/other/page.html", TestServer::Text("D"));
+    server.Get("/a-b_c.html", TestServer::Text("E"));
+    server.Get("/x/!!!", TestServer::Text("F"));
+    server.Get("/dot/", TestServer::Text("G"));
+    server.Get("/dd/", TestServer::Text("H"));
+    server.Get("/existing.html", TestServer::Text("I"));
+    std::ofstream(out.File("existing.html"), std::ios::binary) << "old";
+
+    AddRow(server.Url("/docs/page.html"));
+    AddRow(server.Url("/docs/search.php?q=1&x=2"));
+    AddRow(server.Url("/docs/"));           // no document name
+    AddRow(server.Url("/other/page.html")); // the same name again
+    AddRow(server.Url("/a-b_c.html"));      // a hyphen is not allowed in a file name
+    AddRow(server.Url("/x/!!!"));           // nothing left after cleaning
+    AddRow(server.Url("/dot/."));           // would name the folder itself
+    AddRow(server.Url("/dd/sub/.."));       // would name the folder above
+    AddRow(server.Url("/existing.html"));   // a file of that name is already there
+
+    btnGetAllClick(*wb, Folder());
+
+    for (const ResultRow& row : wb->Results.Rows()) {
+        EXPECT_EQ(row.Status, "Passed") << row.Url;
+        EXPECT_EQ(row.ImageIndex, kImagePassed) << row.Url;
+    }
+    std::map<std::string, std::string> named;
+    std::vector<std::string> tickNamed;
+    for (const auto& [name, body] : FolderContents(out.Path())) {
+        if (IsTickName(name)) {
+            tickNamed.push_back(body);
+        } else {
+            named[name] = body;
+        }
+    }
+    EXPECT_EQ(named, (std::map<std::string, std::string>{{"page.html", "A"},
+                                                         {"search.php", "B"},
+                                                         {"ab_c.html", "E"},
+                                                         {"existing.html", "old"}}));
+    std::sort(tickNamed.begin(), tickNamed.end());
+    EXPECT_EQ(tickNamed, (std::vector<std::string>{"C", "D", "F", "G", "H", "I"}));
+    // The run leaves its last status and position standing.
+    EXPECT_EQ(port.StatusText().rfind("Finished Downloading ", 0), 0u) << port.StatusText();
+    EXPECT_EQ(port.ProgressPosition(), 8);
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
+}
+
+TEST_F(BulkDownloadTest, StatusTextsComeFromEachDownload) {
+    server.Get("/p.html", TestServer::Text("p"));
+    AddRow(server.Url("/p.html"));
+    wb->StopRequested = true; // left over from an earlier stopped run
+
+    btnGetAllClick(*wb, Folder());
+
+    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Downloading p.html to cache",
+                                                            "Finished Downloading p.html"}));
+    EXPECT_EQ(port.ProgressMax(), 0);
+    EXPECT_FALSE(wb->StopRequested);
+    EXPECT_EQ(ReadAll(out.File("p.html")), "p");
+}
+
+// Two pages of the same millisecond, or a page whose tick-count name is taken, get a counter.
+TEST_F(BulkDownloadTest, TickCountNameThatIsTakenGetsACounter) {
+    server.Get("/t/", TestServer::Text("new"));
+    AddRow(server.Url("/t/"));
+    // Every tick-count name of the next few seconds is taken already.
+    const uint32_t now = TickCount();
+    for (uint32_t t = now; t < now + 4000; ++t) {
+        std::ofstream(out.File(std::to_string(t) + ".html"), std::ios::binary) << "old";
+    }
+
+    btnGetAllClick(*wb, Folder());
+
+    ASSERT_EQ(wb->Results.At(0).Status, "Passed");
+    std::vector<std::string> fresh;
+    for (const auto& [name, body] : FolderContents(out.Path())) {
+        if (body != "old") {
+            fresh.push_back(name);
+            EXPECT_EQ(body, "new");
+        }
+    }
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_TRUE(std::regex_match(fresh[0], std::regex(R"(\d+_1\.html)"))) << fresh[0];
+}
+
+class FolderSeparatorTest : public BulkDownloadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FolderSeparatorTest, SameTargetWithOrWithoutTrailingSeparator) {
+    server.Get("/d/page.html", TestServer::Text("A"));
+    AddRow(server.Url("/d/page.html"));
+    fs::create_directory(out.Path() / "pick");
+    const std::string folder = out.File("pick") + (GetParam() ? "/" : "");
+
+    btnGetAllClick(*wb, folder);
+
+    EXPECT_EQ(ReadAll(out.Path() / "pick" / "page.html"), "A");
+    EXPECT_FALSE(fs::exists(out.Path() / "pickpage.html"));
+    EXPECT_EQ(port.StatusTexts().front(), "Downloading page.html to cache");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, FolderSeparatorTest, ::testing::Bool());
+
+TEST_F(BulkDownloadTest, FailedDownloadsAreMarkedAndLeaveNoFile) {
+    server.Get("/missing.html", TestServer::Text("not here", 404));
+    server.Get("/broken.html", TestServer::Text("trouble", 500));
+    server.Get("/fine.html", TestServer::Text("fine"));
+    server.Get("/empty.html",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    AddRow(server.Url("/missing.html"), "Passed", kImagePassed);
+    AddRow(RefusedUrl("/gone.html"), "Passed", kImagePassed);
+    AddRow(server.Url("/broken.html"), "Passed", kImagePassed);
+    AddRow(server.Url("/fine.html"), "Failed", kImageFailed);
+    AddRow(server.Url("/empty.html"), "Failed", kImageFailed);
+
+    btnGetAllClick(*wb, Folder());
+
+    const std::vector<std::pair<std::string, int>> expected = {{"Failed", kImageFailed},
+                                                               {"Failed", kImageFailed},
+                                                               {"Failed", kImageFailed},
+                                                               {"Passed", kImagePassed},
+                                                               {"Passed", kImagePassed}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(wb->Results.At(i).Status, expected[i].first) << wb->Results.At(i).Url;
+        EXPECT_EQ(wb->Results.At(i).ImageIndex, expected[i].second) << wb->Results.At(i).Url;
+    }
+    // A page that answered with nothing is still a page; a failed request leaves nothing.
+    EXPECT_EQ(FolderContents(out.Path()),
+              (std::map<std::string, std::string>{{"fine.html", "fine"}, {"empty.html", ""}}));
+}
+
+TEST_F(BulkDownloadTest, StopDuringSlowDownloadEndsTheRun) {
+    server.Get("/a.html", TestServer::Text("a"));
+    server.Get("/slow.html", server.SlowBody(10s, "late"));
+    server.Get("/c.html", TestServer::Text("c"));
+    AddRow(server.Url("/a.html"));
+    AddRow(server.Url("/slow.html"), "Passed", kImagePassed);
+    AddRow(server.Url("/c.html"), "Passed", kImagePassed);
+    OnPumpOnceRequested("/slow.html", [this] { btnStopClick(*wb); });
+
+    const auto start = std::chrono::steady_clock::now();
+    btnGetAllClick(*wb, Folder());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "the abort did not end the wait";
+
+    EXPECT_EQ(wb->Results.At(0).Status, "Passed");
+    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
+    EXPECT_EQ(wb->Results.At(1).ImageIndex, kImageFailed);
+    EXPECT_EQ(wb->Results.At(2).Status, "Passed"); // not reached: as it was
+    EXPECT_EQ(server.RequestedPaths(), (std::vector<std::string>{"/a.html", "/slow.html"}));
+    EXPECT_EQ(FolderContents(out.Path()), (std::map<std::string, std::string>{{"a.html", "a"}}));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.StatusText(), "Finished Downloading slow.html");
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
+}
+
+// An aborted download keeps what had arrived, but a part of a page is no saved page.
+TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItButFails) {
+    const std::string first(256 * 1024, 'x');
+    server.Get("/part.html", server.Delayed(first, 10s, "rest"));
+    AddRow(server.Url("/part.html"), "Passed", kImagePassed);
+    const std::string target = out.File("part.html");
+    port.When(
+        [&target](const PortCall& c) {
+            std::error_code ignored;
+            return c.kind == PortCall::ProcessMessages && fs::file_size(target, ignored) > 0 &&
+                   fs::file_size(target, ignored) != static_cast<uintmax_t>(-1);
+        },
+        [this] { btnStopClick(*wb); });
+
+    btnGetAllClick(*wb, Folder());
+
+    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
+    EXPECT_EQ(wb->Results.At(0).ImageIndex, kImageFailed);
+    const std::string kept = ReadAll(target);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, first.substr(0, kept.size()));
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
+}
+
+TEST_F(BulkDownloadTest, CancelledFolderDialogOnlySignals) {
+    server.Get("/a.html", TestServer::Text("a"));
+    AddRow(server.Url("/a.html"));
+    const std::vector<ResultRow> before = wb->Results.Rows();
+
+    btnGetAllClick(*wb, std::nullopt);
+
+    EXPECT_EQ(port.Calls(), (std::vector<PortCall>{
+                                {PortCall::OpenKey, CompletionKeyPath("Get All Complete"), 0}}));
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(wb->Results.Rows(), before);
+    EXPECT_TRUE(fs::is_empty(out.Path()));
+}
+
+TEST_F(BulkDownloadTest, EmptyListDownloadsNothing) {
+    btnGetAllClick(*wb, Folder());
+
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(fs::is_empty(out.Path()));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
+}
+
+TEST_F(BulkDownloadTest, FolderThatCannotTakeTheFileEndsTheRun) {
+    server.Get("/a.html", TestServer::Text("a"));
+    AddRow(server.Url("/a.html"));
+
+    EXPECT_THROW(btnGetAllClick(*wb, out.File("no-such-folder")), FileCreateError);
+
+    EXPECT_EQ(wb->Results.At(0).Status, "Pending");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(port.Busy());
+    EXPECT_TRUE(port.OpenedKeys().empty());
+}
+
+} // namespace
+} // namespace vestrel::test

@@ -1,0 +1,372 @@
+#include "common/errors.h"
+#include "common/line_file.h"
+#include "documents/saved_search.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace vestrel {
+namespace {
+
+ResultRow Row(std::string caption, std::string phrase, std::string url, std::string status,
+              int image = kImagePending) {
+    return ResultRow{std::move(caption), std::move(phrase), std::move(url), std::move(status),
+                     image};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---- one row line ----------------------------------------------------------------------------
+
+struct RowLineCase {
+    std::string name;
+    std::string line;
+    std::optional<ResultRow> row;
+};
+
+void PrintTo(const RowLineCase& c, std::ostream* os) {
+    *os << c.line;
+}
+
+class SavedRowTest : public testing::TestWithParam<RowLineCase> {};
+
+TEST_P(SavedRowTest, ReadsTheRowItsLineHolds) {
+    EXPECT_EQ(ParseSavedRow(GetParam().line), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SavedRowTest,
+    testing::Values(
+        RowLineCase{"FourFields", "Eng@cats@http://a.x/@Pending",
+                    Row("Eng", "cats", "http://a.x/", "Pending")},
+        RowLineCase{"StatusGivesNoPicture", "Eng@cats@http://a.x/@Passed",
+                    Row("Eng", "cats", "http://a.x/", "Passed", kImagePending)},
+        RowLineCase{"EmptyPhrase", "Eng@@http://a.x/@Failed",
+                    Row("Eng", "", "http://a.x/", "Failed")},
+        RowLineCase{"AtInUrl", "Eng@cats@http://u@h.x/@Pending",
+                    Row("Eng", "cats", "http://u@h.x/", "Pending")},
+        RowLineCase{"AtInUrlBeforePort", "Eng@cats@http://u@host:8080/@Pending",
+                    Row("Eng", "cats", "http://u@host:8080/", "Pending")},
+        RowLineCase{"AtInPhrase", "Eng@me@x.com@http://a.x/@Pending",
+                    Row("Eng", "me@x.com", "http://a.x/", "Pending")},
+        RowLineCase{"AtInBoth", "Eng@a@b@c@HTTPS://u@v@h.x/@Passed",
+                    Row("Eng", "a@b@c", "HTTPS://u@v@h.x/", "Passed")},
+        RowLineCase{"SchemeWithPlusDashDot", "Eng@p@q@svn+ssh.v-2://u@h/@S",
+                    Row("Eng", "p@q", "svn+ssh.v-2://u@h/", "S")},
+        RowLineCase{"NoSchemeGivesPhraseTheSecondField", "Eng@p@q@r@S",
+                    Row("Eng", "p", "q@r", "S")},
+        RowLineCase{"SchemeMustStartWithALetter", "Eng@p@1x:y@z@S", Row("Eng", "p", "1x:y@z", "S")},
+        RowLineCase{"FirstMiddleFieldIsAlwaysPhrase", "Eng@http:x@y@z@S",
+                    Row("Eng", "http:x", "y@z", "S")},
+        RowLineCase{"EmptyStatus", "Eng@cats@http://a.x/@", Row("Eng", "cats", "http://a.x/", "")},
+        RowLineCase{"EmptyStatusWithAtInPhrase", "Eng@a@b@http://a.x/@",
+                    Row("Eng", "a@b", "http://a.x/", "")},
+        RowLineCase{"EmptyStatusWithAtInUrl", "Eng@p@http://u@h/@",
+                    Row("Eng", "p", "http://u@h/", "")},
+        RowLineCase{"EmptyUrlAndStatus", "Eng@cats@@", Row("Eng", "cats", "", "")},
+        RowLineCase{"AllEmpty", "@@@", Row("", "", "", "")},
+        RowLineCase{"ThreeFields", "Eng@cats@http://a.x/", std::nullopt},
+        RowLineCase{"TwoFieldsAndTrailingAt", "Eng@cats@", std::nullopt},
+        RowLineCase{"OneField", "Eng", std::nullopt},
+        RowLineCase{"OnlyDelimiter", "@", std::nullopt}),
+    [](const testing::TestParamInfo<RowLineCase>& info) { return info.param.name; });
+
+// ---- writing ---------------------------------------------------------------------------------
+
+class SearchFileTest : public testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return dir_.File(name); }
+    test::TempDir dir_;
+};
+
+TEST_F(SearchFileTest, WritesTheExactBytes) {
+    SearchDocument doc;
+    doc.Keywords = "red cars";
+    doc.PhraseFile = "/home/u/phrases.txt";
+    doc.Single = false;
+    doc.Whole = true;
+    doc.AutoVerify = false;
+    doc.Rows = {Row("Eng", "red cars", "http://u@h.x/", "Passed", kImagePassed),
+                Row("Two", "", "https://b.x/?q=1&r=2", "Pending")};
+    const std::string path = PathOf("s.vsrk");
+    WriteSearchFile(path, doc);
+    EXPECT_EQ(ReadFileBytes(path), "red cars\r\n/home/u/phrases.txt\r\nSingleFalse\r\nWholeTrue\r\n"
+                                   "AutoVFalse\r\n1\r\nEng@red cars@http://u@h.x/@Passed\r\n"
+                                   "Two@@https://b.x/?q=1&r=2@Pending\r\n");
+}
+
+TEST_F(SearchFileTest, EmptyListIsSixLinesEndingInMinusOne) {
+    SearchDocument doc;
+    doc.Keywords = "k";
+    doc.Single = true;
+    doc.AutoVerify = true;
+    const std::string path = PathOf("e.vsrk");
+    WriteSearchFile(path, doc);
+    EXPECT_EQ(ReadFileBytes(path), "k\r\n\r\nSingleTrue\r\nWholeFalse\r\nAutoVTrue\r\n-1\r\n");
+    const SearchFileReading back = ReadSearchFile(path);
+    EXPECT_FALSE(back.Failed());
+    EXPECT_EQ(back.HeaderLinesRead, 6);
+    EXPECT_EQ(back.Document, doc);
+}
+
+TEST_F(SearchFileTest, FailedWriteKeepsTheEarlierFile) {
+    const std::string path = PathOf("keep.vsrk");
+    SearchDocument old;
+    old.Keywords = "old";
+    WriteSearchFile(path, old);
+    const std::string oldBytes = ReadFileBytes(path);
+
+    SearchDocument bigger;
+    bigger.Keywords = "new";
+    for (int i = 0; i < 200; ++i) {
+        bigger.Rows.push_back(Row("Eng", "p", "http://x.x/" + std::to_string(i), "Pending"));
+    }
+    // A file size limit makes the write itself fail part-way, with the old file in place.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool threw = false;
+    try {
+        WriteSearchFile(path, bigger);
+    } catch (const FileCreateError& e) {
+        threw = true;
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// ---- round trips -----------------------------------------------------------------------------
+
+struct RoundTripCase {
+    std::string name;
+    SearchDocument document;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+SearchDocument Doc(bool single, bool whole, bool autoVerify, std::vector<ResultRow> rows) {
+    SearchDocument doc;
+    doc.Keywords = "blue whales";
+    doc.PhraseFile = "/data/phrases.txt";
+    doc.Single = single;
+    doc.Whole = whole;
+    doc.AutoVerify = autoVerify;
+    doc.Rows = std::move(rows);
+    return doc;
+}
+
+std::vector<ResultRow> ManyRows(int count) {
+    std::vector<ResultRow> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(Row("Engine " + std::to_string(i % 3), "phrase " + std::to_string(i),
+                           "http://site" + std::to_string(i) + ".x/page", "Pending"));
+    }
+    return rows;
+}
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase> {
+protected:
+    test::TempDir dir_;
+};
+
+TEST_P(RoundTripTest, GivesBackWhatWasSavedWithPendingPictures) {
+    const std::string path = dir_.File("r.vsrk");
+    WriteSearchFile(path, GetParam().document);
+    const SearchFileReading back = ReadSearchFile(path);
+    EXPECT_FALSE(back.Failed()) << back.ErrorMessage;
+    EXPECT_NO_THROW(back.ThrowIfFailed());
+    SearchDocument expected = GetParam().document;
+    for (ResultRow& row : expected.Rows) {
+        row.ImageIndex = kImagePending;
+    }
+    EXPECT_EQ(back.Document, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RoundTripTest,
+    testing::Values(
+        RoundTripCase{"Empty", Doc(true, false, false, {})},
+        RoundTripCase{"OneRow", Doc(true, true, true, {Row("E", "p", "http://a.x/", "Pending")})},
+        RoundTripCase{"ManyRowsInOrder", Doc(false, false, true, ManyRows(9))},
+        RoundTripCase{"EmptyPhrase", Doc(false, true, false, {Row("E", "", "http://a/", "Passed")})},
+        RoundTripCase{"StatusesComeBackPending",
+                      Doc(true, false, false,
+                          {Row("E", "p", "http://a/", "Passed", kImagePassed),
+                           Row("E", "p", "http://b/", "Failed", kImageFailed),
+                           Row("E", "p", "http://c/", "Custom text", kImageFailed)})},
+        RoundTripCase{"AtInPhrase", Doc(true, false, false, {Row("E", "a@b.x", "http://a/", "S")})},
+        RoundTripCase{"AtInUrl",
+                      Doc(true, false, false, {Row("E", "p", "http://u:pw@h.x:81/@x", "S")})},
+        RoundTripCase{"AtInBoth",
+                      Doc(true, false, false, {Row("E", "@a@@b@", "ftp://@u@h/", "S")})},
+        RoundTripCase{"EmptyStatus", Doc(true, false, false, {Row("E", "p@q", "http://a/", "")})},
+        RoundTripCase{"EmptyEverything", Doc(true, false, false, {Row("", "", "", "")})},
+        RoundTripCase{"EmptyHeaderTexts", [] {
+                          SearchDocument d = Doc(false, false, false, ManyRows(1));
+                          d.Keywords.clear();
+                          d.PhraseFile.clear();
+                          return d;
+                      }()}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// Every mix of "@" in phrase and address comes back exactly when the address has a scheme.
+TEST(SavedRowRoundTrip, AnySchemedUrlComesBackExactly) {
+    const std::vector<std::string> phrases = {"",       "p",    "@",       "a@b",   "@lead",
+                                              "trail@", "a@@b", "x@y.com", "1@2:3", "mailto:me@x"};
+    const std::vector<std::string> urls = {"http://a.x/",     "HTTPS://u@h.x/", "http://u@host:80/",
+                                           "mailto:a@b.c",    "ftp://@@/",      "h+1.-z:@:@",
+                                           "http://a/@http:b"};
+    const std::vector<std::string> statuses = {"Pending", "", "Failed"};
+    for (const std::string& phrase : phrases) {
+        for (const std::string& url : urls) {
+            for (const std::string& status : statuses) {
+                const ResultRow row = Row("Engine", phrase, url, status);
+                EXPECT_EQ(ParseSavedRow(FormatSavedRow(row)), row) << FormatSavedRow(row);
+            }
+        }
+    }
+}
+
+// ---- reading rules ---------------------------------------------------------------------------
+
+struct HeaderCase {
+    std::string name;
+    std::string line3;
+    std::string line4;
+    std::string line5;
+    bool single;
+    bool whole;
+    bool autoVerify;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeaderRuleTest : public testing::TestWithParam<HeaderCase> {
+protected:
+    test::TempDir dir_;
+};
+
+TEST_P(HeaderRuleTest, OnlyTheExactTextsTick) {
+    const HeaderCase& c = GetParam();
+    const std::string path = dir_.File("h.vsrk");
+    WriteBytes(path,
+               "kw\r\nfile\r\n" + c.line3 + "\r\n" + c.line4 + "\r\n" + c.line5 + "\r\n-1\r\n");
+    const SearchFileReading r = ReadSearchFile(path);
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(r.Document.Single, c.single);
+    EXPECT_EQ(r.Document.Whole, c.whole);
+    EXPECT_EQ(r.Document.AutoVerify, c.autoVerify);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeaderRuleTest,
+    testing::Values(
+        HeaderCase{"AllTrue", "SingleTrue", "WholeTrue", "AutoVTrue", true, true, true},
+        HeaderCase{"AllFalse", "SingleFalse", "WholeFalse", "AutoVFalse", false, false, false},
+        HeaderCase{"OtherCase", "singletrue", "WHOLETRUE", "autovtrue", false, false, false},
+        HeaderCase{"TrailingBlank", "SingleTrue ", "WholeTrue ", "AutoVTrue ", false, false, false},
+        HeaderCase{"Empty", "", "", "", false, false, false},
+        HeaderCase{"Garbage", "yes", "1", "True", false, false, false}),
+    [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+TEST_F(SearchFileTest, ReadsEveryRowWhateverLineSixSaysAndSkipsBlankLines) {
+    const std::string rows =
+        "A@p@http://a/@Pending\r\n\r\nB@q@http://b/@Passed\n\nC@r@http://c/@X\r";
+    for (const std::string line6 : {"-1", "0", "7", "many", ""}) {
+        const std::string path = PathOf("six.vsrk");
+        WriteBytes(path,
+                   "k\r\nf\r\nSingleFalse\r\nWholeTrue\r\nAutoVFalse\r\n" + line6 + "\r\n" + rows);
+        const SearchFileReading r = ReadSearchFile(path);
+        EXPECT_FALSE(r.Failed()) << line6;
+        EXPECT_EQ(r.Document.Rows, (std::vector<ResultRow>{Row("A", "p", "http://a/", "Pending"),
+                                                           Row("B", "q", "http://b/", "Passed"),
+                                                           Row("C", "r", "http://c/", "X")}))
+            << line6;
+    }
+}
+
+TEST_F(SearchFileTest, MissingFileFailsToOpen) {
+    EXPECT_THROW(ReadSearchFile(PathOf("none.vsrk")), FileOpenError);
+}
+
+// ---- short files and short rows --------------------------------------------------------------
+
+TEST_F(SearchFileTest, ShortFileStopsAtTheFirstMissingHeaderLineKeepingWhatWasRead) {
+    const std::vector<std::string> header = {"kw",        "file.txt",  "SingleFalse",
+                                             "WholeTrue", "AutoVTrue", "0"};
+    for (size_t count = 0; count <= 5; ++count) {
+        const std::string path = PathOf("short" + std::to_string(count) + ".vsrk");
+        WriteLines(path, std::vector<std::string>(header.begin(), header.begin() + count));
+        const SearchFileReading r = ReadSearchFile(path);
+        SCOPED_TRACE(count);
+        EXPECT_EQ(r.HeaderLinesRead, static_cast<int>(count));
+        EXPECT_TRUE(r.Document.Rows.empty());
+        EXPECT_EQ(r.Document.Keywords, count >= 1 ? "kw" : "");
+        EXPECT_EQ(r.Document.PhraseFile, count >= 2 ? "file.txt" : "");
+        if (count >= 3) {
+            EXPECT_FALSE(r.Document.Single);
+        }
+        if (count >= 4) {
+            EXPECT_TRUE(r.Document.Whole);
+        }
+        if (count >= 5) {
+            EXPECT_TRUE(r.Document.AutoVerify);
+        }
+        if (count == 5) {
+            // Only the informational line 6 is missing: nothing is wrong.
+            EXPECT_FALSE(r.Failed());
+            continue;
+        }
+        const std::string message =
+            "The saved search " + path + " ends before its line " + std::to_string(count + 1);
+        EXPECT_EQ(r.ErrorMessage, message);
+        try {
+            r.ThrowIfFailed();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+TEST_F(SearchFileTest, ShortRowLineStopsThereKeepingOnlyTheWholeRowsBefore) {
+    for (const std::string bad : {"C@r@http://c/", "C@r@", "C", "@"}) {
+        const std::string path = PathOf("rows.vsrk");
+        WriteLines(path,
+                   {"kw", "", "SingleTrue", "WholeFalse", "AutoVTrue", "3", "A@p@http://a/@Pending",
+                    "", "B@q@http://b/@Failed", bad, "D@s@http://d/@Pending"});
+        const SearchFileReading r = ReadSearchFile(path);
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(r.ErrorMessage,
+                  "Line 10 of the saved search " + path + " holds fewer than four fields");
+        EXPECT_THROW(r.ThrowIfFailed(), Error);
+        EXPECT_EQ(r.HeaderLinesRead, 6);
+        EXPECT_EQ(r.Document.Keywords, "kw");
+        EXPECT_TRUE(r.Document.Single);
+        EXPECT_TRUE(r.Document.AutoVerify);
+        EXPECT_EQ(r.Document.Rows, (std::vector<ResultRow>{Row("A", "p", "http://a/", "Pending"),
+                                                           Row("B", "q", "http://b/", "Failed")}));
+    }
+}
+
+} // namespace
+} // namespace vestrel

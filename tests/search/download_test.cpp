@@ -1,0 +1,101 @@
+// Fetching an address into a file: what is left on disk, and what the status line says.
+#include "harvest_fixture.h"
+#include "search/harvest.h"
+#include "search/search_run.h"
+#include "support/test_server.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vestrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DownloadTest : public ::testing::Test, public WorkbenchFixture {
+protected:
+    TestServer server;
+};
+
+struct DownloadCase {
+    const char* what;
+    std::string route; // empty: a port where nothing listens
+    bool fileExists;
+    bool succeeded;
+    std::string content;
+};
+
+TEST_F(DownloadTest, KeepsWhatArrivedAndNoFileForNothing) {
+    server.Get("/page", TestServer::Text("<a href=/x>x</a>"));
+    server.Get("/empty", TestServer::Text("", 200));
+    server.Get("/missing", TestServer::Text("not here", 404));
+    server.Get("/moved", TestServer::RedirectTo("/page"));
+    const DownloadCase cases[] = {
+        {"a page", "/page", true, true, "<a href=/x>x</a>"},
+        {"an empty answer is still a page", "/empty", true, true, ""},
+        {"a redirect keeps only the final body", "/moved", true, true, "<a href=/x>x</a>"},
+        {"an error status receives nothing", "/missing", false, false, ""},
+        {"a refused connection receives nothing", "", false, false, ""},
+    };
+    const std::string address = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    for (const DownloadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("123.html");
+        port.ClearCalls();
+        const DownloadResult result =
+            DownloadToFile(*wb, path, c.route.empty() ? address : server.Url(c.route));
+        EXPECT_EQ(result.FileExists, c.fileExists);
+        EXPECT_EQ(result.Succeeded, c.succeeded);
+        EXPECT_EQ(std::filesystem::exists(path), c.fileExists);
+        if (c.fileExists) {
+            EXPECT_EQ(ReadFileBytes(path), c.content);
+        }
+        EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Downloading 123.html to cache",
+                                                                "Finished Downloading 123.html"}));
+        EXPECT_EQ(wb->get2.ReceiveStream, nullptr);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(DownloadTest, AnAbortedDownloadKeepsThePartThatArrived) {
+    const std::string first(64 * 1024, 'a');
+    server.Get("/slow", server.Delayed(first, 10s, "late"));
+    const std::string path = dir.File("part.html");
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::ProcessMessages && std::filesystem::exists(path) &&
+                   std::filesystem::file_size(path) > 0;
+        },
+        [&] { btnStopClick(*wb); });
+    const DownloadResult result = DownloadToFile(*wb, path, server.Url("/slow"));
+    EXPECT_TRUE(result.FileExists);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+TEST_F(DownloadTest, TheFileIsNamedThroughSafeFileName) {
+    server.Get("/page", TestServer::Text("body"));
+    const DownloadResult result = DownloadToFile(*wb, dir.File("a?b*c.html"), server.Url("/page"));
+    EXPECT_EQ(ReadFileBytes(dir.File("abc.html")), "body");
+    // The test for the file asks for the name as given, which was never created.
+    EXPECT_FALSE(result.FileExists);
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_EQ(port.StatusTexts().back(), "Finished Downloading a?b*c.html");
+}
+
+TEST_F(DownloadTest, AFileThatCannotBeCreatedEndsTheCommandBeforeAnyRequest) {
+    server.Get("/page", TestServer::Text("body"));
+    const std::string path = dir.File("no-folder/1.html");
+    try {
+        DownloadToFile(*wb, path, server.Url("/page"));
+        FAIL() << "expected an error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(port.StatusText(), "Downloading 1.html to cache");
+}
+
+} // namespace
+} // namespace vestrel::test

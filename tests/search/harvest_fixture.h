@@ -1,0 +1,33 @@
+// A workbench on a temporary program folder, for tests of the harvest and the search run.
+#pragma once
+
+#include "common/line_file.h"
+#include "search/workbench.h"
+#include "support/recording_port.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vestrel::test {
+
+class WorkbenchFixture {
+public:
+    WorkbenchFixture() : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, paths)) {}
+
+    // Writes a file of the program folder byte for byte.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const {
+        const std::string path = dir.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    TempDir dir;
+    RecordingPort port;
+    ProgramPaths paths;
+    std::unique_ptr<Workbench> wb;
+};
+
+} // namespace vestrel::test

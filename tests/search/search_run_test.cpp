@@ -1,0 +1,456 @@
+// Whole search runs: from the engine list and a phrase to result rows, against a local server.
+#include "search/link_admission.h"
+#include "search_run_fixture.h"
+#include "web/completion_signal.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vestrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(SearchRunTest, EveryKindOfLinkBecomesARowWithItsAbsoluteAddress) {
+    const std::string host = server.Url("").substr(std::string("http:").size()); // //127.0.0.1:p
+    server.Get("/serp", TestServer::Text(Page({
+                            Quoted("/abs"),
+                            "/rel",
+                            "\"" + host + "/proto\"",
+                            "plain",
+                            "'" + server.Url("/single") + "'",
+                            "%27" + server.Url("/pct") + "%27",
+                            "'/quoted-rel'",
+                            "\"/ent?a=1&amp;b=2\"",
+                            "\"/enc%20oded\"",
+                        })));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+
+    EXPECT_EQ(Go("red fox"), "");
+    EXPECT_EQ(RowUrls(), Urls({"/abs", "/rel", "/proto", "/plain", "/single", "/pct", "/quoted-rel",
+                               "/ent?a=1&b=2", "/enc oded"}));
+    for (const ResultRow& row : wb->Results.Rows()) {
+        EXPECT_EQ(row.Caption, "Local");
+        EXPECT_EQ(row.Phrase, "red fox");
+        EXPECT_EQ(row.Status, "Pending");
+        EXPECT_EQ(row.ImageIndex, kImagePending);
+    }
+    // One probe per link, carrying the engine's base as referrer and sender.
+    const std::vector<SeenRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[0].method, "GET");
+    for (size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].method, "HEAD");
+        EXPECT_EQ(requests[i].Header("Referer"), server.BaseUrl());
+        EXPECT_EQ(requests[i].Header("From"), server.BaseUrl());
+    }
+    EXPECT_EQ(requests[8].target, "/ent?a=1&b=2");
+    EXPECT_TRUE(Completed());
+    EXPECT_EQ(CacheFileCount(), 0u);
+}
+
+TEST_F(SearchRunTest, RowsHoldTheAddressARedirectChainEndsAt) {
+    server.Get("/once", TestServer::RedirectTo("/target"));
+    server.Get("/chain1", TestServer::RedirectTo(server.Url("/chain2"), 301));
+    server.Get("/chain2", TestServer::RedirectTo("/chain3", 307));
+    server.Get("/chain3", TestServer::RedirectTo("/final"));
+    server.Get("/final", TestServer::Text("ok"));
+    server.Get("/to-listed", TestServer::RedirectTo("/final"));
+    server.Get("/serp", TestServer::Text(Page({"/once", "/chain1", "/to-listed", "/plain"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+
+    Go();
+    // "/target" has no route: the chain's last address counts, whatever it answered.
+    EXPECT_EQ(RowUrls(), Urls({"/target", "/final", "/plain"}));
+    EXPECT_EQ(Requested("HEAD"),
+              (std::vector<std::string>{"/once", "/target", "/chain1", "/chain2", "/chain3",
+                                        "/final", "/to-listed", "/final", "/plain"}));
+    EXPECT_EQ(CacheFileCount(), 0u);
+}
+
+TEST_F(SearchRunTest, ExcludedLinksAreNeitherProbedNorListed) {
+    server.Get("/goes-bad", TestServer::RedirectTo("/BadTarget/x"));
+    server.Get("/serp", TestServer::Text(Page(
+                            {"/blocked/1", "/fine", "/goes-bad", "/BLOCKED/2", "/also-fine"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({"", "blocked", "badtarget"});
+
+    Go();
+    EXPECT_EQ(RowUrls(), Urls({"/fine", "/also-fine"}));
+    EXPECT_EQ(Requested("HEAD"),
+              (std::vector<std::string>{"/fine", "/goes-bad", "/BadTarget/x", "/also-fine"}));
+    // An excluded link still shows as being added before it is dropped.
+    const std::vector<std::string> texts = port.StatusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Adding " + server.Url("/blocked/1")),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Adding " + server.Url("/BadTarget/x")),
+              texts.end());
+}
+
+TEST_F(SearchRunTest, AnExclusionAddedDuringARunCountsFromTheNextLink) {
+    server.Get("/serp", TestServer::Text(Page({"/a1", "/a2", "/a3", "/b2"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({"nothing-matches"});
+    port.OnStatus("Adding " + server.Url("/a1"), [&] {
+        WriteExclusions({"nothing-matches", "a2"});
+    });
+
+    Go();
+    EXPECT_EQ(RowUrls(), Urls({"/a1", "/a3", "/b2"}));
+    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/a1", "/a3", "/b2"}));
+}
+
+TEST_F(SearchRunTest, ListedAddressesAreNotListedAgain) {
+    server.Get("/serp1", TestServer::Text(Page({"/dup", "/one", "/dup"})));
+    server.Get("/serp2", TestServer::Text(Page({"/DUP", "/two", "/One"})));
+    server.Get("/DUP", TestServer::Text("ok"));
+    WriteEngines({EngineLine("First", "/serp1"), EngineLine("Second", "/serp2")});
+    WriteExclusions({});
+    const std::string phraseFile = WriteFile("phrases.txt", "alpha\r\nbeta\r\n");
+
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phraseFile;
+    btnGoClick(*wb, inputs);
+
+    EXPECT_EQ(RowUrls(), Urls({"/dup", "/one", "/two"}));
+    EXPECT_EQ(wb->Results.At(2).Caption, "Second");
+    EXPECT_EQ(wb->Results.At(2).Phrase, "alpha");
+    // Every allowed link costs its probe, duplicates included: 6 links, two phrases.
+    EXPECT_EQ(Requested("HEAD").size(), 12u);
+    EXPECT_EQ(Requested("GET").size(), 4u);
+    // The progress moves only for links that were listed.
+    std::vector<int> positions;
+    for (const PortCall& c : port.CallsOf(PortCall::ProgressPosition)) {
+        positions.push_back(c.value);
+    }
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 0, 0,       // First: /dup, /one; end of line 0
+                                           1, 0, 1,          // Second: /two; end of line 1
+                                           0,                // end of phrase alpha
+                                           0, 0, 0, 1, 0})); // beta: nothing new
+}
+
+struct QueryCase {
+    bool whole1, whole2;
+    std::string keywords, afterTerm, target;
+};
+
+TEST_F(SearchRunTest, TheQueryAddressCarriesTheEncodedPhrase) {
+    const QueryCase cases[] = {
+        {true, false, "red fox", "@", "/serp?q=%22red+fox%22"},
+        {true, true, "red fox", "@", "/serp?q=red+fox"},
+        {false, true, "red fox", "@", "/serp?q=red+fox"},
+        {false, false, "red fox", "&n=10", "/serp?q=red+fox&n=10"},
+        {false, false, "", "&n=10", "/serp?q=&n=10"},
+        {true, false, "", "@@", "/serp?q=%22%22@@"},
+        {false, false, "a&b/c", "@", "/serp?q=a%26b%2Fc"},
+    };
+    server.Get("/serp", TestServer::Text(Page({})));
+    WriteExclusions({});
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        server.ClearRequests();
+        WriteEngines({EngineLine("Local", "/serp", c.afterTerm)});
+        GoInputs inputs;
+        inputs.Keywords = c.keywords;
+        inputs.Whole1 = c.whole1;
+        inputs.Whole2 = c.whole2;
+        btnGoClick(*wb, inputs);
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].target, c.target);
+    }
+}
+
+TEST_F(SearchRunTest, APhraseFileRunsEveryLineAndEmptiesTheField) {
+    server.Get("/serp", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("<a href=/p/" + request.get_param_value("q") + ">r</a>", "text/html");
+    });
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Passed", kImagePassed});
+    const std::string phraseFile = WriteFile("phrases.txt", "alpha\r\n\r\ntwo words\r\n");
+
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phraseFile;
+    inputs.Keywords = "unused";
+    inputs.Whole1 = true;
+    EXPECT_EQ(btnGoClick(*wb, inputs), "");
+
+    EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp", "/serp", "/serp"}));
+    std::vector<std::string> targets;
+    for (const SeenRequest& request : server.Requests()) {
+        if (request.method == "GET") {
+            targets.push_back(request.target);
+        }
+    }
+    EXPECT_EQ(targets, (std::vector<std::string>{"/serp?q=%22alpha%22", "/serp?q=%22%22",
+                                                 "/serp?q=%22two+words%22"}));
+    ASSERT_EQ(wb->Results.Count(), 3u);
+    EXPECT_EQ(wb->Results.At(0).Phrase, "alpha");
+    EXPECT_EQ(wb->Results.At(1).Phrase, "");
+    EXPECT_EQ(wb->Results.At(2).Phrase, "two words");
+    EXPECT_EQ(wb->Results.At(2).Url, server.Url("/p/\"two words\""));
+    EXPECT_EQ(CacheFileCount(), 0u);
+}
+
+TEST_F(SearchRunTest, MultipleModeWithoutAFileIsASingleSearch) {
+    server.Get("/serp", TestServer::Text(Page({"/x"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.Keywords = "typed";
+    EXPECT_EQ(btnGoClick(*wb, inputs), "");
+    ASSERT_EQ(wb->Results.Count(), 1u);
+    EXPECT_EQ(wb->Results.At(0).Phrase, "typed");
+
+    inputs.MultiMode = false;
+    inputs.PhraseFile = "phrases.txt"; // kept: only a multiple-file run empties it
+    EXPECT_EQ(btnGoClick(*wb, inputs), "phrases.txt");
+}
+
+TEST_F(SearchRunTest, AnEmptyEngineListSearchesNothing) {
+    WriteEngines({});
+    WriteExclusions({});
+    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
+    Go();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(Completed());
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Search Complete")});
+}
+
+TEST_F(SearchRunTest, OnlyTickedEnginesAreQueriedAndEmptyLinesAreNoEntries) {
+    server.Get("/serp0", TestServer::Text(Page({"/from0"})));
+    server.Get("/serp1", TestServer::Text(Page({"/from1"})));
+    server.Get("/serp2", TestServer::Text(Page({"/from2"})));
+    // Picker entries: 0, 1, 2 are the lines that give a field; the empty lines are none.
+    WriteEngines({EngineLine("E0", "/serp0"), "", EngineLine("E1", "/serp1"), "",
+                  EngineLine("E2", "/serp2")});
+    WriteExclusions({});
+    port.SetTicks({false, true, false});
+
+    Go();
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp1"});
+    EXPECT_EQ(RowUrls(), Urls({"/from1"}));
+    EXPECT_EQ(wb->Results.At(0).Caption, "E1");
+}
+
+TEST_F(SearchRunTest, ShortEngineLinesReadMissingFieldsAsEmpty) {
+    server.Get("/serp", TestServer::Text(Page({"/short"})));
+    WriteEngines({"Short," + server.Url("/serp") + "?q="});
+    WriteExclusions({});
+    Go("x y");
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[0].target, "/serp?q=x+y");
+    EXPECT_EQ(RowUrls(), Urls({"/short"}));
+}
+
+TEST_F(SearchRunTest, AMissingCacheFolderIsCreated) {
+    server.Get("/serp", TestServer::Text(Page({"/x"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+    ASSERT_FALSE(std::filesystem::exists(paths.CacheFolder()));
+    Go();
+    EXPECT_TRUE(std::filesystem::is_directory(paths.CacheFolder()));
+    EXPECT_EQ(RowUrls(), Urls({"/x"}));
+}
+
+TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
+    // Longer than the file's buffer, so part of it is on disk while the rest is awaited.
+    const std::string first = Page({"/s1", "/s2", "/s3"}) + std::string(64 * 1024, ' ');
+    server.Get("/slow-serp", server.Delayed(first, 10s, Page({"/late"})));
+    server.Get("/serp2", TestServer::Text(Page({"/other"})));
+    WriteEngines({EngineLine("Slow", "/slow-serp"), EngineLine("Next", "/serp2")});
+    WriteExclusions({});
+    const std::string phraseFile = WriteFile("phrases.txt", "one\r\ntwo\r\n");
+    // Stop once the first part of the page is in the cache file.
+    port.When(
+        [&](const PortCall& c) {
+            if (c.kind != PortCall::ProcessMessages || !wb->get2.Busy() ||
+                !std::filesystem::exists(paths.CacheFolder())) {
+                return false;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(paths.CacheFolder())) {
+                if (entry.file_size() > 0) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        [&] { btnStopClick(*wb); });
+
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phraseFile;
+    EXPECT_EQ(btnGoClick(*wb, inputs), "");
+
+    // The partial page is harvested up to the first listed link.
+    EXPECT_EQ(RowUrls(), Urls({"/s1"}));
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/slow-serp"});
+    EXPECT_EQ(Requested("HEAD"), std::vector<std::string>{"/s1"});
+    EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_TRUE(Completed());
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(wb->RedirectRow, -1);
+}
+
+TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
+    server.Get("/slow-serp", server.SlowBody(10s, Page({"/late"})));
+    server.Get("/serp2", TestServer::Text(Page({"/other"})));
+    WriteEngines({EngineLine("Slow", "/slow-serp"), EngineLine("Next", "/serp2")});
+    WriteExclusions({});
+    // Pressed while the server holds the request and nothing has come back yet.
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::ProcessMessages && !server.Requests().empty();
+        },
+        [&] { btnStopClick(*wb); });
+
+    Go();
+    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/slow-serp"});
+    EXPECT_TRUE(Requested("HEAD").empty());
+    EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_TRUE(Completed());
+}
+
+struct StopInLoopCase {
+    const char* what;
+    bool insideProbe; // pressed while the probe of link 1 waits, or just before it
+};
+
+class StopInLinkLoop : public SearchRunTest,
+                       public ::testing::WithParamInterface<StopInLoopCase> {};
+
+TEST_P(StopInLinkLoop, AtMostOneMoreRowAndNoLaterEngineOrPhrase) {
+    server.Get("/slow", server.SlowBody(1s, "late"));
+    server.Get("/redirects", TestServer::RedirectTo("/slow"));
+    server.Get("/serp1", TestServer::Text(Page({"/l0", "/redirects", "/l2", "/l3"})));
+    server.Get("/serp2", TestServer::Text(Page({"/other"})));
+    WriteEngines({EngineLine("First", "/serp1"), EngineLine("Second", "/serp2")});
+    WriteExclusions({});
+    const std::string phraseFile = WriteFile("phrases.txt", "one\r\ntwo\r\n");
+    const std::string item1 = "Checking Redirect... Item(1)";
+    if (GetParam().insideProbe) {
+        // Inside the wait for "/slow", after the redirect from "/redirects".
+        port.When(
+            [&](const PortCall& c) {
+                return c.kind == PortCall::ProcessMessages && port.StatusText() == item1 &&
+                       Requested("HEAD").back() == "/slow";
+            },
+            [&] { btnStopClick(*wb); });
+    } else {
+        port.OnStatus(item1, [&] { btnStopClick(*wb); });
+    }
+
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phraseFile;
+    btnGoClick(*wb, inputs);
+
+    // Link 1 is completed either way: probed to its end, or left where the aborted probe was.
+    EXPECT_EQ(RowUrls(), Urls({"/l0", "/slow"}));
+    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/l0", "/redirects", "/slow"}));
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp1"});
+    EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_TRUE(Completed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopInLinkLoop,
+                         ::testing::Values(StopInLoopCase{"inside the probe", true},
+                                           StopInLoopCase{"before the probe", false}),
+                         [](const auto& info) {
+                             return info.param.insideProbe ? "Inside" : "Before";
+                         });
+
+TEST_F(SearchRunTest, StopIsNoticedAfterTheEngineLineWhenEveryLinkIsADuplicate) {
+    server.Get("/serp1", TestServer::Text(Page({"/a", "/b"})));
+    server.Get("/serp2", TestServer::Text(Page({"/a", "/b", "/A"})));
+    server.Get("/serp3", TestServer::Text(Page({"/c"})));
+    WriteEngines(
+        {EngineLine("E1", "/serp1"), EngineLine("E2", "/serp2"), EngineLine("E3", "/serp3")});
+    WriteExclusions({});
+    // Pressed at the first link of the second page, whose links are all listed already.
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::Status && c.text == "Checking Redirect... Item(0)" &&
+                   wb->Results.Count() == 2;
+        },
+        [&] { btnStopClick(*wb); });
+
+    Go();
+    EXPECT_EQ(RowUrls(), Urls({"/a", "/b"}));
+    // The whole second page was probed; the third engine never asked.
+    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/a", "/b", "/a", "/b", "/A"}));
+    EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp1", "/serp2"}));
+    EXPECT_EQ(CacheFileCount(), 0u);
+}
+
+TEST_F(SearchRunTest, AMissingExclusionFileEndsTheRunAndKeepsTheRows) {
+    server.Get("/serp1", TestServer::Text(Page({"/a", "/b"})));
+    server.Get("/serp2", TestServer::Text(Page({"/c"})));
+    WriteEngines({EngineLine("E1", "/serp1"), EngineLine("E2", "/serp2")});
+    WriteExclusions({});
+    // Gone before the second page is harvested.
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::Status && c.text.starts_with("Downloading ") &&
+                   !wb->Results.Empty();
+        },
+        [&] { std::filesystem::remove(paths.ExclusionPath()); });
+
+    try {
+        Go();
+        FAIL() << "the run should end with an error";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + paths.ExclusionPath());
+    }
+    EXPECT_EQ(RowUrls(), Urls({"/a", "/b"}));
+    EXPECT_TRUE(port.Busy()); // the closing steps did not run
+    EXPECT_FALSE(Completed());
+    EXPECT_TRUE(port.OpenedKeys().empty());
+    EXPECT_EQ(CacheFileCount(), 0u);
+}
+
+TEST_F(SearchRunTest, AMissingPhraseFileEndsTheRunAfterTheListWasEmptied) {
+    WriteEngines({});
+    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = dir.File("missing.txt");
+    EXPECT_THROW(btnGoClick(*wb, inputs), FileOpenError);
+    EXPECT_TRUE(wb->Results.Empty());
+}
+
+TEST_F(SearchRunTest, AutoVerifyRunsThePassAlsoAfterAStop) {
+    server.Get("/serp", TestServer::Text(Page({"/a", "/b"})));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+    size_t rowsSeen = 0;
+    bool completedBefore = true;
+    wb->VerifyPass = [&] {
+        rowsSeen = wb->Results.Count();
+        completedBefore = Completed();
+    };
+    port.OnStatus("Adding " + server.Url("/a"), [&] { btnStopClick(*wb); });
+    GoInputs inputs;
+    inputs.AutoVerify = true;
+    btnGoClick(*wb, inputs);
+    EXPECT_EQ(rowsSeen, 1u);
+    EXPECT_FALSE(completedBefore);
+    EXPECT_TRUE(Completed());
+
+    rowsSeen = 0;
+    inputs.AutoVerify = false;
+    btnGoClick(*wb, inputs);
+    EXPECT_EQ(rowsSeen, 0u);
+}
+
+} // namespace
+} // namespace vestrel::test

@@ -1,0 +1,90 @@
+// Qt Test helpers for driving the real dialogs: answering nested modal dialogs, recording what
+// the dialogs report, and reading and writing the files they work on. GUI tests only.
+#pragma once
+
+#include "engines/editor_support_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace vestrel::test {
+
+// What a dialog reported, as (caption, text) pairs.
+struct ReportRecorder {
+    QStringList messageCaptions;
+    QStringList messages;
+    QStringList errorCaptions;
+    QStringList errors;
+
+    DialogReporter Reporter(const QString& appTitle) {
+        DialogReporter reporter;
+        reporter.AppTitle = appTitle;
+        reporter.ShowMessage = [this](QWidget*, const QString& caption, const QString& text) {
+            messageCaptions << caption;
+            messages << text;
+        };
+        reporter.ShowError = [this](QWidget*, const QString& caption, const QString& text) {
+            errorCaptions << caption;
+            errors << text;
+        };
+        return reporter;
+    }
+};
+
+// Answers the next modal dialog once it shows: when it is a Dialog, runs answer on it; when it
+// is anything else, rejects it so the test cannot hang. The returned flag tells whether a Dialog
+// was answered. The answer is dropped unrun when context goes first (the test's end), so an
+// answer that found no dialog cannot fire into a later test.
+template <typename Dialog>
+std::shared_ptr<bool> AnswerNextModal(QObject* context, std::function<void(Dialog&)> answer) {
+    auto answered = std::make_shared<bool>(false);
+    QTimer::singleShot(0, context, [answer = std::move(answer), answered] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<Dialog*>(modal)) {
+            *answered = true;
+            QPointer<Dialog> guard(dialog);
+            answer(*dialog);
+            // An answer that leaves the dialog open would block the test: close it.
+            if (guard && guard->isVisible()) {
+                guard->reject();
+            }
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
+        }
+    });
+    return answered;
+}
+
+// A user's double click: press and release, which select, then the double click itself.
+inline void DoubleClick(QWidget* widget, QPoint pos) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Turns a file into a folder of the same name, so that writing it fails.
+inline void MakeUnwritable(const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+
+} // namespace vestrel::test

@@ -1,0 +1,184 @@
+#include "support/test_server.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vestrel::test {
+
+namespace {
+
+std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir) {
+    const std::string key = dir.File("key.pem");
+    const std::string cert = dir.File("cert.pem");
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("test server: openssl could not make a certificate");
+    }
+    auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    if (!server->is_valid()) {
+        throw std::runtime_error("test server: TLS set-up failed");
+    }
+    return server;
+}
+
+} // namespace
+
+TestServer::TestServer(Scheme scheme)
+    : scheme_(scheme == Https ? "https" : "http"),
+      server_(scheme == Https ? MakeTlsServer(tlsFiles_) : std::make_unique<httplib::Server>()) {
+    server_->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            Dispatch(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("test server: cannot bind to 127.0.0.1");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only reaches a server that is already listening.
+    while (!server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TestServer::~TestServer() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    server_->stop();
+    thread_.join();
+}
+
+std::string TestServer::BaseUrl() const {
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void TestServer::Get(const std::string& path, Handler handler) {
+    const std::lock_guard lock(mutex_);
+    routes_[{"GET", path}] = std::move(handler);
+}
+
+void TestServer::Head(const std::string& path, Handler handler) {
+    const std::lock_guard lock(mutex_);
+    routes_[{"HEAD", path}] = std::move(handler);
+}
+
+std::vector<SeenRequest> TestServer::Requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<std::string> TestServer::RequestedPaths() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> paths;
+    for (const SeenRequest& request : requests_) {
+        paths.push_back(request.path);
+    }
+    return paths;
+}
+
+void TestServer::ClearRequests() {
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+bool TestServer::Sleep(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex_);
+    return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+void TestServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    Handler handler;
+    {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(SeenRequest{request.method, request.path, request.target,
+                                        request.version, request.headers});
+        auto found = routes_.find({request.method, request.path});
+        if (found == routes_.end() && request.method == "HEAD") {
+            found = routes_.find({"GET", request.path});
+        }
+        if (found != routes_.end()) {
+            handler = found->second;
+        }
+    }
+    if (handler) {
+        handler(request, response);
+    } else {
+        response.status = 404;
+        response.set_content("no route", "text/plain");
+    }
+}
+
+TestServer::Handler TestServer::Text(const std::string& body, int status,
+                                     const std::string& contentType) {
+    return [body, status, contentType](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content(body, contentType.c_str());
+    };
+}
+
+TestServer::Handler TestServer::RedirectTo(const std::string& location, int status) {
+    return [location, status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_header("Location", location);
+        response.set_content("moved to " + location, "text/plain");
+    };
+}
+
+TestServer::Handler TestServer::SlowBody(std::chrono::milliseconds delay, const std::string& body) {
+    return [this, delay, body](const httplib::Request&, httplib::Response& response) {
+        Sleep(delay);
+        response.set_content(body, "text/html");
+    };
+}
+
+TestServer::Handler TestServer::Delayed(const std::string& first, std::chrono::milliseconds delay,
+                                        const std::string& rest) {
+    return [this, first, delay, rest](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            first.size() + rest.size(), "text/html",
+            [this, first, delay, rest](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset < first.size()) {
+                    return sink.write(first.data() + offset, first.size() - offset);
+                }
+                if (!Sleep(delay)) {
+                    return false;
+                }
+                return sink.write(rest.data(), rest.size());
+            });
+    };
+}
+
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        throw std::runtime_error("ClosedPort: no socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    if (port == 0) {
+        throw std::runtime_error("ClosedPort: cannot bind");
+    }
+    return port;
+}
+
+} // namespace vestrel::test

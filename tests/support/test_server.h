@@ -1,0 +1,107 @@
+// A real HTTP server on 127.0.0.1 for tests: routes per test, every request it saw recorded.
+//
+//   TestServer server;                                   // listening on a free port at once
+//   server.Get("/page", TestServer::Text("<html>...</html>"));
+//   server.Get("/old", TestServer::RedirectTo("/page"));
+//   client.URL = server.Url("/old");
+//   ...
+//   EXPECT_EQ(server.Requests().size(), 2u);
+//
+// A route answers one exact path (the query is not part of it). A Get route also answers HEAD
+// (the server sends the headers without the body); a Head route answers HEAD only. Every other
+// request gets 404 "Not Found". Handlers run on the server's threads; the destructor waits for
+// them, and the Sleep of a handler (SlowBody, Delayed) ends early when the server stops.
+//
+// TestServer(TestServer::Https) speaks TLS with a self-signed certificate made for the run
+// (by the openssl command), which no verifying client should accept.
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <httplib.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vestrel::test {
+
+// One request as it reached the server.
+struct SeenRequest {
+    std::string method;
+    std::string path;   // decoded by the server, without the query
+    std::string target; // as it stood in the request line
+    std::string version;
+    httplib::Headers headers;
+
+    std::string Header(const std::string& name) const {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+class TestServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    enum Scheme { Http, Https };
+
+    explicit TestServer(Scheme scheme = Http);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:<port>" ("https://..." for an Https server)
+    std::string BaseUrl() const;
+    // BaseUrl() + path
+    std::string Url(const std::string& path) const { return BaseUrl() + path; }
+
+    void Get(const std::string& path, Handler handler);
+    void Head(const std::string& path, Handler handler);
+
+    std::vector<SeenRequest> Requests() const;
+    // The paths requested so far, in order.
+    std::vector<std::string> RequestedPaths() const;
+    void ClearRequests();
+
+    // Waits `delay`, or less when the server stops meanwhile; false when it stopped.
+    bool Sleep(std::chrono::milliseconds delay);
+
+    // Ready answers.
+    static Handler Text(const std::string& body, int status = 200,
+                        const std::string& contentType = "text/html");
+    static Handler RedirectTo(const std::string& location, int status = 302);
+    // Answers `body` after `delay`.
+    Handler SlowBody(std::chrono::milliseconds delay, const std::string& body);
+    // Answers `first` at once, then `rest` after `delay`, in one body.
+    Handler Delayed(const std::string& first, std::chrono::milliseconds delay,
+                    const std::string& rest);
+
+private:
+    void Dispatch(const httplib::Request& request, httplib::Response& response);
+
+    TempDir tlsFiles_;
+    std::string scheme_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    // Keyed by method ("GET", "HEAD") and path.
+    std::map<std::pair<std::string, std::string>, Handler> routes_;
+    std::vector<SeenRequest> requests_;
+};
+
+// A port on 127.0.0.1 that nothing listens on (bound, then released).
+int ClosedPort();
+
+} // namespace vestrel::test

@@ -1,0 +1,243 @@
+#include "web/html_parser.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+namespace {
+
+// One element as a short text: a tag as <NAME>[KEY=value]..., a text run as 'Text'.
+std::string Describe(const THTMLElement& element) {
+    if (const auto* tag = std::get_if<THTMLTag>(&element)) {
+        std::string out = "<" + tag->TagName + ">";
+        for (const THTMLParam& param : tag->Params) {
+            out += "[" + param.Key + "=" + param.Value + "]";
+        }
+        return out;
+    }
+    return "'" + std::get<THTMLText>(element).Text + "'";
+}
+
+std::vector<std::string> Describe(const std::vector<THTMLElement>& elements) {
+    std::vector<std::string> out;
+    for (const THTMLElement& element : elements) {
+        out.push_back(Describe(element));
+    }
+    return out;
+}
+
+struct ParseCase {
+    std::vector<std::string> lines;
+    std::vector<std::string> elements;
+};
+
+class ParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, GivesTheElementsInPageOrder) {
+    THTMLParser parser;
+    parser.SourceLines = GetParam().lines;
+    parser.Parse();
+    EXPECT_EQ(Describe(parser.Elements), GetParam().elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ParseTest,
+    testing::Values(ParseCase{{"<a href=x>link</a>"}, {"<A>[HREF=x]", "'link'", "</A>"}},
+                    ParseCase{{"Hello", "World"}, {"'Hello World '"}},
+                    ParseCase{{"x", "", "y"}, {"'x y '"}}, ParseCase{{"<a>", "b"}, {"<A>", "'b '"}},
+                    ParseCase{{"a<b>c"}, {"'a'", "<B>", "'c '"}},
+                    ParseCase{{"a &amp; b"}, {"'a & b '"}}, ParseCase{{"&#65", "b"}, {"'Ab '"}},
+                    ParseCase{{}, {}}, ParseCase{{""}, {}}, ParseCase{{"", ""}, {}},
+                    ParseCase{{"   "}, {"' '"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, ParseTest,
+    testing::Values(
+        // A tag over several lines is joined with nothing between its lines.
+        ParseCase{{"<a", "href=x>"}, {"<AHREF=X>"}}, ParseCase{{"<a", "", "b>"}, {"<AB>"}},
+        ParseCase{{"x<a", "b>y"}, {"'x'", "<AB>", "'y '"}},
+        ParseCase{{"<A HREF=\"Page One.html\">"}, {"<A>[HREF=Page One.html]"}},
+        ParseCase{{"<a href = x>"}, {"<A>[HREF=][=][X=]"}},
+        ParseCase{{"<a href='x y'>"}, {"<A>[HREF='x][Y'=]"}},
+        ParseCase{{"<a href=p?a=1&amp;b=2>"}, {"<A>[HREF=p?a=1&amp;b=2]"}},
+        ParseCase{{"<a href=\"\">"}, {"<A>[HREF=]"}}, ParseCase{{"<a href=\">"}, {"<A>[HREF=\"]"}},
+        ParseCase{{"<a x=\"1 2\" y=3>"}, {"<A>[X=1 2][Y=3]"}},
+        ParseCase{{"<a href=\"x y z>"}, {"<A>[HREF=\"x y z]"}},
+        ParseCase{{"<a   href=x   >"}, {"<A>[HREF=x]"}},
+        ParseCase{{"<a\thref=x>"}, {"<A\tHREF=X>"}},
+        // A ">" inside double quotes still ends the tag; the closing one is then stray.
+        ParseCase{{"<a title=\"x>y\">"}, {"<A>[TITLE=\"x]", "<>", "'y\" '"}},
+        ParseCase{{"<!-- note -->"}, {"<!-->[NOTE=][--=]"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, ParseTest,
+    testing::Values(
+        // A "<" inside a tag only disappears.
+        ParseCase{{"<a <b>"}, {"<A>[B=]"}}, ParseCase{{"<<a>"}, {"<A>"}},
+        // A ">" outside a tag gives an empty tag ahead of the text still collecting.
+        ParseCase{{"1 > 0"}, {"<>", "'1 0 '"}}, ParseCase{{">"}, {"<>"}},
+        ParseCase{{"a>b", "c"}, {"<>", "'ab c '"}}, ParseCase{{"<a>>"}, {"<A>", "<>"}},
+        ParseCase{{"<>"}, {"<>"}},
+        // Unclosed at the end of the page: the tag still counts; a lone "<" gives nothing.
+        ParseCase{{"text <a href=x"}, {"'text '", "<A>[HREF=x]"}}, ParseCase{{"abc<"}, {"'abc'"}},
+        ParseCase{{"<"}, {}}, ParseCase{{"abc", "<"}, {"'abc '"}}));
+
+TEST(ParseTest, KeepsRawTextsAsCollected) {
+    THTMLParser parser;
+    parser.SourceLines = {"Hello", "World<a href = \"x y\">", "<b", "c>"};
+    parser.Parse();
+    ASSERT_EQ(parser.Elements.size(), 3u);
+    const auto& text = std::get<THTMLText>(parser.Elements[0]);
+    EXPECT_EQ(text.Raw, "Hello\nWorld");
+    EXPECT_EQ(text.Text, "Hello World");
+    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    EXPECT_EQ(tag.Raw, "a href = \"x y\"");
+    ASSERT_EQ(tag.Params.size(), 3u);
+    EXPECT_EQ(tag.Params[0].Raw, "href");
+    EXPECT_EQ(tag.Params[1].Raw, "=");
+    EXPECT_EQ(tag.Params[2].Raw, "\"x y\"");
+    EXPECT_EQ(tag.Params[2].Key, "\"X Y\"");
+    EXPECT_EQ(std::get<THTMLTag>(parser.Elements[2]).Raw, "bc");
+}
+
+TEST(ParseTest, AppendsToElementsAndStartsEachPageAfresh) {
+    THTMLParser parser;
+    // The page ends with a "<" still open; the next page must not start inside a tag.
+    parser.SourceLines = {"abc <"};
+    parser.Parse();
+    parser.SourceLines = {"x"};
+    parser.Parse();
+    EXPECT_EQ(Describe(parser.Elements), (std::vector<std::string>{"'abc '", "'x '"}));
+
+    parser.Elements.clear();
+    parser.SourceLines = {"<a href=y>"};
+    parser.Parse();
+    parser.Parse();
+    EXPECT_EQ(Describe(parser.Elements), (std::vector<std::string>{"<A>[HREF=y]", "<A>[HREF=y]"}));
+}
+
+TEST(ParseTest, CarriesEveryByte) {
+    THTMLParser parser;
+    parser.SourceLines = {std::string("a\0b\xFF\x80", 5), "<\xE9z b\xE9=\xE9\xC0>"};
+    parser.Parse();
+    ASSERT_EQ(parser.Elements.size(), 2u);
+    EXPECT_EQ(std::get<THTMLText>(parser.Elements[0]).Text, std::string("a\0b\xFF\x80 ", 6));
+    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    EXPECT_EQ(tag.TagName, "\xE9Z"); // only a-z are upper-cased
+    ASSERT_EQ(tag.Params.size(), 1u);
+    EXPECT_EQ(tag.Params[0].Key, "B\xE9");
+    EXPECT_EQ(tag.Params[0].Value, "\xE9\xC0");
+}
+
+TEST(ParseTest, HandlesLongRunsOnOneLine) {
+    const std::size_t n = 1 << 20;
+    THTMLParser parser;
+    parser.SourceLines = {std::string(n, ' ') + "&amp;" + std::string(n, '&') + "<" +
+                          std::string(n, '<') + "a" + std::string(n, ' ') + std::string(n, '"') +
+                          " b>" + std::string(n, '>')};
+    parser.Parse();
+    ASSERT_EQ(parser.Elements.size(), 2 + n);
+    EXPECT_EQ(std::get<THTMLText>(parser.Elements[0]).Text, " &" + std::string(n, '&'));
+    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    EXPECT_EQ(tag.TagName, "A");
+    ASSERT_EQ(tag.Params.size(), 2u);
+    EXPECT_EQ(tag.Params[0].Key, std::string(n, '"'));
+    EXPECT_EQ(tag.Params[1].Key, "B");
+}
+
+struct ParamCase {
+    std::string raw;
+    std::string key;
+    std::string value;
+};
+
+class ParamSetRawTest : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(ParamSetRawTest, SplitsAtTheFirstEquals) {
+    THTMLParam param;
+    param.Value = "stale";
+    param.SetRaw(GetParam().raw);
+    EXPECT_EQ(param.Raw, GetParam().raw);
+    EXPECT_EQ(param.Key, GetParam().key);
+    EXPECT_EQ(param.Value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamSetRawTest,
+    testing::Values(ParamCase{"href=x", "HREF", "x"}, ParamCase{"HREF", "HREF", ""},
+                    ParamCase{"checked", "CHECKED", ""}, ParamCase{"=", "", ""},
+                    ParamCase{"=x", "", "x"}, ParamCase{"a=", "A", ""},
+                    ParamCase{"a=b=c", "A", "b=c"}, ParamCase{"x=\"\"", "X", ""},
+                    ParamCase{"x=\"", "X", "\""}, ParamCase{"x=\"a\"", "X", "a"},
+                    ParamCase{"x=\"\"\"", "X", "\""}, ParamCase{"x=\"\"\"\"", "X", "\"\""},
+                    ParamCase{"x=\"a", "X", "\"a"}, ParamCase{"x=a\"", "X", "a\""},
+                    ParamCase{"x='a'", "X", "'a'"}, ParamCase{"x=\" a b \"", "X", " a b "},
+                    ParamCase{"\"a b\"=c", "\"A B\"", "c"}, ParamCase{" k = v ", " K ", " v "},
+                    ParamCase{"x=&amp;", "X", "&amp;"},
+                    ParamCase{"Data-\xE9z=\xE9", "DATA-\xE9Z", "\xE9"}));
+
+struct TagCase {
+    std::string raw;
+    std::string tagName;
+    std::vector<std::string> params; // the Raw of each attribute
+};
+
+class TagSetRawTest : public testing::TestWithParam<TagCase> {};
+
+TEST_P(TagSetRawTest, NamesTheTagAndSplitsItsAttributes) {
+    THTMLTag tag;
+    tag.SetRaw("old x=1 y=2");
+    tag.SetRaw(GetParam().raw);
+    EXPECT_EQ(tag.Raw, GetParam().raw);
+    EXPECT_EQ(tag.TagName, GetParam().tagName);
+    std::vector<std::string> params;
+    for (const THTMLParam& param : tag.Params) {
+        params.push_back(param.Raw);
+    }
+    EXPECT_EQ(params, GetParam().params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagSetRawTest,
+    testing::Values(TagCase{"", "", {}}, TagCase{" ", "", {}}, TagCase{"a", "A", {}},
+                    TagCase{"/a", "/A", {}}, TagCase{"a  b   c ", "A", {"b", "c"}},
+                    TagCase{" a", "", {"a"}}, TagCase{"!-- note --", "!--", {"note", "--"}},
+                    TagCase{"a x=\"1 2\" y", "A", {"x=\"1 2\"", "y"}},
+                    TagCase{"a x=\"1 2 y", "A", {"x=\"1 2 y"}},
+                    TagCase{"a x=\"1\"\"2 3\" z", "A", {"x=\"1\"\"2 3\"", "z"}},
+                    TagCase{"a x='1 2'", "A", {"x='1", "2'"}}, TagCase{"a\tb c", "A\tB", {"c"}},
+                    TagCase{"a b\tc", "A", {"b\tc"}},
+                    TagCase{"img src=a.gif alt=\"\"", "IMG", {"src=a.gif", "alt=\"\""}}));
+
+struct TextCase {
+    std::string raw;
+    std::string text;
+};
+
+class TextSetRawTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextSetRawTest, CollapsesBlanksThenDecodes) {
+    THTMLText text;
+    text.SetRaw(GetParam().raw);
+    EXPECT_EQ(text.Raw, GetParam().raw);
+    EXPECT_EQ(text.Text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextSetRawTest,
+    testing::Values(TextCase{"Fish &amp; Chips", "Fish & Chips"},
+                    TextCase{"&copy; 2009", "\xA9 2009"}, TextCase{"&#9;", " "},
+                    TextCase{"&AMP;", "&AMP;"}, TextCase{"&apos;", "&apos;"},
+                    TextCase{"&euro;", "&euro;"}, TextCase{"Hello\nWorld\n", "Hello World "},
+                    TextCase{"x\n\ny\n", "x y "}, TextCase{"  a  ", " a "},
+                    TextCase{"a \n b", "a b"}, TextCase{"\n", " "}, TextCase{"a\t\tb", "a\t\tb"},
+                    TextCase{"a \t b", "a \t b"},
+                    // Decoding comes after collapsing, so decoded blanks stay side by side.
+                    TextCase{"a&nbsp;&nbsp;b", "a  b"}, TextCase{"a &#32; b", "a   b"},
+                    // A line feed becomes the blank that ends a numeric entity.
+                    TextCase{"&#65\nb", "Ab"}, TextCase{"&#65  \n b", "Ab"}, TextCase{"", ""},
+                    TextCase{std::string("\0 \0", 3), std::string("\0 \0", 3)}));
+
+} // namespace
+} // namespace vestrel
