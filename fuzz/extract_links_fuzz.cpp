@@ -1,0 +1,93 @@
+// The harvest over arbitrary page bytes: one entry per "A" tag without an empty HREF, each one
+// empty only until the first link, otherwise the link made absolute and still ending as written.
+#include "common/line_file.h"
+#include "fuzz/fuzz_check.h"
+#include "search/harvest.h"
+#include "web/html_parser.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace {
+
+const std::string kBase = "https://search.example.com";
+
+bool StartsWithScheme(std::string_view text) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !letter(text[0])) {
+        return false;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') {
+            return true;
+        }
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
+size_t ApostropheLength(std::string_view text) {
+    return text.starts_with('\'') ? 1 : text.starts_with("%27") ? 3 : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string page(reinterpret_cast<const char*>(data), size);
+    vestrel::THTMLParser parser;
+    parser.SourceLines = vestrel::SplitLines(page);
+    parser.Parse();
+    const std::vector<std::string> links = vestrel::HarvestLinks(parser.Elements, kBase);
+
+    // What each "A" tag should give, worked out tag by tag.
+    size_t entry = 0;
+    bool seenLink = false;
+    for (const auto& element : parser.Elements) {
+        const auto* tag = std::get_if<vestrel::THTMLTag>(&element);
+        if (tag == nullptr || tag->TagName != "A") {
+            continue;
+        }
+        bool adds = true;
+        std::string lastValue;
+        for (const auto& param : tag->Params) {
+            if (param.Key != "HREF") {
+                continue;
+            }
+            const std::string value = vestrel::DecodeEntities(param.Value);
+            if (value.empty()) {
+                adds = false;
+                break;
+            }
+            lastValue = value;
+        }
+        if (!adds) {
+            continue;
+        }
+        FUZZ_CHECK(entry < links.size());
+        const std::string& link = links[entry];
+        if (!lastValue.empty()) {
+            seenLink = true;
+            const size_t lead = ApostropheLength(lastValue);
+            // The value's own text closes the entry, its apostrophe opens it.
+            FUZZ_CHECK(link.starts_with(lastValue.substr(0, lead)));
+            FUZZ_CHECK(link.ends_with(lastValue.substr(lead)));
+        } else if (entry > 0) {
+            FUZZ_CHECK(link == links[entry - 1]); // a tag without HREF repeats the last link
+        }
+        if (!seenLink) {
+            FUZZ_CHECK(link.empty());
+        } else {
+            const std::string_view rest = std::string_view(link).substr(ApostropheLength(link));
+            FUZZ_CHECK(rest.starts_with(kBase) || StartsWithScheme(rest));
+        }
+        ++entry;
+    }
+    FUZZ_CHECK(entry == links.size());
+    return 0;
+}
