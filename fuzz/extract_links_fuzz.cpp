@@ -1,5 +1,6 @@
 // The harvest over arbitrary page bytes: one entry per "A" tag without an empty HREF, each one
-// empty only until the first link, otherwise the link made absolute and still ending as written.
+// empty only until the first link, otherwise the current link made absolute and still ending
+// as written.
 #include "common/line_file.h"
 #include "fuzz/fuzz_check.h"
 #include "search/harvest.h"
@@ -45,16 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.Parse();
     const std::vector<std::string> links = vestrel::HarvestLinks(parser.Elements, kBase);
 
-    // What each "A" tag should give, worked out tag by tag.
+    // What each "A" tag should give, worked out tag by tag. The current link is the last
+    // non-empty HREF value seen, also one of a tag that added nothing for its empty HREF.
     size_t entry = 0;
-    bool seenLink = false;
+    std::string currentValue;
+    bool changedSinceEntry = false;
     for (const auto& element : parser.Elements) {
         const auto* tag = std::get_if<vestrel::THTMLTag>(&element);
         if (tag == nullptr || tag->TagName != "A") {
             continue;
         }
         bool adds = true;
-        std::string lastValue;
         for (const auto& param : tag->Params) {
             if (param.Key != "HREF") {
                 continue;
@@ -64,28 +66,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 adds = false;
                 break;
             }
-            lastValue = value;
+            currentValue = value;
+            changedSinceEntry = true;
         }
         if (!adds) {
             continue;
         }
         FUZZ_CHECK(entry < links.size());
         const std::string& link = links[entry];
-        if (!lastValue.empty()) {
-            seenLink = true;
-            const size_t lead = ApostropheLength(lastValue);
-            // The value's own text closes the entry, its apostrophe opens it.
-            FUZZ_CHECK(link.starts_with(lastValue.substr(0, lead)));
-            FUZZ_CHECK(link.ends_with(lastValue.substr(lead)));
-        } else if (entry > 0) {
-            FUZZ_CHECK(link == links[entry - 1]); // a tag without HREF repeats the last link
-        }
-        if (!seenLink) {
+        if (currentValue.empty()) {
             FUZZ_CHECK(link.empty());
         } else {
-            const std::string_view rest = std::string_view(link).substr(ApostropheLength(link));
+            const size_t lead = ApostropheLength(currentValue);
+            // The value's own text closes the entry, its apostrophe opens it.
+            FUZZ_CHECK(link.starts_with(currentValue.substr(0, lead)));
+            FUZZ_CHECK(link.ends_with(currentValue.substr(lead)));
+            const std::string_view rest = std::string_view(link).substr(lead);
             FUZZ_CHECK(rest.starts_with(kBase) || StartsWithScheme(rest));
         }
+        if (!changedSinceEntry && entry > 0) {
+            FUZZ_CHECK(link == links[entry - 1]); // nothing new: the last link again
+        }
+        changedSinceEntry = false;
         ++entry;
     }
     FUZZ_CHECK(entry == links.size());
