@@ -176,10 +176,14 @@ std::vector<std::string> ExtractLinks(Workbench& wb, const std::string& path) {
     }
     parser.Elements.reserve(2 * opens + 1);
     parser.Parse();
+    return HarvestLinks(parser.Elements, wb.EngineBaseUrl);
+}
 
+std::vector<std::string> HarvestLinks(const std::vector<THTMLElement>& elements,
+                                      const std::string& base) {
     std::vector<std::string> links;
     std::string current; // the last non-empty link; a tag without HREF repeats it
-    for (const THTMLElement& element : parser.Elements) {
+    for (const THTMLElement& element : elements) {
         const THTMLTag* tag = std::get_if<THTMLTag>(&element);
         if (tag == nullptr || AsciiUpper(tag->TagName) != "A") {
             continue;
@@ -196,7 +200,7 @@ std::vector<std::string> ExtractLinks(Workbench& wb, const std::string& path) {
                 addsEntry = false;
                 break;
             }
-            current = JoinLink(value, wb.EngineBaseUrl);
+            current = JoinLink(value, base);
         }
         if (addsEntry) {
             links.push_back(current);

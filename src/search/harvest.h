@@ -2,6 +2,7 @@
 #pragma once
 
 #include "search/workbench.h"
+#include "web/html_parser.h"
 
 #include <string>
 #include <vector>
@@ -23,5 +24,10 @@ std::string SafeFileName(const std::string& path);
 
 // One entry per "A" tag of the saved page, in page order, made absolute against EngineBaseUrl.
 std::vector<std::string> ExtractLinks(Workbench& wb, const std::string& path);
+
+// The harvest over a page already tokenized: what ExtractLinks lists, with `base` standing for
+// the engine's base address.
+std::vector<std::string> HarvestLinks(const std::vector<THTMLElement>& elements,
+                                      const std::string& base);
 
 } // namespace vestrel

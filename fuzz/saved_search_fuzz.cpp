@@ -1,0 +1,117 @@
+// The saved-search reader over arbitrary lines, and the writer's lines read back.
+#include "common/line_file.h"
+#include "documents/saved_search.h"
+#include "fuzz/fuzz_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool StartsWithScheme(const std::string& text) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !letter(text[0])) {
+        return false;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') {
+            return true;
+        }
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::string Without(std::string text, char c) {
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+    return text;
+}
+
+// Any reading of the lines: the header values as far as they go, and every row line with four
+// fields or more written back by the row's own format.
+void CheckReading(const std::vector<std::string>& lines) {
+    const vestrel::SearchFileReading reading = vestrel::ParseSearchFileLines(lines, "fuzz.vsrk");
+    FUZZ_CHECK(reading.HeaderLinesRead == int(std::min<size_t>(lines.size(), 6)));
+    if (lines.size() < 5) {
+        FUZZ_CHECK(reading.Failed() && reading.Document.Rows.empty());
+        return;
+    }
+    size_t row = 0;
+    bool failed = false;
+    for (size_t i = vestrel::kSearchFileHeaderLines; i < lines.size(); ++i) {
+        if (lines[i].empty()) {
+            continue;
+        }
+        if (!vestrel::ParseSavedRow(lines[i])) {
+            failed = true;
+            break;
+        }
+        FUZZ_CHECK(row < reading.Document.Rows.size());
+        FUZZ_CHECK(vestrel::FormatSavedRow(reading.Document.Rows[row]) == lines[i]);
+        ++row;
+    }
+    FUZZ_CHECK(row == reading.Document.Rows.size());
+    FUZZ_CHECK(reading.Failed() == failed);
+}
+
+// A document the writer can write unambiguously: no line breaks anywhere, no "@" in the caption,
+// phrase or status, and an address holding "@" begins with a scheme. Rows come from the lines
+// after the third, their fields separated by tabs.
+vestrel::SearchDocument DocumentOf(const std::vector<std::string>& lines) {
+    vestrel::SearchDocument document;
+    document.Keywords = lines.size() > 0 ? lines[0] : "";
+    document.PhraseFile = lines.size() > 1 ? lines[1] : "";
+    const unsigned char flags = lines.size() > 2 && !lines[2].empty() ? lines[2][0] : 0;
+    document.Single = flags & 1;
+    document.Whole = flags & 2;
+    document.AutoVerify = flags & 4;
+    for (size_t i = 3; i < lines.size(); ++i) {
+        std::vector<std::string> fields(4);
+        size_t field = 0;
+        for (const char c : lines[i]) {
+            if (c == '\t' && field < 3) {
+                ++field;
+            } else {
+                fields[field] += c;
+            }
+        }
+        vestrel::ResultRow row;
+        row.Caption = Without(fields[0], '@');
+        row.Phrase = Without(fields[1], '@');
+        row.Url = fields[2];
+        row.Status = Without(fields[3], '@');
+        if (row.Url.find('@') != std::string::npos && !StartsWithScheme(row.Url)) {
+            row.Url = "http:" + row.Url;
+        }
+        document.Rows.push_back(row);
+    }
+    return document;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> lines = vestrel::SplitLines(bytes);
+    CheckReading(lines);
+    // The round trip gains nothing from more rows, and under the sanitizers a few hundred
+    // thousand of them would outlast the time-out that is there to catch slow readers.
+    if (lines.size() > 10'000) {
+        return 0;
+    }
+
+    const vestrel::SearchDocument document = DocumentOf(lines);
+    const std::vector<std::string> written = vestrel::SearchFileLines(document);
+    FUZZ_CHECK(written.size() == vestrel::kSearchFileHeaderLines + document.Rows.size());
+    const vestrel::SearchFileReading reading = vestrel::ParseSearchFileLines(written, "fuzz.vsrk");
+    FUZZ_CHECK(!reading.Failed());
+    FUZZ_CHECK(reading.HeaderLinesRead == vestrel::kSearchFileHeaderLines);
+    FUZZ_CHECK(reading.Document == document);
+    CheckReading(written);
+    return 0;
+}
