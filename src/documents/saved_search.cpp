@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/line_file.h"
 #include "web/str_tools.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,31 +14,6 @@ namespace {
 
 constexpr char kRowDelimiter = '@';
 constexpr int kRowFields = 4;
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// True when the text opens with a scheme and its colon: a letter, then letters, digits, "+",
-// "-" or ".", then ":".
-bool StartsWithScheme(const std::string& text) {
-    if (text.empty() || !IsAsciiLetter(text[0])) {
-        return false;
-    }
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ':') {
-            return true;
-        }
-        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return false;
-}
 
 std::string JoinFields(const std::vector<std::string>& fields, size_t first, size_t last) {
     std::string joined;
@@ -91,7 +67,7 @@ std::optional<ResultRow> ParseSavedRow(const std::string& line) {
     size_t urlStart = 2;
     if (fields.size() > kRowFields) {
         for (size_t i = 2; i < last; ++i) {
-            if (StartsWithScheme(fields[i])) {
+            if (StartsWithUrlScheme(fields[i])) {
                 urlStart = i;
                 break;
             }

@@ -6,6 +6,7 @@
 #include "common/program_paths.h"
 #include "web/html_parser.h"
 #include "web/http_client.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,30 +23,6 @@ namespace {
 bool IsForbiddenInFileName(unsigned char c) {
     return c == 31 || (c >= 33 && c <= 45) || c == 47 || c == 58 || c == 60 || c == 62 || c == 63 ||
            c == 92 || c >= 123;
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A letter, then letters, digits, "+", "-" or ".", then ":".
-bool StartsWithScheme(std::string_view text) {
-    if (text.empty() || !IsAsciiLetter(text[0])) {
-        return false;
-    }
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ':') {
-            return true;
-        }
-        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return false;
 }
 
 // How long the apostrophe at the front of `text` is, written as "'" or "%27"; 0 when none.
@@ -79,7 +56,7 @@ std::string JoinLink(std::string_view value, const std::string& base) {
     core.remove_suffix(trail);
 
     std::string joined;
-    if (StartsWithScheme(core)) {
+    if (StartsWithUrlScheme(core)) {
         joined = core;
     } else if (core.starts_with("//")) {
         const size_t colon = base.find(':');

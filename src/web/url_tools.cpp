@@ -338,4 +338,20 @@ int PosOfOccurrence(const std::string& sought, const std::string& text, int coun
            1;
 }
 
+bool StartsWithUrlScheme(std::string_view text) {
+    if (text.empty() || !IsAsciiLetter(text[0])) {
+        return false;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') {
+            return true;
+        }
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace vestrel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vestrel {
 
@@ -23,5 +24,9 @@ std::string UrlScheme(const std::string& address);
 std::string UrlHost(const std::string& address);
 std::string UrlDocumentName(const std::string& address);
 int PosOfOccurrence(const std::string& sought, const std::string& text, int count);
+
+// True when the text opens with a URL scheme and its colon: a letter, then letters, digits,
+// "+", "-" or ".", then ":" (any letter case).
+bool StartsWithUrlScheme(std::string_view text);
 
 } // namespace vestrel
