@@ -13,6 +13,7 @@
 #include "support/test_server.h"
 #include "web/completion_signal.h"
 #include "window_fixture.h"
+#include "window_search_helpers.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,39 +36,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kBusyText = "Busy - press Stop first";
-
-std::string Page(const TestServer& server, const std::vector<std::string>& paths) {
-    std::string page = "<html><body><ol>\n";
-    for (const std::string& path : paths) {
-        page += "<li><a href=\"" + server.Url(path) + "\">result</a></li>\n";
-    }
-    return page + "</ol></body></html>\n";
-}
-
-std::string EngineLine(const TestServer& server, const std::string& title,
-                       const std::string& path) {
-    return title + "," + server.Url(path) + "?q=,@";
-}
-
-std::vector<std::string> Requested(const TestServer& server, const std::string& method) {
-    std::vector<std::string> targets;
-    for (const SeenRequest& request : server.Requests()) {
-        if (request.method == method) {
-            targets.push_back(request.target);
-        }
-    }
-    return targets;
-}
-
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
-}
-
-void Later(WindowUnderTest& w, std::chrono::milliseconds delay, std::function<void()> action) {
-    QTimer::singleShot(delay, w.window.get(), std::move(action));
-}
 
 // Runs `action` once, from the window's message pumping, as soon as the server has seen a
 // request for `path`: a click while that request waits.

@@ -6,6 +6,7 @@
 #include "app/result_view.h"
 #include "support/test_server.h"
 #include "window_fixture.h"
+#include "window_search_helpers.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,44 +18,6 @@
 using namespace vestrel;
 using namespace vestrel::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::string Page(const TestServer& server, const std::vector<std::string>& paths) {
-    std::string page = "<html><body><ol>\n";
-    for (const std::string& path : paths) {
-        page += "<li><a href=\"" + server.Url(path) + "\">result</a></li>\n";
-    }
-    return page + "</ol></body></html>\n";
-}
-
-std::string EngineLine(const TestServer& server, const std::string& title,
-                       const std::string& path) {
-    return title + "," + server.Url(path) + "?q=,@";
-}
-
-std::vector<std::string> Requested(const TestServer& server, const std::string& method) {
-    std::vector<std::string> targets;
-    for (const SeenRequest& request : server.Requests()) {
-        if (request.method == method) {
-            targets.push_back(request.target);
-        }
-    }
-    return targets;
-}
-
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
-}
-
-// Runs `action` once the window pumps messages `delay` from now (inside the run's requests).
-void Later(WindowUnderTest& w, std::chrono::milliseconds delay, std::function<void()> action) {
-    QTimer::singleShot(delay, w.window.get(), std::move(action));
-}
-
-} // namespace
 
 class WindowSearchTest : public QObject {
     Q_OBJECT

@@ -1,0 +1,56 @@
+// What the window tests that search against the loopback server share: result pages, engine
+// lines, the server's request log, clicks and delayed actions.
+#pragma once
+
+#include "support/test_server.h"
+#include "window_fixture.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+#include <QtTest>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vestrel::test {
+
+// A result page with one link per path on the test server.
+inline std::string Page(const TestServer& server, const std::vector<std::string>& paths) {
+    std::string page = "<html><body><ol>\n";
+    for (const std::string& path : paths) {
+        page += "<li><a href=\"" + server.Url(path) + "\">result</a></li>\n";
+    }
+    return page + "</ol></body></html>\n";
+}
+
+// An engine whose query address is `path` on the test server.
+inline std::string EngineLine(const TestServer& server, const std::string& title,
+                              const std::string& path) {
+    return title + "," + server.Url(path) + "?q=,@";
+}
+
+// The request targets the server saw with this method, in order.
+inline std::vector<std::string> Requested(const TestServer& server, const std::string& method) {
+    std::vector<std::string> targets;
+    for (const SeenRequest& request : server.Requests()) {
+        if (request.method == method) {
+            targets.push_back(request.target);
+        }
+    }
+    return targets;
+}
+
+inline void Click(const WindowUnderTest& w, const char* name) {
+    auto* button = w.Find<QAbstractButton>(name);
+    QVERIFY2(button != nullptr, name);
+    button->click();
+}
+
+// Runs `action` once the window pumps messages `delay` from now (inside the run's requests).
+inline void Later(WindowUnderTest& w, std::chrono::milliseconds delay,
+                  std::function<void()> action) {
+    QTimer::singleShot(delay, w.window.get(), std::move(action));
+}
+
+} // namespace vestrel::test
