@@ -39,11 +39,6 @@ QList<QStringList> Rows(const QTableWidget& list) {
     return rows;
 }
 
-void SelectRow(QTableWidget& list, int row) {
-    const QRect cell = list.visualRect(list.model()->index(row, 0));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-}
-
 // A spot of the list below its last row.
 QPoint EmptySpot(const QTableWidget& list) {
     return {20, list.viewport()->height() - 5};

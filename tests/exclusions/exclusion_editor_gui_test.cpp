@@ -34,11 +34,6 @@ QStringList Rows(const QTableWidget& list) {
     return rows;
 }
 
-void SelectRow(QTableWidget& list, int row) {
-    const QRect cell = list.visualRect(list.model()->index(row, 0));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-}
-
 // Answers the single link dialog with the text, pressing OK.
 std::function<void(TfrmExcludeLink&)> Enter(const QString& text) {
     return [text](TfrmExcludeLink& dialog) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -63,6 +64,12 @@ std::shared_ptr<bool> AnswerNextModal(QObject* context, std::function<void(Dialo
         }
     });
     return answered;
+}
+
+// A user's click on a row of a report list.
+inline void SelectRow(QTableWidget& list, int row) {
+    const QRect cell = list.visualRect(list.model()->index(row, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // A user's double click: press and release, which select, then the double click itself.
