@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(FromAddress(name, address));
 
     const int last = vestrel::PosOfOccurrence(":", address, -1);
-    FUZZ_CHECK(last == 0 || (last >= 1 && size_t(last) <= address.size() &&
-                             address[size_t(last) - 1] == ':'));
+    FUZZ_CHECK(last == 0 ||
+               (last >= 1 && size_t(last) <= address.size() && address[size_t(last) - 1] == ':'));
     return 0;
 }

@@ -30,7 +30,8 @@ QFont MakeFont(const char* family, int pixelSize) {
 } // namespace
 
 QString AboutCreditsText() {
-    const QString mail = QStringLiteral("vestrel@") + QUrl(QString::fromLatin1(kMakerWebsite)).host();
+    const QString mail =
+        QStringLiteral("vestrel@") + QUrl(QString::fromLatin1(kMakerWebsite)).host();
     return QStringLiteral(
                "Written by Brannock &lt;<a href=\"mailto:%1\">%1</a>&gt;<br>"
                "<i>Copyright &copy; Brannock. No warranty of any kind.</i><br>"

@@ -9,11 +9,11 @@ namespace vestrel {
 
 // What the Go command reads from the window.
 struct GoInputs {
-    std::string Keywords;   // txtKeywords
-    std::string PhraseFile; // feFilename
-    bool MultiMode = false; // chkMulti
-    bool Whole1 = false;    // chkWhole1
-    bool Whole2 = false;    // chkWhole2
+    std::string Keywords;    // txtKeywords
+    std::string PhraseFile;  // feFilename
+    bool MultiMode = false;  // chkMulti
+    bool Whole1 = false;     // chkWhole1
+    bool Whole2 = false;     // chkWhole2
     bool AutoVerify = false; // chkAutoV
 };
 

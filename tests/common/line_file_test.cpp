@@ -1,10 +1,9 @@
 #include "common/errors.h"
 #include "common/line_file.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace vestrel {

@@ -4,8 +4,8 @@
 #include "support/test_server.h"
 
 #include <chrono>
-#include <sstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace vestrel::test {
 namespace {

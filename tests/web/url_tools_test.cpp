@@ -326,16 +326,15 @@ struct SchemeCase {
 class StartsWithUrlSchemeTest : public testing::TestWithParam<SchemeCase> {};
 
 TEST_P(StartsWithUrlSchemeTest, LetterThenSchemeCharactersThenColon) {
-    EXPECT_EQ(StartsWithUrlScheme(GetParam().text), GetParam().startsWithScheme)
-        << GetParam().text;
+    EXPECT_EQ(StartsWithUrlScheme(GetParam().text), GetParam().startsWithScheme) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartsWithUrlSchemeTest,
     testing::Values(SchemeCase{"http://a.y/", true}, SchemeCase{"HTTPS://A.Y/", true},
                     SchemeCase{"svn+ssh:x", true}, SchemeCase{"a-b.c:", true},
-                    SchemeCase{"mailto:u@h.x", true}, SchemeCase{"x:", true},
-                    SchemeCase{"", false}, SchemeCase{":x", false}, SchemeCase{"1http:", false},
+                    SchemeCase{"mailto:u@h.x", true}, SchemeCase{"x:", true}, SchemeCase{"", false},
+                    SchemeCase{":x", false}, SchemeCase{"1http:", false},
                     SchemeCase{"//a.y/p", false}, SchemeCase{"/d/p", false},
                     SchemeCase{"go.php?u=http://a.y", false}, SchemeCase{"a b:", false},
                     SchemeCase{"http", false}, SchemeCase{"'http://a.y'", false},
