@@ -3,6 +3,7 @@
 #include "common/line_file.h"
 #include "exclusions/exclusion_filter.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        std::string folder = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        folder += "/vestrel-fuzz-XXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        return folder + "/exclusions.txt";
-    }();
-    return path;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -53,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nul = input.find('\0');
     const std::string bytes = input.substr(0, nul);
     const std::string address = nul == std::string::npos ? input : input.substr(nul + 1);
-    const std::string& path = ScratchFile();
+    static const std::string path = ScratchFile("exclusions.txt");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_check.h"
 #include "search/harvest.h"
 #include "web/html_parser.h"
+#include "web/url_tools.h"
 
 #include <cstdint>
 #include <string>
@@ -15,23 +16,6 @@
 namespace {
 
 const std::string kBase = "https://search.example.com";
-
-bool StartsWithScheme(std::string_view text) {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (text.empty() || !letter(text[0])) {
-        return false;
-    }
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ':') {
-            return true;
-        }
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return false;
-}
 
 size_t ApostropheLength(std::string_view text) {
     return text.starts_with('\'') ? 1 : text.starts_with("%27") ? 3 : 0;
@@ -82,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(link.starts_with(currentValue.substr(0, lead)));
             FUZZ_CHECK(link.ends_with(currentValue.substr(lead)));
             const std::string_view rest = std::string_view(link).substr(lead);
-            FUZZ_CHECK(rest.starts_with(kBase) || StartsWithScheme(rest));
+            FUZZ_CHECK(rest.starts_with(kBase) || vestrel::StartsWithUrlScheme(rest));
         }
         if (!changedSinceEntry && entry > 0) {
             FUZZ_CHECK(link == links[entry - 1]); // nothing new: the last link again

@@ -2,6 +2,7 @@
 // and any file's bytes read back as the lines SplitLines gives.
 #include "common/line_file.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,26 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// One scratch folder per process, in memory where the system has one: the writer syncs.
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        std::string folder = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        folder += "/vestrel-fuzz-XXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        return folder + "/lines.txt";
-    }();
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string& path = ScratchFile();
+    static const std::string path = ScratchFile("lines.txt");
 
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 #include "common/line_file.h"
 #include "documents/saved_search.h"
 #include "fuzz/fuzz_check.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,23 +10,6 @@
 #include <vector>
 
 namespace {
-
-bool StartsWithScheme(const std::string& text) {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (text.empty() || !letter(text[0])) {
-        return false;
-    }
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ':') {
-            return true;
-        }
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return false;
-}
 
 std::string Without(std::string text, char c) {
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
@@ -85,7 +69,7 @@ vestrel::SearchDocument DocumentOf(const std::vector<std::string>& lines) {
         row.Phrase = Without(fields[1], '@');
         row.Url = fields[2];
         row.Status = Without(fields[3], '@');
-        if (row.Url.find('@') != std::string::npos && !StartsWithScheme(row.Url)) {
+        if (row.Url.find('@') != std::string::npos && !vestrel::StartsWithUrlScheme(row.Url)) {
             row.Url = "http:" + row.Url;
         }
         document.Rows.push_back(row);
