@@ -1,5 +1,6 @@
 // ExtractLinks throughput on multi-MB result pages: reading, tokenizing and joining, per byte.
 #include "common/run_port.h"
+#include "quiet_port.h"
 #include "search/harvest.h"
 #include "search/workbench.h"
 
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace {
-
-class QuietPort : public vestrel::RunPort {
-public:
-    void SetStatusText(const std::string&) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetBusy(bool) override {}
-    void ProcessMessages() override {}
-    bool IsEngineTicked(size_t) const override { return true; }
-    std::string OpenKey(const std::string&) override { return {}; }
-};
 
 // One result block in the shape real pages have: a few links of every kind among markup and
 // text, on several lines.
@@ -53,7 +43,7 @@ void BM_ExtractLinks(benchmark::State& state) {
     const std::string page = SyntheticPage(size_t(state.range(0)) << 20);
     std::ofstream(path, std::ios::binary) << page;
 
-    QuietPort port;
+    vestrel::bench::QuietPort port;
     vestrel::Workbench wb(port, vestrel::ProgramPaths((dir / "Vestrel").string()));
     wb.EngineBaseUrl = "https://engine.example";
     size_t links = 0;

@@ -3,6 +3,7 @@
 // costs on top of it is its own overhead per row.
 #include "checking/verification.h"
 #include "common/result_row.h"
+#include "quiet_port.h"
 #include "search/workbench.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -16,18 +17,6 @@ namespace vestrel {
 namespace {
 
 constexpr int kRows = 500;
-
-// A window that does nothing while it waits: the pass's own cost is what is measured.
-class QuietPort : public RunPort {
-public:
-    void SetStatusText(const std::string&) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetBusy(bool) override {}
-    void ProcessMessages() override {}
-    bool IsEngineTicked(size_t) const override { return true; }
-    std::string OpenKey(const std::string&) override { return {}; }
-};
 
 struct Bench {
     explicit Bench(std::chrono::microseconds delay) {
@@ -43,7 +32,7 @@ struct Bench {
 
     test::TempDir dir;
     test::TestServer server;
-    QuietPort port;
+    vestrel::bench::QuietPort port;
     Workbench wb{port, ProgramPaths(dir.File("Vestrel"))};
 };
 
