@@ -1,12 +1,14 @@
-// The HTTP client: synchronous HTTP/1.0 GET and HEAD over libcurl that keep the window alive
-// while they wait, follow redirects themselves, and can be aborted from inside that wait.
+// The HTTP client get2: synchronous HTTP/1.0 GET and HEAD, one at a time, that keep the window
+// alive while they wait, follow redirects themselves and can be aborted from inside that wait.
+// It is the one-at-a-time front over the transfer set.
 #pragma once
 
 #include "common/errors.h"
+#include "web/http_request.h"
+#include "web/transfer_set.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -25,12 +27,11 @@ private:
 class HttpClient {
 public:
     explicit HttpClient(std::function<void()> processMessages = {});
-    ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    std::string Agent = "Mozilla/3.0 (compatible)";
-    std::string Accept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+    std::string Agent = RequestHeaders().Agent;
+    std::string Accept = RequestHeaders().Accept;
     bool NoCache = true;
     std::string URL;
     std::string Reference; // sent as "Referer: " when not empty
@@ -39,16 +40,19 @@ public:
     // Raised for every redirect, after Location() took the new address, before it is followed.
     std::function<void()> OnLocationChange;
 
-    std::chrono::milliseconds ConnectTimeout{15000};
-    // A transfer that receives nothing for this long fails.
-    std::chrono::milliseconds StallTimeout{30000};
-    int MaxRedirects = 20;
+    TransferTimeouts Timeouts;
+    int MaxRedirects = RedirectPolicy().MaxHops;
+    // Body bytes a GET accepts; zero for no limit.
+    std::uint64_t MaxBodyBytes = 0;
 
     const std::string& Location() const { return location_; }
     int StatusCode() const { return statusCode_; }
     bool Busy() const { return busy_; }
 
     void SetMessagePump(std::function<void()> processMessages);
+
+    // The header set of every request this client sends.
+    RequestHeaders Headers() const;
 
     // Both throw HttpError on failure; the status stays readable afterwards.
     void Get();
@@ -57,15 +61,12 @@ public:
     void Abort();
 
 private:
-    struct Impl;
-    void Request(bool head);
+    void Request(HttpMethod method);
 
-    std::unique_ptr<Impl> impl_;
-    std::function<void()> processMessages_;
+    TransferSet transfers_;
     std::string location_;
     int statusCode_ = 0;
     bool busy_ = false;
-    bool abortRequested_ = false;
 };
 
 } // namespace vestrel

@@ -363,7 +363,7 @@ TEST(HttpClientRequestBytes, TheHeaderLinesAreExactlyOursInOrder) {
 TEST(HttpClientTimeouts, ASilentServerCannotHangTheRequest) {
     test::CaptureServer silent("");
     HttpClient client;
-    client.StallTimeout = 1s;
+    client.Timeouts.Stall = 1s;
     client.URL = silent.BaseUrl() + "/";
     try {
         client.Get();

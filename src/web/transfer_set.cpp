@@ -1,0 +1,259 @@
+#include "web/transfer_set.h"
+
+#include "common/errors.h"
+#include "web/http_exchange.h"
+
+#include <algorithm>
+
+namespace vestrel {
+namespace {
+
+// How long one wait for curl lasts before the caller's pump gets its turn.
+constexpr int kSliceMs = 15;
+
+} // namespace
+
+struct TransferSet::Transfer {
+    TransferId Id = 0;
+    HttpRequest Request;
+    Done OnDone;
+    HttpResult Result;
+    std::string Address; // of the hop to come or under way
+    HopTarget Target;
+    std::unique_ptr<HopExchange> Exchange; // while a hop is under way
+    bool Attached = false;
+};
+
+TransferSet::TransferSet(TransferLimits limits, std::function<void()> pump)
+    : limits_(limits), pump_(std::move(pump)) {
+    EnsureCurlGlobalInit();
+    multi_.reset(curl_multi_init());
+    if (!multi_) {
+        throw Error("Cannot start the HTTP client");
+    }
+}
+
+TransferSet::~TransferSet() {
+    for (auto& [id, transfer] : transfers_) {
+        Detach(*transfer);
+    }
+}
+
+void TransferSet::SetLimits(TransferLimits limits) {
+    limits_ = limits;
+}
+
+void TransferSet::SetPump(std::function<void()> pump) {
+    pump_ = std::move(pump);
+}
+
+TransferId TransferSet::Add(HttpRequest request, Done done) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->Id = nextId_++;
+    transfer->Address = request.Url;
+    transfer->Result.Location = request.Url;
+    transfer->Request = std::move(request);
+    transfer->OnDone = std::move(done);
+    const TransferId id = transfer->Id;
+    transfers_.emplace(id, std::move(transfer));
+    queue_.push_back(id);
+    return id;
+}
+
+void TransferSet::AbortAll() {
+    if (!transfers_.empty()) {
+        abortRequested_ = true;
+    }
+}
+
+void TransferSet::RunAll() {
+    while (!Idle()) {
+        Step();
+    }
+}
+
+void TransferSet::Step() {
+    if (abortRequested_) {
+        AbortNow();
+    }
+    Deliver();
+    StartQueued();
+    Deliver();
+    if (running_ > 0) {
+        Perform();
+        if (abortRequested_) {
+            AbortNow();
+        }
+        Deliver();
+    }
+    if (running_ > 0) {
+        curl_multi_poll(multi_.get(), nullptr, 0, kSliceMs, nullptr);
+        Perform();
+    }
+    if (pump_) {
+        pump_();
+    }
+    if (abortRequested_) {
+        AbortNow();
+    }
+    Deliver();
+}
+
+void TransferSet::StartQueued() {
+    const int maxInFlight = std::max(limits_.MaxInFlight, 1);
+    const int perHost = std::max(limits_.PerHost, 1);
+    for (auto it = queue_.begin(); it != queue_.end() && running_ < size_t(maxInFlight);) {
+        Transfer& transfer = *transfers_.at(*it);
+        if (transfer.Target.Url == nullptr) {
+            transfer.Target = ParseTarget(transfer.Address);
+        }
+        if (transfer.Target.Error.empty() && perHost_[transfer.Target.Host] >= perHost) {
+            ++it; // this host is busy; a later request to another host may go first
+            continue;
+        }
+        it = queue_.erase(it);
+        if (!Start(transfer)) {
+            Complete(transfer);
+        }
+    }
+}
+
+// Begins the transfer's next hop; false when it ended before reaching the network.
+bool TransferSet::Start(Transfer& transfer) {
+    transfer.Result.Started = true;
+    if (!transfer.Target.Error.empty()) {
+        transfer.Result.Error = transfer.Target.Error;
+        transfer.Result.Status = kClientFailureStatus;
+        return false;
+    }
+    transfer.Exchange = std::make_unique<HopExchange>(transfer.Request, transfer.Target);
+    CURL* const easy = transfer.Exchange->Handle();
+    if (easy == nullptr || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+        const HopOutcome outcome = transfer.Exchange->Finish(CURLE_FAILED_INIT);
+        transfer.Exchange.reset();
+        transfer.Result.Error = outcome.Error.empty() ? "can't start the request" : outcome.Error;
+        transfer.Result.Status = kClientFailureStatus;
+        return false;
+    }
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    transfer.Attached = true;
+    ++running_;
+    ++perHost_[transfer.Target.Host];
+    return true;
+}
+
+void TransferSet::Detach(Transfer& transfer) {
+    if (!transfer.Attached) {
+        return;
+    }
+    curl_multi_remove_handle(multi_.get(), transfer.Exchange->Handle());
+    transfer.Attached = false;
+    --running_;
+    if (--perHost_[transfer.Target.Host] <= 0) {
+        perHost_.erase(transfer.Target.Host);
+    }
+}
+
+void TransferSet::Perform() {
+    int stillRunning = 0;
+    curl_multi_perform(multi_.get(), &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        void* owner = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        if (owner != nullptr) {
+            FinishHop(*static_cast<Transfer*>(owner), message->data.result);
+        }
+    }
+}
+
+// A hop ended: the request either goes on at the redirect's address or is over.
+void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
+    const HopOutcome outcome = transfer.Exchange->Finish(code);
+    Detach(transfer);
+    transfer.Exchange.reset();
+    HttpResult& result = transfer.Result;
+    result.BytesReceived += outcome.BodyBytes;
+    if (!outcome.Error.empty()) {
+        result.Status = kClientFailureStatus;
+        result.Error = outcome.Error;
+        Complete(transfer);
+        return;
+    }
+    result.Status = outcome.Status;
+    result.Reason = outcome.Reason;
+    if (outcome.Location.empty() || !transfer.Request.Redirects.Follow) {
+        if (outcome.Status >= 400) {
+            result.Error = outcome.Reason.empty() ? "HTTP error " + std::to_string(outcome.Status)
+                                                  : outcome.Reason;
+        }
+        Complete(transfer);
+        return;
+    }
+    if (result.Hops >= transfer.Request.Redirects.MaxHops) {
+        result.Error =
+            "too many redirects (more than " + std::to_string(transfer.Request.Redirects.MaxHops) +
+            ")";
+        Complete(transfer);
+        return;
+    }
+    std::string error;
+    const std::string next = ResolveLocation(transfer.Target, outcome.Location, error);
+    if (!error.empty()) {
+        result.Error = error;
+        Complete(transfer);
+        return;
+    }
+    ++result.Hops;
+    transfer.Address = next;
+    result.Location = next;
+    transfer.Target = HopTarget();
+    if (transfer.Request.OnLocationChange) {
+        transfer.Request.OnLocationChange(next);
+    }
+    // The next hop waits for a slot like any request, ahead of those not yet begun.
+    queue_.push_front(transfer.Id);
+}
+
+void TransferSet::Complete(Transfer& transfer) {
+    completed_.push_back(transfer.Id);
+}
+
+void TransferSet::AbortNow() {
+    abortRequested_ = false;
+    queue_.clear();
+    for (auto& [id, transfer] : transfers_) {
+        if (std::find(completed_.begin(), completed_.end(), id) != completed_.end()) {
+            continue; // ended before the abort: its own result stands
+        }
+        Detach(*transfer);
+        transfer->Exchange.reset();
+        transfer->Result.Aborted = true;
+        transfer->Result.Error = kAbortedMessage;
+        transfer->Result.Status = kClientFailureStatus;
+        completed_.push_back(id);
+    }
+}
+
+// Done callbacks run here, one at a time, with the set's own books already straight: a
+// callback may add requests or abort the rest.
+void TransferSet::Deliver() {
+    while (!completed_.empty()) {
+        const TransferId id = completed_.front();
+        completed_.pop_front();
+        const auto found = transfers_.find(id);
+        if (found == transfers_.end()) {
+            continue;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        transfers_.erase(found);
+        if (transfer->OnDone) {
+            transfer->OnDone(transfer->Result);
+        }
+    }
+}
+
+} // namespace vestrel

@@ -1,0 +1,85 @@
+// Many requests in flight on one curl multi handle, at most C in all and P per host, waiting in
+// short slices that let the caller's pump run, and all of them abortable from that pump.
+#pragma once
+
+#include "web/curl_handles.h"
+#include "web/http_request.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vestrel {
+
+struct TransferLimits {
+    int MaxInFlight = 8; // C
+    int PerHost = 2;     // P
+};
+
+using TransferId = std::uint64_t;
+
+class TransferSet {
+public:
+    // Runs once per transfer when it has ended, from inside Step: succeeded, failed or aborted.
+    using Done = std::function<void(const HttpResult& result)>;
+
+    explicit TransferSet(TransferLimits limits = {}, std::function<void()> pump = {});
+    // Transfers still queued or in flight are dropped without their Done being called.
+    ~TransferSet();
+    TransferSet(const TransferSet&) = delete;
+    TransferSet& operator=(const TransferSet&) = delete;
+
+    void SetLimits(TransferLimits limits);
+    const TransferLimits& Limits() const { return limits_; }
+    void SetPump(std::function<void()> pump);
+
+    // Queues a request; it starts at the next Step that has room for it, in the order added
+    // (a redirect's next hop goes before requests that have not started yet).
+    TransferId Add(HttpRequest request, Done done);
+
+    // One slice: starts what the limits allow, waits up to a slice for curl, finishes what
+    // ended (raising location changes and Done), then calls the pump once.
+    void Step();
+    // Steps until nothing is queued or in flight.
+    void RunAll();
+
+    // Ends every transfer at the next safe point (at once when called from the pump or a
+    // callback): each one's Done runs with Aborted set, Started telling whether it had begun.
+    // With nothing queued or in flight it does nothing.
+    void AbortAll();
+
+    // Transfers queued or in flight.
+    size_t Active() const { return transfers_.size(); }
+    bool Idle() const { return transfers_.empty(); }
+    // Transfers with an exchange under way (what the limits count).
+    size_t InFlight() const { return running_; }
+
+private:
+    struct Transfer;
+
+    void StartQueued();
+    bool Start(Transfer& transfer);
+    void Perform();
+    void FinishHop(Transfer& transfer, CURLcode code);
+    void Complete(Transfer& transfer);
+    void AbortNow();
+    void Deliver();
+    void Detach(Transfer& transfer);
+
+    TransferLimits limits_;
+    std::function<void()> pump_;
+    CurlMulti multi_;
+    TransferId nextId_ = 1;
+    std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
+    std::deque<TransferId> queue_;     // waiting for a slot, in start order
+    std::deque<TransferId> completed_; // ended, Done not yet called
+    std::map<std::string, int> perHost_;
+    size_t running_ = 0;
+    bool abortRequested_ = false;
+};
+
+} // namespace vestrel
