@@ -183,7 +183,9 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
     // Host line of ours to the top unless its own Host is first cleared: the first "Host:" it
     // finds is the empty one, so it sends none itself and ours keeps its place below.
     bool ok = AppendHeader(headers_, "Host:");
-    const auto add = [&](const std::string& line) { ok = ok && AppendHeader(headers_, line.c_str()); };
+    const auto add = [&](const std::string& line) {
+        ok = ok && AppendHeader(headers_, line.c_str());
+    };
     if (!h.Sender.empty()) {
         add("From: " + h.Sender);
     }

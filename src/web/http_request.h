@@ -15,7 +15,7 @@ enum class HttpMethod { Get, Head };
 // The header lines every request carries, in this order: From (when set), Accept, Referer (when
 // set), User-Agent, Host, Pragma (when NoCache).
 struct RequestHeaders {
-    std::string Sender;    // "From: "
+    std::string Sender; // "From: "
     std::string Accept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
     std::string Reference; // "Referer: "
     std::string Agent = "Mozilla/3.0 (compatible)";

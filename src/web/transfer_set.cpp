@@ -194,9 +194,8 @@ void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
         return;
     }
     if (result.Hops >= transfer.Request.Redirects.MaxHops) {
-        result.Error =
-            "too many redirects (more than " + std::to_string(transfer.Request.Redirects.MaxHops) +
-            ")";
+        result.Error = "too many redirects (more than " +
+                       std::to_string(transfer.Request.Redirects.MaxHops) + ")";
         Complete(transfer);
         return;
     }

@@ -1,5 +1,6 @@
 #include "support/test_server.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -10,6 +11,9 @@
 namespace vestrel::test {
 
 namespace {
+
+constexpr size_t kWorkers = 96;
+constexpr int kBacklog = 128;
 
 std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir) {
     const std::string key = dir.File("key.pem");
@@ -30,17 +34,26 @@ std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir) {
 
 } // namespace
 
-TestServer::TestServer(Scheme scheme)
-    : scheme_(scheme == Https ? "https" : "http"),
+TestServer::TestServer(Scheme scheme, const std::string& host)
+    : scheme_(scheme == Https ? "https" : "http"), host_(host),
       server_(scheme == Https ? MakeTlsServer(tlsFiles_) : std::make_unique<httplib::Server>()) {
     server_->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             Dispatch(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
-        throw std::runtime_error("test server: cannot bind to 127.0.0.1");
+    // The server must never be what limits a client with 64 requests in flight: enough workers
+    // (httplib takes ownership of the queue it is handed), and a listen queue longer than the
+    // library's five, set again on its socket once it listens (Linux takes a second listen()).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        listening = sock;
+        httplib::default_socket_options(sock);
+    });
+    port_ = server_->bind_to_any_port(host_);
+    if (port_ <= 0 || listening < 0 || ::listen(listening, kBacklog) != 0) {
+        throw std::runtime_error("test server: cannot listen on " + host_);
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only reaches a server that is already listening.
@@ -60,7 +73,7 @@ TestServer::~TestServer() {
 }
 
 std::string TestServer::BaseUrl() const {
-    return scheme_ + "://127.0.0.1:" + std::to_string(port_);
+    return scheme_ + "://" + host_ + ":" + std::to_string(port_);
 }
 
 void TestServer::Get(const std::string& path, Handler handler) {
@@ -92,6 +105,16 @@ void TestServer::ClearRequests() {
     requests_.clear();
 }
 
+int TestServer::MaxConcurrent() const {
+    const std::lock_guard lock(mutex_);
+    return maxInFlight_;
+}
+
+void TestServer::ResetConcurrency() {
+    const std::lock_guard lock(mutex_);
+    maxInFlight_ = inFlight_;
+}
+
 bool TestServer::Sleep(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex_);
     return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
@@ -110,6 +133,7 @@ void TestServer::Dispatch(const httplib::Request& request, httplib::Response& re
         if (found != routes_.end()) {
             handler = found->second;
         }
+        maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
     }
     if (handler) {
         handler(request, response);
@@ -117,6 +141,8 @@ void TestServer::Dispatch(const httplib::Request& request, httplib::Response& re
         response.status = 404;
         response.set_content("no route", "text/plain");
     }
+    const std::lock_guard lock(mutex_);
+    --inFlight_;
 }
 
 TestServer::Handler TestServer::Text(const std::string& body, int status,

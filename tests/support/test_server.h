@@ -52,13 +52,15 @@ public:
 
     enum Scheme { Http, Https };
 
-    explicit TestServer(Scheme scheme = Http);
+    // Listens on `host` (any loopback address: 127.0.0.2 makes a second host for tests of
+    // per-host limits).
+    explicit TestServer(Scheme scheme = Http, const std::string& host = "127.0.0.1");
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int Port() const { return port_; }
-    // "http://127.0.0.1:<port>" ("https://..." for an Https server)
+    // "http://<host>:<port>" ("https://..." for an Https server)
     std::string BaseUrl() const;
     // BaseUrl() + path
     std::string Url(const std::string& path) const { return BaseUrl() + path; }
@@ -70,6 +72,10 @@ public:
     // The paths requested so far, in order.
     std::vector<std::string> RequestedPaths() const;
     void ClearRequests();
+
+    // The most requests whose handlers ran at the same time, since the start or the last reset.
+    int MaxConcurrent() const;
+    void ResetConcurrency();
 
     // Waits `delay`, or less when the server stops meanwhile; false when it stopped.
     bool Sleep(std::chrono::milliseconds delay);
@@ -89,6 +95,7 @@ private:
 
     TempDir tlsFiles_;
     std::string scheme_;
+    std::string host_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
@@ -99,6 +106,8 @@ private:
     // Keyed by method ("GET", "HEAD") and path.
     std::map<std::pair<std::string, std::string>, Handler> routes_;
     std::vector<SeenRequest> requests_;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
