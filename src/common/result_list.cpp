@@ -6,16 +6,19 @@
 
 namespace vestrel {
 
-void ResultList::Append(ResultRow row) {
+RowId ResultList::Append(ResultRow row) {
     const size_t at = rows_.size();
     for (ResultListObserver* o : observers_) {
         o->BeforeInsert(at, at);
     }
     IndexUrl(row.Url);
     rows_.push_back(std::move(row));
+    const RowId id = nextId_++;
+    ids_.push_back(id);
     for (ResultListObserver* o : observers_) {
         o->AfterInsert();
     }
+    return id;
 }
 
 bool ResultList::Remove(size_t row) {
@@ -27,6 +30,7 @@ bool ResultList::Remove(size_t row) {
     }
     UnindexUrl(rows_[row].Url);
     rows_.erase(rows_.begin() + std::ptrdiff_t(row));
+    ids_.erase(ids_.begin() + std::ptrdiff_t(row));
     for (ResultListObserver* o : observers_) {
         o->AfterRemove();
     }
@@ -38,6 +42,7 @@ void ResultList::Clear() {
         o->BeforeReset();
     }
     rows_.clear();
+    ids_.clear();
     urlIndex_.clear();
     for (ResultListObserver* o : observers_) {
         o->AfterReset();
@@ -67,6 +72,14 @@ bool ResultList::SetStatus(size_t row, const std::string& status, int imageIndex
         o->RowChanged(row);
     }
     return true;
+}
+
+std::optional<size_t> ResultList::IndexOf(RowId id) const {
+    const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (found == ids_.end() || *found != id) {
+        return std::nullopt;
+    }
+    return size_t(found - ids_.begin());
 }
 
 bool ResultList::ContainsUrlIgnoringCase(const std::string& url) const {

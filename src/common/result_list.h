@@ -4,6 +4,8 @@
 #include "common/result_row.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +25,10 @@ public:
     virtual void RowChanged(size_t row) = 0;
 };
 
+// A row's lasting name: it stays with the row whatever is deleted or added around it, and is
+// never given to another row of the list.
+using RowId = std::uint64_t;
+
 class ResultList {
 public:
     size_t Count() const { return rows_.size(); }
@@ -30,12 +36,17 @@ public:
     const ResultRow& At(size_t row) const { return rows_.at(row); }
     const std::vector<ResultRow>& Rows() const { return rows_; }
 
-    void Append(ResultRow row);
+    // Returns the new row's id.
+    RowId Append(ResultRow row);
     // Removing or changing a row that is not there does nothing and returns false.
     bool Remove(size_t row);
     void Clear();
     bool SetUrl(size_t row, const std::string& url);
     bool SetStatus(size_t row, const std::string& status, int imageIndex);
+
+    RowId IdAt(size_t row) const { return ids_.at(row); }
+    // Where the row with this id stands now; nullopt once it is gone.
+    std::optional<size_t> IndexOf(RowId id) const;
 
     // True when some row's address equals the given one, letters compared without case.
     bool ContainsUrlIgnoringCase(const std::string& url) const;
@@ -48,6 +59,9 @@ private:
     void UnindexUrl(const std::string& url);
 
     std::vector<ResultRow> rows_;
+    // ids_[i] is the id of rows_[i]; rows only ever join at the end, so ids rise with the index.
+    std::vector<RowId> ids_;
+    RowId nextId_ = 1;
     // Lower-cased address -> number of rows holding it; keeps the duplicate test O(1).
     std::unordered_map<std::string, size_t> urlIndex_;
     std::vector<ResultListObserver*> observers_;

@@ -86,5 +86,30 @@ TEST(ResultListTest, StatusChangeSetsTextAndPicture) {
     EXPECT_EQ(list.At(0).ImageIndex, 1);
 }
 
+TEST(ResultListTest, ARowKeepsItsIdWhateverHappensAroundIt) {
+    ResultList list;
+    const RowId a = list.Append(Row("a"));
+    const RowId b = list.Append(Row("b"));
+    const RowId c = list.Append(Row("c"));
+    EXPECT_EQ(list.IndexOf(c), 2u);
+
+    list.Remove(0);
+    EXPECT_EQ(list.IndexOf(a), std::nullopt);
+    EXPECT_EQ(list.IndexOf(b), 0u);
+    EXPECT_EQ(list.IndexOf(c), 1u);
+    EXPECT_EQ(list.IdAt(1), c);
+
+    const RowId d = list.Append(Row("d"));
+    EXPECT_NE(d, a); // an id is never given to another row
+    EXPECT_EQ(list.IndexOf(d), 2u);
+
+    list.Clear();
+    EXPECT_EQ(list.IndexOf(b), std::nullopt);
+    const RowId e = list.Append(Row("e"));
+    EXPECT_EQ(list.IndexOf(e), 0u);
+    EXPECT_NE(e, b);
+    EXPECT_EQ(list.IndexOf(d), std::nullopt);
+}
+
 } // namespace
 } // namespace vestrel
