@@ -1,59 +1,66 @@
 #include "checking/verification.h"
 
-#include "checking/row_cursor.h"
-#include "common/result_row.h"
+#include "checking/row_pass.h"
 #include "web/completion_signal.h"
 #include "web/http_client.h"
 
 namespace vestrel {
+namespace {
+
+// A request that ended in a failure still counts when it stopped at 300 or below (a chain
+// that failed after redirects); error answers, refusals and aborts report 400 and above.
+bool LinkIsGood(const HttpResult& result) {
+    return result.Succeeded() || result.Status <= 300;
+}
+
+HttpRequest HeadRequest(const Workbench& wb, const std::string& address) {
+    HttpRequest request;
+    request.Method = HttpMethod::Head;
+    request.Url = address;
+    // The referrer and sender the last search left in get2 go along, as with get2's own HEAD.
+    request.Headers = wb.get2.Headers();
+    request.Redirects.MaxHops = wb.get2.MaxRedirects;
+    request.Timeouts = wb.get2.Timeouts;
+    return request;
+}
+
+} // namespace
 
 bool CheckLink(Workbench& wb, const std::string& address) {
     wb.get2.URL = address;
     wb.Port.SetStatusText("Retrieving Header");
-    bool good = true;
-    try {
-        wb.get2.Head();
-    } catch (const HttpError&) {
-        // A redirect chain that ends in a failure still counts when it stopped at 300 or below;
-        // error answers, refusals and aborts report 400 and above.
-        good = wb.get2.StatusCode() <= 300;
-    }
+    const bool good = LinkIsGood(wb.get2.Send(HeadRequest(wb, address)));
     wb.Port.SetStatusText("Finished");
     return good;
 }
 
 void btnVerifyClick(Workbench& wb) {
     RunPort& port = wb.Port;
-    const size_t n = wb.Results.Count();
-    port.SetProgressMax(static_cast<int>(n) - 1);
+    port.SetProgressMax(static_cast<int>(wb.Results.Count()) - 1);
     wb.StopRequested = false;
     port.SetBusy(true);
     port.SetStatusText("Verifying...");
-    {
-        // Rows can be deleted while a request waits; the cursor keeps both the mark and the
-        // redirect (through RedirectRow) on the row actually checked.
-        RowCursor cursor(wb.Results, &wb.RedirectRow);
-        size_t row = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (cursor.ListReset() || row >= wb.Results.Count()) {
-                break; // the rows this pass was started on are gone
-            }
-            port.SetProgressPosition(static_cast<int>(i));
-            cursor.Aim(row);
-            const std::string address = wb.Results.At(row).Url;
-            const bool good = CheckLink(wb, address);
-            if (!cursor.Lost()) {
-                wb.Results.SetStatus(cursor.Row(), good ? kStatusPassed : kStatusFailed,
-                                     good ? kImagePassed : kImageFailed);
-            }
-            port.ProcessMessages();
-            port.SetBusy(!wb.StopRequested);
+    RowCheck check;
+    check.Begin = [&wb](RowId id, const std::string& address) {
+        wb.Port.SetStatusText("Retrieving Header");
+        HttpRequest request = HeadRequest(wb, address);
+        // Each redirect rewrites the row under test, wherever it stands by then; after Stop
+        // nothing is rewritten.
+        request.OnLocationChange = [&wb, id](const std::string& location) {
             if (wb.StopRequested) {
-                break;
+                return;
             }
-            row = cursor.Next();
-        }
-    }
+            if (const auto row = wb.Results.IndexOf(id)) {
+                wb.Results.SetUrl(*row, location);
+            }
+        };
+        return request;
+    };
+    check.End = [&wb](RowId, const HttpResult& result) {
+        wb.Port.SetStatusText("Finished");
+        return LinkIsGood(result);
+    };
+    RunRowPass(wb, check);
     wb.RedirectRow = -1;
     port.SetStatusText("");
     port.SetProgressPosition(0);

@@ -156,6 +156,7 @@ void btnStopClick(Workbench& wb) {
     wb.StopRequested = true;
     try {
         wb.get2.Abort();
+        wb.Transfers.AbortAll();
     } catch (const std::exception&) {
         // Nothing under way to abort, or the abort failed: the flag alone ends the run.
     }

@@ -8,6 +8,7 @@
 #include "exclusions/exclusion_filter.h"
 #include "web/html_parser.h"
 #include "web/http_client.h"
+#include "web/transfer_set.h"
 
 #include <functional>
 #include <string>
@@ -25,6 +26,10 @@ public:
     ResultList Results;
     THTMLParser Parser;
     HttpClient get2;
+    // The requests a pass keeps in flight at once; Stop aborts them with get2's.
+    TransferSet Transfers;
+    // "Parallel requests" and "Per host": 1 gives the one-at-a-time order of every request.
+    TransferLimits Limits;
     ExclusionFilter Exclusions;
 
     bool StopRequested = false;

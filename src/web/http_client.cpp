@@ -42,14 +42,6 @@ void HttpClient::Request(HttpMethod method) {
     if (busy_) {
         throw HttpError(kBusy, statusCode_);
     }
-    busy_ = true;
-    struct BusyReset {
-        bool& busy;
-        ~BusyReset() { busy = false; }
-    } busyReset{busy_};
-
-    location_ = URL;
-    statusCode_ = 0;
     HttpRequest request;
     request.Method = method;
     request.Url = URL;
@@ -63,8 +55,38 @@ void HttpClient::Request(HttpMethod method) {
             return static_cast<bool>(*sink);
         };
     }
-    request.OnLocationChange = [this](const std::string& location) {
+    const HttpResult result = Run(std::move(request));
+    if (!result.Succeeded()) {
+        throw HttpError(result.Error, result.Status);
+    }
+}
+
+HttpResult HttpClient::Send(HttpRequest request) {
+    if (busy_) {
+        HttpResult refused;
+        refused.Location = location_;
+        refused.Status = statusCode_;
+        refused.Error = kBusy;
+        return refused;
+    }
+    return Run(std::move(request));
+}
+
+HttpResult HttpClient::Run(HttpRequest request) {
+    busy_ = true;
+    struct BusyReset {
+        bool& busy;
+        ~BusyReset() { busy = false; }
+    } busyReset{busy_};
+
+    location_ = request.Url;
+    statusCode_ = 0;
+    auto onLocationChange = std::move(request.OnLocationChange);
+    request.OnLocationChange = [this, &onLocationChange](const std::string& location) {
         location_ = location;
+        if (onLocationChange) {
+            onLocationChange(location);
+        }
         if (OnLocationChange) {
             OnLocationChange();
         }
@@ -81,9 +103,7 @@ void HttpClient::Request(HttpMethod method) {
     }
     location_ = result.Location;
     statusCode_ = result.Status;
-    if (!result.Succeeded()) {
-        throw HttpError(result.Error, result.Status);
-    }
+    return result;
 }
 
 } // namespace vestrel

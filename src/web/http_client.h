@@ -57,11 +57,15 @@ public:
     // Both throw HttpError on failure; the status stays readable afterwards.
     void Get();
     void Head();
+    // Runs one request to its end as Get and Head do (Location and StatusCode follow it), with
+    // the result as a value instead of an HttpError. Busy fails it without touching either.
+    HttpResult Send(HttpRequest request);
     // Ends the request under way at once; does nothing while idle.
     void Abort();
 
 private:
     void Request(HttpMethod method);
+    HttpResult Run(HttpRequest request);
 
     TransferSet transfers_;
     std::string location_;

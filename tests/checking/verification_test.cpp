@@ -124,6 +124,7 @@ TEST_F(VerificationTest, ReportsItsWayThroughThePass) {
     AddRow(server.Url("/ok"));
     AddRow(server.Url("/missing"));
     wb->StopRequested = true; // left over from an earlier stopped run
+    wb->Limits = TransferLimits{1, 1}; // one at a time: each row's steps follow the last row's
 
     btnVerifyClick(*wb);
 
