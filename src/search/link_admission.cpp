@@ -18,21 +18,16 @@ void StripApostrophes(std::string& link) {
 // Follows the link's redirects with a header request; the link becomes where the chain ended.
 void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
     wb.RedirectRow = -1;
-    wb.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(n) + ")");
-    HttpClient& client = wb.get2;
     // A command started from inside a request's wait must not take over the request under way:
     // the client refuses it and its location would still be the other request's.
-    if (!client.Busy()) {
-        client.URL = link;
-        client.Reference = wb.EngineBaseUrl;
-        client.Sender = wb.EngineBaseUrl;
-        try {
-            client.Head();
-        } catch (const HttpError&) {
-            // A failed probe leaves the link as it is, or at the last redirect it reached.
-        }
-        if (client.Location() != link) {
-            link = client.Location();
+    if (wb.get2.Busy()) {
+        wb.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(n) + ")");
+    } else {
+        BeginProbe(wb, link, n);
+        // A failed probe leaves the link as it is, or at the last redirect it reached.
+        wb.get2.Send(ProbeRequest(wb, link));
+        if (wb.get2.Location() != link) {
+            link = wb.get2.Location();
         }
     }
     wb.Port.SetStatusText("");
@@ -40,18 +35,32 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
 
 } // namespace
 
-bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
-               const std::string& phrase) {
+std::string PrepareLink(const std::string& text) {
     std::string link = UrlDecode(text);
     StripApostrophes(link);
-    if (link.empty()) {
-        // An "A" tag before any link of the page: no address to list.
-        return false;
-    }
+    return link;
+}
 
-    if (IsLinkAllowed(wb, link)) {
-        FollowRedirects(wb, link, n);
-    }
+void BeginProbe(Workbench& wb, const std::string& link, size_t n) {
+    wb.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(n) + ")");
+    HttpClient& client = wb.get2;
+    client.URL = link;
+    client.Reference = wb.EngineBaseUrl;
+    client.Sender = wb.EngineBaseUrl;
+}
+
+HttpRequest ProbeRequest(const Workbench& wb, const std::string& link) {
+    HttpRequest request;
+    request.Method = HttpMethod::Head;
+    request.Url = link;
+    request.Headers = wb.get2.Headers();
+    request.Redirects.MaxHops = wb.get2.MaxRedirects;
+    request.Timeouts = wb.get2.Timeouts;
+    return request;
+}
+
+bool FinishAdmission(Workbench& wb, const std::string& link, const std::string& title,
+                     const std::string& phrase) {
     if (IsDuplicateLink(wb, link)) {
         return false;
     }
@@ -62,6 +71,19 @@ bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::stri
         wb.Results.Remove(wb.Results.Count() - 1);
     }
     return true;
+}
+
+bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
+               const std::string& phrase) {
+    std::string link = PrepareLink(text);
+    if (link.empty()) {
+        // An "A" tag before any link of the page: no address to list.
+        return false;
+    }
+    if (IsLinkAllowed(wb, link)) {
+        FollowRedirects(wb, link, n);
+    }
+    return FinishAdmission(wb, link, title, phrase);
 }
 
 bool IsLinkAllowed(Workbench& wb, const std::string& address) {

@@ -6,6 +6,7 @@
 #include "engines/engine_list.h"
 #include "search/harvest.h"
 #include "search/link_admission.h"
+#include "search/link_probes.h"
 #include "web/completion_signal.h"
 #include "web/http_client.h"
 #include "web/url_tools.h"
@@ -84,8 +85,9 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
     const std::vector<std::string> links = ExtractLinks(wb, cache.Path());
     const int count = static_cast<int>(links.size());
     wb.Port.SetProgressMax(count - 1);
+    LinkProbes probes(wb, links);
     for (int n = 0; n < count; ++n) {
-        if (!AdmitLink(wb, links[size_t(n)], size_t(n), engine.Title, phrase)) {
+        if (!probes.Admit(size_t(n), engine.Title, phrase)) {
             continue; // a duplicate: the progress stays, and Stop is noticed later
         }
         wb.Port.SetProgressPosition(n);
@@ -101,6 +103,7 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     std::string phraseFile = inputs.PhraseFile;
     wb.Port.SetBusy(true);
+    wb.ProbeCache.clear();
     if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
         wb.Results.Clear();
         const std::vector<std::string> phrases = ReadLines(inputs.PhraseFile);

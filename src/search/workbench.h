@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace vestrel {
 
@@ -36,6 +37,8 @@ public:
     int RedirectRow = -1;          // the row a redirect rewrites; -1 for none
     std::string EngineBaseUrl;     // scheme, "//" and host of the engine being queried
     std::string CurrentSearchFile; // the saved search last saved or opened
+    // Where each link probed during this run ended (a run asks no address twice); Go empties it.
+    std::unordered_map<std::string, std::string> ProbeCache;
 
     // The verification pass that Go runs when "Auto Verify Links" is ticked: btnVerifyClick on
     // this workbench.

@@ -62,6 +62,9 @@ struct HttpResult {
     std::string Error;    // empty when the request succeeded
     bool Aborted = false; // ended by an abort
     bool Started = false; // at least one exchange was begun (false: aborted while queued)
+    // The chain ended at an answer that sent it nowhere else (whatever its status): asking the
+    // final address again would end there too.
+    bool Answered = false;
     std::uint64_t BytesReceived = 0; // body bytes handed to the sink
 
     bool Succeeded() const { return Error.empty(); }

@@ -34,9 +34,7 @@ TransferSet::TransferSet(TransferLimits limits, std::function<void()> pump)
 }
 
 TransferSet::~TransferSet() {
-    for (auto& [id, transfer] : transfers_) {
-        Detach(*transfer);
-    }
+    Cancel();
 }
 
 void TransferSet::SetLimits(TransferLimits limits) {
@@ -66,6 +64,16 @@ void TransferSet::AbortAll() {
     }
 }
 
+void TransferSet::Cancel() {
+    for (auto& [id, transfer] : transfers_) {
+        Detach(*transfer);
+    }
+    transfers_.clear();
+    queue_.clear();
+    completed_.clear();
+    abortRequested_ = false;
+}
+
 void TransferSet::RunAll() {
     while (!Idle()) {
         Step();
@@ -73,26 +81,32 @@ void TransferSet::RunAll() {
 }
 
 void TransferSet::Step() {
-    if (abortRequested_) {
-        AbortNow();
-    }
-    Deliver();
+    Settle();
     StartQueued();
     Deliver();
-    if (running_ > 0) {
-        Perform();
-        if (abortRequested_) {
-            AbortNow();
-        }
-        Deliver();
+    if (running_ == 0) {
+        return;
     }
-    if (running_ > 0) {
-        curl_multi_poll(multi_.get(), nullptr, 0, kSliceMs, nullptr);
-        Perform();
+    // What ended is handed over before the pump runs, so the caller acts on it first, as it
+    // would after a request of its own.
+    Perform();
+    if (!completed_.empty() || abortRequested_) {
+        Settle();
+        return;
+    }
+    curl_multi_poll(multi_.get(), nullptr, 0, kSliceMs, nullptr);
+    Perform();
+    if (!completed_.empty() || abortRequested_) {
+        Settle();
+        return;
     }
     if (pump_) {
         pump_();
     }
+    Settle();
+}
+
+void TransferSet::Settle() {
     if (abortRequested_) {
         AbortNow();
     }
@@ -186,6 +200,7 @@ void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     result.Status = outcome.Status;
     result.Reason = outcome.Reason;
     if (outcome.Location.empty() || !transfer.Request.Redirects.Follow) {
+        result.Answered = outcome.Location.empty();
         if (outcome.Status >= 400) {
             result.Error = outcome.Reason.empty() ? "HTTP error " + std::to_string(outcome.Status)
                                                   : outcome.Reason;

@@ -52,6 +52,9 @@ public:
     // With nothing queued or in flight it does nothing.
     void AbortAll();
 
+    // Drops every transfer at once, without calling its Done and without waiting.
+    void Cancel();
+
     // Transfers queued or in flight.
     size_t Active() const { return transfers_.size(); }
     bool Idle() const { return transfers_.empty(); }
@@ -68,6 +71,8 @@ private:
     void Complete(Transfer& transfer);
     void AbortNow();
     void Deliver();
+    // Carries out an abort asked for, then hands over what ended.
+    void Settle();
     void Detach(Transfer& transfer);
 
     TransferLimits limits_;

@@ -15,7 +15,7 @@ namespace vestrel::test {
 
 class WorkbenchFixture {
 public:
-    WorkbenchFixture() : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, paths)) {}
+    WorkbenchFixture() : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, paths)) { wb->Limits = TransferLimits{1, 1}; }
 
     // Writes a file of the program folder byte for byte.
     std::string WriteFile(const std::string& name, const std::string& bytes) const {
