@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStringList>
 #include <QVariant>
 #include <array>
@@ -22,6 +23,8 @@ namespace {
 // The stored properties, in the order they are restored and saved.
 constexpr std::array<const char*, 5> kCheckBoxes = {"chkAutoV", "chkMulti", "chkSingle",
                                                     "chkWhole1", "chkWhole2"};
+// Number fields kept with them, each as "<name>_Value".
+constexpr std::array<const char*, 2> kSpinBoxes = {"seParallel", "sePerHost"};
 constexpr const char* kDirInitialDir = "dlgDir_InitialDir";
 constexpr const char* kOpenInitialDir = "dlgOpen_InitialDir";
 
@@ -36,6 +39,10 @@ constexpr int kShowMaximized = 3;
 
 QString CheckedName(const char* box) {
     return QString::fromLatin1(box) + QStringLiteral("_Checked");
+}
+
+QString ValueName(const char* box) {
+    return QString::fromLatin1(box) + QStringLiteral("_Value");
 }
 
 std::string LocalPath(const QString& path) {
@@ -216,6 +223,14 @@ void FormStorage::RestoreProperties(QMainWindow& window, const QSettings& store)
     };
     restoreFolder(kDirInitialDir, dirInitialDir_);
     restoreFolder(kOpenInitialDir, openInitialDir_);
+    // A number out of range is brought into it, as typing it would be; text that is no number
+    // leaves the field as it is.
+    for (const char* box : kSpinBoxes) {
+        auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(box));
+        if (const std::optional<int> value = StoredNumber(store, ValueName(box)); spin && value) {
+            spin->setValue(*value);
+        }
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -277,6 +292,11 @@ void FormStorage::SaveProperties(const QMainWindow& window, QSettings& store) co
     }
     store.setValue(QString::fromLatin1(kDirInitialDir), dirInitialDir_);
     store.setValue(QString::fromLatin1(kOpenInitialDir), openInitialDir_);
+    for (const char* box : kSpinBoxes) {
+        if (const auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(box))) {
+            store.setValue(ValueName(box), QString::number(spin->value()));
+        }
+    }
 }
 
 } // namespace vestrel

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
@@ -187,6 +188,8 @@ private:
     QCheckBox* chkWhole2_ = nullptr;
     QListWidget* lbEngines_ = nullptr;
     QCheckBox* chkAutoV_ = nullptr;
+    QSpinBox* seParallel_ = nullptr;
+    QSpinBox* sePerHost_ = nullptr;
 };
 
 } // namespace vestrel

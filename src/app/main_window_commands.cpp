@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QUrl>
 
 namespace vestrel {
@@ -34,6 +35,13 @@ void TfrmVestrel::ConnectCommands() {
     connect(chkMulti_, &QCheckBox::toggled, this, &TfrmVestrel::chkMultiClick);
     connect(feFilename_, &FileNameEdit::BrowseRequested, this, &TfrmVestrel::feFilenameBrowse);
     connect(lvResults_, &QAbstractItemView::doubleClicked, this, &TfrmVestrel::lvResultsDblClick);
+    // The next pass or search takes the limits as they stand when it starts.
+    const auto takeLimits = [this] {
+        workbench_->Limits = TransferLimits{seParallel_->value(), sePerHost_->value()};
+    };
+    connect(seParallel_, &QSpinBox::valueChanged, this, takeLimits);
+    connect(sePerHost_, &QSpinBox::valueChanged, this, takeLimits);
+    takeLimits();
 
     const std::pair<CommandButton*, void (TfrmVestrel::*)()> commands[] = {
         {btnNew_, &TfrmVestrel::btnNewClick},

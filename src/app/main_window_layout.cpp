@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,12 +70,26 @@ QWidget* BoxWithLabel(QCheckBox* box, const QString& labelText, QWidget* parent)
     return holder;
 }
 
-// A search-mode group: label and mode box on top, the field, then the whole-phrase box.
+QGroupBox* CompactGroup(const QString& objectName, QWidget* parent);
+
+// A search-mode group: label and mode box on top, the field, then the whole-phrase box. The
+// page is 85 pixels high and shares its width with Go and Stop: a compact font.
 QGroupBox* ModeGroup(const QString& objectName, const QString& labelText, QCheckBox* modeBox,
                      QWidget* field, QWidget* wholePhrase, QWidget* parent) {
+    QGroupBox* group = CompactGroup(objectName, parent);
+    auto* grid = static_cast<QGridLayout*>(group->layout());
+    QLabel* label = Label(labelText, group);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(modeBox, 0, 1, Qt::AlignRight);
+    grid->addWidget(field, 1, 0, 1, 2);
+    grid->addWidget(wholePhrase, 2, 0, 1, 2);
+    return group;
+}
+
+// A group of the compact kind the Search page uses, laid out as a grid.
+QGroupBox* CompactGroup(const QString& objectName, QWidget* parent) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(objectName);
-    // The page is 85 pixels high and shares its width with Go and Stop: a compact font.
     QFont compact = group->font();
     compact.setPointSizeF(7.5);
     group->setFont(compact);
@@ -85,12 +100,17 @@ QGroupBox* ModeGroup(const QString& objectName, const QString& labelText, QCheck
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
-    QLabel* label = Label(labelText, group);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(modeBox, 0, 1, Qt::AlignRight);
-    grid->addWidget(field, 1, 0, 1, 2);
-    grid->addWidget(wholePhrase, 2, 0, 1, 2);
     return group;
+}
+
+QSpinBox* SpinBox(const QString& objectName, int low, int high, int value, const QString& hint,
+                  QWidget* parent) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(objectName);
+    box->setRange(low, high);
+    box->setValue(value);
+    box->setToolTip(hint);
+    return box;
 }
 
 } // namespace
@@ -275,6 +295,22 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     row->addWidget(btnGetAll_);
     row->addSpacing(8);
     row->addWidget(BoxWithLabel(chkAutoV_, "Auto Verify Links", page));
+
+    QGroupBox* network = CompactGroup("grpNetwork", page);
+    auto* grid = static_cast<QGridLayout*>(network->layout());
+    const TransferLimits defaults;
+    seParallel_ = SpinBox("seParallel", 1, 64, defaults.MaxInFlight,
+                          "How many requests Verify, Get All and a search's link checks keep in "
+                          "flight at once (1: one at a time)",
+                          network);
+    sePerHost_ = SpinBox("sePerHost", 1, 8, defaults.PerHost,
+                         "The most requests in flight to one server at a time", network);
+    grid->addWidget(Label("Parallel requests", network), 0, 0);
+    grid->addWidget(seParallel_, 0, 1);
+    grid->addWidget(Label("Per host", network), 1, 0);
+    grid->addWidget(sePerHost_, 1, 1);
+    row->addSpacing(8);
+    row->addWidget(network);
     return page;
 }
 

@@ -62,7 +62,8 @@ void RunRowPass(Workbench& wb, const RowCheck& check) {
             port.SetProgressPosition(static_cast<int>(i));
             try {
                 HttpRequest request = check.Begin(id, rows.At(*row).Url);
-                set.Add(std::move(request), [&finished, id](const HttpResult& r) { finished(id, r); });
+                set.Add(std::move(request),
+                        [&finished, id](const HttpResult& r) { finished(id, r); });
             } catch (...) {
                 failure = std::current_exception();
             }

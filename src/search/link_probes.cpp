@@ -88,8 +88,8 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
 void LinkProbes::LookAhead() {
     const size_t window = Window(wb_.Limits);
     nextLook_ = std::max(nextLook_, turn_ + 1);
-    while (!wb_.StopRequested && nextLook_ < links_.size() &&
-           nextLook_ < turn_ + 1 + 4 * window && wb_.Transfers.Active() < window) {
+    while (!wb_.StopRequested && nextLook_ < links_.size() && nextLook_ < turn_ + 1 + 4 * window &&
+           wb_.Transfers.Active() < window) {
         const size_t k = nextLook_++;
         Link& link = Prepared(k);
         // Excluded now: not requested; its turn tests again, as the file may change meanwhile.

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -48,6 +49,16 @@ public:
         layout->addWidget(feFilename);
         chkWhole2 = addBox("chkWhole2");
         chkAutoV = addBox("chkAutoV");
+        const auto addSpin = [&](const char* name, int high, int value) {
+            auto* spin = new QSpinBox(page);
+            spin->setObjectName(QString::fromLatin1(name));
+            spin->setRange(1, high);
+            spin->setValue(value);
+            layout->addWidget(spin);
+            return spin;
+        };
+        seParallel = addSpin("seParallel", 64, 8);
+        sePerHost = addSpin("sePerHost", 8, 2);
         setCentralWidget(page);
 
         chkSingle->setChecked(true);
@@ -87,6 +98,8 @@ public:
     QCheckBox* chkWhole2;
     QLineEdit* txtKeywords;
     QLineEdit* feFilename;
+    QSpinBox* seParallel;
+    QSpinBox* sePerHost;
     bool failAutoV = false;
 
 protected:
@@ -180,6 +193,8 @@ private slots:
     void firstRunKeepsTheDesignAndCloseWritesEveryValue();
     void checkBoxText_data();
     void checkBoxText();
+    void numberText_data();
+    void numberText();
     void storedMultipleFileModeComesBack_data();
     void storedMultipleFileModeComesBack();
     void modeRoundTrip();
@@ -254,6 +269,8 @@ void FormStorageTest::firstRunKeepsTheDesignAndCloseWritesEveryValue() {
         {QStringLiteral("chkWhole2_Checked"), QStringLiteral("False")},
         {QStringLiteral("dlgDir_InitialDir"), QString()},
         {QStringLiteral("dlgOpen_InitialDir"), QString()},
+        {QStringLiteral("seParallel_Value"), QStringLiteral("8")},
+        {QStringLiteral("sePerHost_Value"), QStringLiteral("2")},
     };
     QStringList expectedNames;
     for (const auto& [name, text] : expected) {
@@ -308,6 +325,33 @@ void FormStorageTest::checkBoxText() {
     window.show();
     QCOMPARE(window.chkAutoV->isChecked(), after);
     QCOMPARE(window.chkWhole2->isChecked(), after);
+}
+
+void FormStorageTest::numberText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<int>("perHost");
+
+    QTest::newRow("numbers") << "5" << 5 << 5;
+    QTest::newRow("blanks trimmed") << " 3\t" << 3 << 3;
+    QTest::newRow("above the range") << "100" << 64 << 8;
+    QTest::newRow("below the range") << "0" << 1 << 1;
+    QTest::newRow("no number keeps the field") << "many" << 8 << 2;
+}
+
+void FormStorageTest::numberText() {
+    QFETCH(QString, text);
+    QFETCH(int, parallel);
+    QFETCH(int, perHost);
+    Seed({{QStringLiteral("seParallel_Value"), text}, {QStringLiteral("sePerHost_Value"), text}});
+
+    StoredWindow window;
+    window.show();
+    QCOMPARE(window.seParallel->value(), parallel);
+    QCOMPARE(window.sePerHost->value(), perHost);
+    window.seParallel->setValue(12);
+    window.close();
+    QCOMPARE(Stored(QStringLiteral("seParallel_Value")), QStringLiteral("12"));
 }
 
 void FormStorageTest::storedMultipleFileModeComesBack_data() {

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -246,6 +247,8 @@ void ToolsTest::stopDuringASlowHead() {
     WindowUnderTest w(folder);
     w.Start();
     AddRows(w, {server_.Url("/quick"), server_.Url("/slow-head"), server_.Url("/after")});
+    // One at a time, so the row after the slow one is still waiting its turn at the Stop.
+    w.Find<QSpinBox>("seParallel")->setValue(1);
     bool busyWhileWaiting = false;
     WhenRequested(w, server_, "/slow-head", [&] {
         busyWhileWaiting = w.Find<BusyAnimation>("sysAni")->Active();

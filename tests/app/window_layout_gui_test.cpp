@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -260,7 +261,22 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QCOMPARE(autoVerify->toolTip(), QString("Check to automatically verify links"));
     QVERIFY(!autoVerify->isChecked());
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), autoVerify), 4);
-    QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)), QStringList{"Auto Verify Links"});
+    QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)),
+             (QStringList{"Auto Verify Links", "Parallel requests", "Per host"}));
+
+    // The limits of the network work: range, default, and the page they sit on.
+    const struct {
+        const char* name;
+        int low, high, value;
+    } spins[] = {{"seParallel", 1, 64, 8}, {"sePerHost", 1, 8, 2}};
+    for (const auto& s : spins) {
+        auto* spin = w.Find<QSpinBox>(s.name);
+        QCOMPARE(spin->minimum(), s.low);
+        QCOMPARE(spin->maximum(), s.high);
+        QCOMPARE(spin->value(), s.value);
+        QVERIFY(!spin->toolTip().isEmpty());
+        QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), spin), 4);
+    }
 }
 
 void WindowLayoutTest::pictures() {

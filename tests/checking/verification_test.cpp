@@ -123,7 +123,7 @@ TEST_F(VerificationTest, ReportsItsWayThroughThePass) {
     server.Get("/missing", TestServer::Text("no", 404));
     AddRow(server.Url("/ok"));
     AddRow(server.Url("/missing"));
-    wb->StopRequested = true; // left over from an earlier stopped run
+    wb->StopRequested = true;          // left over from an earlier stopped run
     wb->Limits = TransferLimits{1, 1}; // one at a time: each row's steps follow the last row's
 
     btnVerifyClick(*wb);
@@ -180,6 +180,7 @@ TEST_F(VerificationTest, StopDuringSlowHeadFailsThatRowAndEndsThePass) {
     AddRow(server.Url("/slow"));
     AddRow(server.Url("/ok"), "Passed", kImagePassed);
     AddRow(server.Url("/ok"));
+    wb->Limits = TransferLimits{1, 1}; // one at a time: nothing after the second row was sent
     // Stop is pressed while the second row's request waits.
     OnPumpOnceRequested("/slow", [this] { btnStopClick(*wb); });
 
