@@ -1,0 +1,136 @@
+// Verify with many requests in flight: the same marks and addresses as one at a time, also when
+// rows go while the pass runs; the limits hold at the server; Stop ends everything at once.
+#include "checking/verification.h"
+#include "checking_fixture.h"
+#include "search/search_run.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vestrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Marks = std::vector<std::pair<std::string, std::string>>; // address, status
+
+class ParallelVerifyTest : public ::testing::Test, public CheckingFixture {
+protected:
+    ParallelVerifyTest() {
+        server.Get("/ok", TestServer::Text("ok"));
+        server.Get("/gone", TestServer::Text("no", 404));
+        server.Get("/moved", TestServer::RedirectTo("/ok"));
+        server.Get("/chain", TestServer::RedirectTo("/moved", 301));
+        server.Get("/to-gone", TestServer::RedirectTo("/gone"));
+        server.Get("/three", TestServer::Text("choices", 300));
+        server.Get("/slow", server.SlowBody(150ms, "slow"));
+        refused = RefusedUrl("/r");
+    }
+
+    // The same rows every time: every kind of answer, each several times.
+    std::vector<RowId> AddRows() {
+        const std::vector<std::string> paths = {"/ok",   "/gone",  "/moved",  "/chain",
+                                                "/slow", "/three", "/to-gone"};
+        std::vector<RowId> ids;
+        for (int round = 0; round < 4; ++round) {
+            const std::string query = "?r=" + std::to_string(round);
+            for (const std::string& path : paths) {
+                ids.push_back(wb->Results.Append(
+                    ResultRow{"Engine", "phrase", server.Url(path + query), kStatusPending}));
+            }
+            ids.push_back(
+                wb->Results.Append(ResultRow{"Engine", "phrase", refused + query, kStatusPending}));
+        }
+        return ids;
+    }
+
+    std::string refused;
+
+    Marks Verify(TransferLimits limits) {
+        wb->Results.Clear();
+        AddRows();
+        wb->Limits = limits;
+        btnVerifyClick(*wb);
+        Marks marks;
+        for (const ResultRow& row : wb->Results.Rows()) {
+            marks.emplace_back(row.Url, row.Status);
+        }
+        return marks;
+    }
+};
+
+TEST_F(ParallelVerifyTest, TheMarksAreThoseOfOneAtATime) {
+    const Marks one = Verify(TransferLimits{1, 1});
+    ASSERT_EQ(one.size(), 32u);
+    EXPECT_EQ(one[2].first, server.Url("/ok")); // a redirect rewrote its row
+    EXPECT_EQ(one[1].second, kStatusFailed);
+    for (const TransferLimits limits : {TransferLimits{4, 2}, TransferLimits{16, 16}}) {
+        server.ResetConcurrency();
+        EXPECT_EQ(Verify(limits), one) << limits.MaxInFlight << " in flight";
+        // The refused rows never reach the server; the rest is one host.
+        EXPECT_LE(server.MaxConcurrent(), limits.PerHost);
+        EXPECT_GT(server.MaxConcurrent(), 1);
+    }
+}
+
+TEST_F(ParallelVerifyTest, RowsDeletedDuringThePassKeepTheirNeighboursMarksRight) {
+    const auto run = [this](TransferLimits limits) {
+        wb->Results.Clear();
+        const std::vector<RowId> ids = AddRows();
+        wb->Limits = limits;
+        // When the first slow row is asked for, rows go: one before it ("/moved", already
+        // rewritten or not), one far after it.
+        OnPumpOnceRequested("/slow", [this, before = ids[2], after = ids[25]] {
+            for (const RowId id : {before, after}) {
+                if (const auto row = wb->Results.IndexOf(id)) {
+                    wb->Results.Remove(*row);
+                }
+            }
+        });
+        btnVerifyClick(*wb);
+        Marks marks;
+        for (const ResultRow& row : wb->Results.Rows()) {
+            marks.emplace_back(row.Url, row.Status);
+        }
+        return marks;
+    };
+    const Marks one = run(TransferLimits{1, 1});
+    EXPECT_EQ(one.size(), 30u);
+    EXPECT_EQ(run(TransferLimits{16, 16}), one);
+}
+
+TEST_F(ParallelVerifyTest, StopEndsEveryRequestInFlightAndMarksNothingLater) {
+    server.Get("/silent", server.SlowBody(30s, "late"));
+    for (int i = 0; i < 20; ++i) {
+        AddRow(server.Url("/silent?n=" + std::to_string(i)));
+    }
+    wb->Limits = TransferLimits{16, 16};
+    port.When(
+        [this](const PortCall& c) {
+            return c.kind == PortCall::ProcessMessages && server.Requests().size() == 16;
+        },
+        [this] { btnStopClick(*wb); });
+
+    const auto start = std::chrono::steady_clock::now();
+    btnVerifyClick(*wb);
+    // A generous bound: without the abort the pass would wait 30 s per request.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+    size_t failed = 0;
+    size_t pending = 0;
+    for (const ResultRow& row : wb->Results.Rows()) {
+        failed += row.Status == kStatusFailed ? 1 : 0;
+        pending += row.Status == kStatusPending ? 1 : 0;
+    }
+    EXPECT_EQ(failed, 16u); // cut off: "Failed", as one at a time
+    EXPECT_EQ(pending, 4u); // never begun
+    EXPECT_EQ(server.Requests().size(), 16u);
+    EXPECT_TRUE(wb->Transfers.Idle()); // nothing left that could mark a row later
+    EXPECT_FALSE(port.Busy());
+}
+
+} // namespace
+} // namespace vestrel::test
