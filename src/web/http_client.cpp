@@ -45,6 +45,11 @@ bool IsBlankOrControl(unsigned char c) {
     return c <= 0x20;
 }
 
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlankOrControl(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
@@ -158,6 +163,11 @@ Target ParseTarget(const std::string& address) {
 // A failure here keeps `status`, that of the answer that redirected.
 std::string ResolveLocation(const Target& current, std::string_view location, int status) {
     location = TrimBlanks(location);
+    // The new address becomes a row's address as it stands; a control byte in it (a bare CR
+    // that split no header line) would break the row's line in a saved search.
+    if (std::any_of(location.begin(), location.end(), IsControl)) {
+        Fail("invalid redirect address: control character in Location", status);
+    }
     const std::string scheme = SchemeOf(location);
     if (!scheme.empty()) {
         if (!IsSpokenScheme(scheme)) {
@@ -320,6 +330,10 @@ struct HttpClient::Impl {
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(h, CURLOPT_NOBODY, head ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        // Every exchange on a connection of its own, as HTTP/1.0 means it: an answer longer than
+        // its Content-Length would otherwise answer the next request with its leftover bytes.
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_PROXY, ""); // never a proxy from the environment
