@@ -184,8 +184,9 @@ void TfrmVestrel::SetBusy(bool active) {
 
 void TfrmVestrel::ProcessMessages() {
     QCoreApplication::processEvents();
-    // A close is waiting: every loop that follows (auto verification too) is stopped at once.
-    if (closePending_ && !workbench_->StopRequested) {
+    // A close is waiting: every loop that follows (auto verification too) is stopped at once,
+    // and so is any request started since, also one started while the flag was already set.
+    if (closePending_) {
         vestrel::btnStopClick(*workbench_);
     }
 }

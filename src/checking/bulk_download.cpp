@@ -73,7 +73,8 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
             cursor.Aim(row);
             const std::string address = wb.Results.At(row).Url;
             const DownloadResult result = DownloadToFile(wb, TargetPath(dir, address), address);
-            // A file alone proves nothing: an aborted download leaves what had arrived.
+            // A file alone proves nothing: an aborted download leaves what had arrived. A full
+            // disk leaves no file and no success.
             const bool saved = result.Succeeded && result.FileExists;
             if (!cursor.Lost()) {
                 wb.Results.SetStatus(cursor.Row(), saved ? kStatusPassed : kStatusFailed,

@@ -9,6 +9,7 @@
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -73,22 +74,18 @@ std::string JoinLink(std::string_view value, const std::string& base) {
            std::string(value.substr(value.size() - trail));
 }
 
-// Closes the receive stream's file and detaches it from the client, however the request ended.
+// Detaches the file from the client, however the request ended.
 class ReceiveStreamGuard {
 public:
-    ReceiveStreamGuard(HttpClient& client, std::ofstream& file) : client_(client), file_(file) {
-        client_.ReceiveStream = &file_;
+    ReceiveStreamGuard(HttpClient& client, std::ostream& file) : client_(client) {
+        client_.ReceiveStream = &file;
     }
-    ~ReceiveStreamGuard() {
-        file_.close();
-        client_.ReceiveStream = nullptr;
-    }
+    ~ReceiveStreamGuard() { client_.ReceiveStream = nullptr; }
     ReceiveStreamGuard(const ReceiveStreamGuard&) = delete;
     ReceiveStreamGuard& operator=(const ReceiveStreamGuard&) = delete;
 
 private:
     HttpClient& client_;
-    std::ofstream& file_;
 };
 
 } // namespace
@@ -100,29 +97,38 @@ DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std:
 
     const std::string target = SafeFileName(path);
     DownloadResult result;
-    bool received = false;
     {
         std::ofstream file(target, std::ios::binary | std::ios::trunc);
         if (!file) {
             throw FileCreateError(target);
         }
-        ReceiveStreamGuard guard(wb.get2, file);
-        try {
-            wb.get2.Get();
-            result.Succeeded = true;
-        } catch (const HttpError&) {
-            // A failed, refused or aborted download keeps whatever arrived.
+        {
+            const ReceiveStreamGuard guard(wb.get2, file);
+            try {
+                wb.get2.Get();
+                result.Succeeded = true;
+            } catch (const HttpError&) {
+                // A failed, refused or aborted download keeps whatever arrived.
+            }
         }
-        received = file.tellp() > 0;
+        // The stream holds the last part of the body until it is closed: a full disk often
+        // shows only here, and a file that did not take every byte is no saved page.
+        file.close();
+        result.WriteFailed = file.fail();
+    }
+    if (result.WriteFailed) {
+        result.Succeeded = false;
     }
     // A request that failed before anything arrived would otherwise leave an empty file that
-    // later looks like a page saved successfully.
-    if (!result.Succeeded && !received) {
-        std::error_code ignored;
+    // later looks like a page saved successfully; a file cut short by the disk is worse.
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(target, sizeError);
+    const bool received = !sizeError && size > 0;
+    std::error_code ignored;
+    if (result.WriteFailed || (!result.Succeeded && !received)) {
         std::filesystem::remove(target, ignored);
     }
 
-    std::error_code ignored;
     result.FileExists = std::filesystem::exists(path, ignored);
     wb.Port.SetStatusText("Finished Downloading " + name);
     return result;

@@ -10,13 +10,15 @@
 namespace vestrel {
 
 struct DownloadResult {
-    bool FileExists = false; // a file is at the given path after the request
-    bool Succeeded = false;  // the request ended with an answer below 400, not aborted
+    bool FileExists = false;  // a file is at the given path after the request
+    bool Succeeded = false;   // the request ended with an answer below 400, not aborted, and
+                              // every byte of it reached the file
+    bool WriteFailed = false; // the file did not take the body (a full disk): it is removed
 };
 
 // Fetches the address into the file (named through SafeFileName) with GET. Request failures are
-// absorbed; a request that received nothing leaves no file. Throws FileCreateError when the file
-// cannot be created.
+// absorbed; a request that received nothing leaves no file, nor does a file that could not be
+// written or closed. Throws FileCreateError when the file cannot be created.
 DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std::string& address);
 
 // The path with the characters a file name must not hold removed from its file name part.

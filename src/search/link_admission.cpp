@@ -2,8 +2,42 @@
 
 #include "web/url_tools.h"
 
+#include <algorithm>
+
 namespace vestrel {
 namespace {
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// A row's address holds no control byte: a CR or LF would split its line in a saved search.
+// Decoding makes them ("%0D", a cut-off "%" at the end). Those around the address are dropped,
+// as the client drops them from its request; those inside become escapes again, which is how
+// the client sends them anyway.
+void EscapeControlBytes(std::string& link) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const auto first = std::find_if_not(link.begin(), link.end(), IsControl);
+    const auto last = std::find_if_not(link.rbegin(), link.rend(), IsControl).base();
+    if (first >= last) {
+        link.clear();
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) {
+        if (IsControl(*it)) {
+            const auto byte = static_cast<unsigned char>(*it);
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        } else {
+            escaped += *it;
+        }
+    }
+    link = std::move(escaped);
+}
 
 // One apostrophe off each end: what quoted HREF values leave around an address.
 void StripApostrophes(std::string& link) {
@@ -19,8 +53,9 @@ void StripApostrophes(std::string& link) {
 void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
     wb.RedirectRow = -1;
     // A command started from inside a request's wait must not take over the request under way:
-    // the client refuses it and its location would still be the other request's.
-    if (wb.get2.Busy()) {
+    // the client refuses it and its location would still be the other request's. After Stop no
+    // probe is sent: the link stays as harvested, as after a failed probe.
+    if (wb.get2.Busy() || wb.StopRequested) {
         wb.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(n) + ")");
     } else {
         BeginProbe(wb, link, n);
@@ -37,6 +72,7 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
 
 std::string PrepareLink(const std::string& text) {
     std::string link = UrlDecode(text);
+    EscapeControlBytes(link);
     StripApostrophes(link);
     return link;
 }

@@ -1,5 +1,6 @@
 #include "search/search_run.h"
 
+#include "common/errors.h"
 #include "common/line_file.h"
 #include "common/program_paths.h"
 #include "common/tick_count.h"
@@ -78,6 +79,10 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
 
     const std::string path = NewCachePath(cacheFolder);
     const DownloadResult download = DownloadToFile(wb, path, query);
+    if (download.WriteFailed) {
+        // A page the disk could not take would be harvested as an empty page: no rows, no word.
+        throw FileCreateError(path);
+    }
     if (!download.FileExists) {
         return;
     }
@@ -87,12 +92,14 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
     wb.Port.SetProgressMax(count - 1);
     LinkProbes probes(wb, links);
     for (int n = 0; n < count; ++n) {
-        if (!probes.Admit(size_t(n), engine.Title, phrase)) {
-            continue; // a duplicate: the progress stays, and Stop is noticed later
+        const bool admitted = probes.Admit(size_t(n), engine.Title, phrase);
+        if (admitted) {
+            wb.Port.SetProgressPosition(n);
+            wb.Port.ProcessMessages();
         }
-        wb.Port.SetProgressPosition(n);
-        wb.Port.ProcessMessages();
-        if (StopNoticed(wb)) {
+        // A duplicate leaves the progress alone, but Stop is heard after it too: a page of
+        // repeats behind a silent server would otherwise cost one stalled probe per repeat.
+        if ((admitted || wb.StopRequested) && StopNoticed(wb)) {
             break;
         }
     }

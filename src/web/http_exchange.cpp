@@ -27,6 +27,11 @@ bool IsBlankOrControl(unsigned char c) {
     return c <= 0x20;
 }
 
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlankOrControl(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
@@ -149,6 +154,12 @@ HopTarget ParseTarget(const std::string& address) {
 std::string ResolveLocation(const HopTarget& current, std::string_view location,
                             std::string& error) {
     location = TrimBlanks(location);
+    // The new address becomes a row's address as it stands; a control byte in it (a bare CR
+    // that split no header line) would break the row's line in a saved search.
+    if (std::any_of(location.begin(), location.end(), IsControl)) {
+        error = "invalid redirect address: control character in Location";
+        return {};
+    }
     const std::string scheme = SchemeOf(location);
     if (!scheme.empty()) {
         if (!IsSpokenScheme(scheme)) {
@@ -211,6 +222,10 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
     curl_easy_setopt(e, CURLOPT_NOBODY, head_ ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every exchange on a connection of its own, as HTTP/1.0 means it: an answer longer than
+    // its Content-Length would otherwise answer the next request with its leftover bytes.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy from the environment

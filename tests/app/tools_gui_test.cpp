@@ -181,8 +181,10 @@ void ToolsTest::verifyMarksEveryRow() {
         // The second pass checks again: the page that was missing is there now.
         server_.Get("/appears", TestServer::Text("now here"));
     }
-    QCOMPARE(Requested(server_, "HEAD"),
-             (std::vector<std::string>{"/ok", "/appears", "/ok", "/appears"}));
+    // Each pass asks both addresses once (in flight together, so in either order).
+    std::vector<std::string> heads = Requested(server_, "HEAD");
+    std::sort(heads.begin(), heads.end());
+    QCOMPARE(heads, (std::vector<std::string>{"/appears", "/appears", "/ok", "/ok"}));
     // The list shows the marks, with the row pictures in the first column.
     const QAbstractItemModel* model = w.Find<ResultView>("lvResults")->model();
     for (int row = 0; row < 3; ++row) {

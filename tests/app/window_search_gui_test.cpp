@@ -4,11 +4,14 @@
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
+#include "support/capture_server.h"
+#include "support/small_tmpfs.h"
 #include "support/test_server.h"
 #include "window_fixture.h"
 #include "window_search_helpers.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -30,10 +33,49 @@ private slots:
     void stopDuringASlowPage();
     void secondLongCommandDuringARunIsRefused();
     void closeDuringARunWaitsForTheRunToEnd();
+    void stopDuringRepeatsBehindASilentLinkEndsPromptly();
+    void closeDuringRepeatsBehindASilentLinkClosesTheWindow_data();
+    void closeDuringRepeatsBehindASilentLinkClosesTheWindow();
+    void aWaitingCloseAbortsARequestStartedAfterIt();
+    void aSearchIntoAFullCacheFolderSaysSo();
 
 private:
+    // A page whose first link goes to `silent`, followed by 1000 repeats of it (bare "A" tags):
+    // an engine line for it on the test server, and one after it that must not be asked.
+    void ServeRepeats(const ProgramFolder& folder, const CaptureServer& silent);
+
     TestServer server_;
 };
+
+namespace {
+
+// Answers the first probe, then says nothing: a later probe would wait the stall time.
+std::vector<CaptureServer::Reply> SilentAfterFirst() {
+    return {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""};
+}
+
+// Far below the client's stall time: the run ended because of the click, not a time-out.
+constexpr qint64 kPromptMs = 5000;
+
+} // namespace
+
+// The first engine lists "/Listed" (answered). The second lists "/listed", a repeat in another
+// letter case that the run has not probed, behind a server that no longer answers, and then
+// 1000 bare tags repeating it. A third engine follows.
+void WindowSearchTest::ServeRepeats(const ProgramFolder& folder, const CaptureServer& silent) {
+    server_.ClearRequests();
+    server_.Get("/listed", TestServer::Text("<a href=\"" + silent.BaseUrl() + "/Listed\">a</a>"));
+    std::string page = "<html><body><a href=\"" + silent.BaseUrl() + "/listed\">first</a>\n";
+    for (int i = 0; i < 1000; ++i) {
+        page += "<a>again</a>\n";
+    }
+    server_.Get("/repeats", TestServer::Text(page + "</body></html>\n"));
+    server_.Get("/next", TestServer::Text(Page(server_, {"/n"})));
+    folder.WriteEngines({EngineLine(server_, "Listed", "/listed"),
+                         EngineLine(server_, "Repeats", "/repeats"),
+                         EngineLine(server_, "Next", "/next")});
+    folder.WriteExclusions({});
+}
 
 void WindowSearchTest::searchFillsTheList() {
     server_.ClearRequests();
@@ -177,6 +219,139 @@ void WindowSearchTest::closeDuringARunWaitsForTheRunToEnd() {
     QVERIFY(visibleAfterClose); // the run was still under way: the close waited
     QCOMPARE(Requested(server_, "GET"), std::vector<std::string>{"/slow?q=fox"});
     QTRY_VERIFY(!w.window->isVisible());
+}
+
+void WindowSearchTest::stopDuringRepeatsBehindASilentLinkEndsPromptly() {
+    CaptureServer silent(SilentAfterFirst());
+    const ProgramFolder folder;
+    ServeRepeats(folder, silent);
+    WindowUnderTest w(folder);
+    w.Start();
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+    QElapsedTimer sinceStop;
+    WhenTrue(
+        w, [&] { return silent.Requests().size() == 2; },
+        [&] {
+            sinceStop.start();
+            Click(w, "btnStop");
+        });
+
+    Click(w, "btnGo");
+
+    QVERIFY(sinceStop.isValid());
+    QVERIFY2(sinceStop.elapsed() < kPromptMs, "the run went on after Stop");
+    QVERIFY(kPromptMs < w.window->Bench().get2.Timeouts.Stall.count());
+    QCOMPARE(silent.Requests().size(), size_t(2)); // no probe after Stop
+    QCOMPARE(w.window->Bench().Results.Count(), size_t(1));
+    QCOMPARE(Requested(server_, "GET"),
+             (std::vector<std::string>{"/listed?q=fox", "/repeats?q=fox"}));
+    QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+    QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());
+}
+
+void WindowSearchTest::closeDuringRepeatsBehindASilentLinkClosesTheWindow_data() {
+    QTest::addColumn<bool>("stopFirst");
+    QTest::newRow("close alone") << false;
+    QTest::newRow("Stop, then close") << true;
+}
+
+void WindowSearchTest::closeDuringRepeatsBehindASilentLinkClosesTheWindow() {
+    QFETCH(bool, stopFirst);
+    CaptureServer silent(SilentAfterFirst());
+    const ProgramFolder folder;
+    ServeRepeats(folder, silent);
+    WindowUnderTest w(folder);
+    w.Start();
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QElapsedTimer sinceClose;
+    bool visibleAfterClose = false;
+    WhenTrue(
+        w, [&] { return silent.Requests().size() == 2; },
+        [&] {
+            if (stopFirst) {
+                Click(w, "btnStop");
+            }
+            sinceClose.start();
+            w.window->close();
+            visibleAfterClose = w.window->isVisible();
+        });
+
+    Click(w, "btnGo");
+
+    QVERIFY(sinceClose.isValid());
+    QVERIFY(visibleAfterClose); // the close waited for the run
+    QVERIFY2(sinceClose.elapsed() < kPromptMs, "the run went on after the close");
+    QCOMPARE(silent.Requests().size(), size_t(2));
+    QCOMPARE(Requested(server_, "GET"),
+             (std::vector<std::string>{"/listed?q=fox", "/repeats?q=fox"}));
+    QTRY_VERIFY(!w.window->isVisible());
+}
+
+// While a close waits for the long operation, every request the operation still starts is
+// aborted at the first pump, even when Stop was pressed already.
+void WindowSearchTest::aWaitingCloseAbortsARequestStartedAfterIt() {
+    CaptureServer silent("");
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    bool stoppedByClose = false;
+    bool failed = false;
+    qint64 waitedMs = -1;
+
+    w.window->RunLongCommand([&] {
+        Workbench& bench = w.window->Bench();
+        w.window->close();
+        stoppedByClose = bench.StopRequested;
+        QElapsedTimer waited;
+        waited.start();
+        bench.get2.URL = silent.BaseUrl() + "/";
+        try {
+            bench.get2.Head();
+        } catch (const HttpError&) {
+            failed = true;
+        }
+        waitedMs = waited.elapsed();
+    });
+
+    QVERIFY(stoppedByClose);
+    QVERIFY(failed);
+    QVERIFY2(waitedMs < kPromptMs, "the request waited for its time-out");
+    QTRY_VERIFY(!w.window->isVisible());
+}
+
+void WindowSearchTest::aSearchIntoAFullCacheFolderSaysSo() {
+    server_.ClearRequests();
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/a"})));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    const std::string cache = folder.File("cache");
+    SmallTmpfs disk(cache);
+    if (!disk.Mounted()) {
+        QSKIP(disk.Why().c_str());
+    }
+    disk.Fill();
+    WindowUnderTest w(folder);
+    w.Start();
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+
+    Click(w, "btnGo");
+
+    const std::vector<DialogCall> errors = w.script.Of("error");
+    QCOMPARE(errors.size(), size_t(1));
+    QCOMPARE(errors[0].caption, QString("Vestrel"));
+    const QString text = errors[0].text;
+    QVERIFY2(text.startsWith(QString::fromLocal8Bit("Cannot create file " + cache + "/")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(".html."), qPrintable(text));
+    QCOMPARE(w.window->Bench().Results.Count(), size_t(0));
+    QVERIFY(w.window->StatusText() != QString("Completed Search"));
+    QVERIFY(!w.window->LongOperationRunning());
 }
 
 int main(int argc, char* argv[]) {

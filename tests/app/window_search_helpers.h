@@ -53,4 +53,20 @@ inline void Later(WindowUnderTest& w, std::chrono::milliseconds delay,
     QTimer::singleShot(delay, w.window.get(), std::move(action));
 }
 
+// Runs `action` once, at the first pump (looked at every few milliseconds) at which `condition`
+// holds: a click at a moment the test chooses, inside the run's requests.
+inline void WhenTrue(WindowUnderTest& w, std::function<bool()> condition,
+                     std::function<void()> action) {
+    auto* timer = new QTimer(w.window.get());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
+        if (condition()) {
+            timer->stop();
+            timer->deleteLater();
+            action();
+        }
+    });
+    timer->start();
+}
+
 } // namespace vestrel::test

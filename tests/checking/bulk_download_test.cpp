@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/tick_count.h"
 #include "search/search_run.h"
+#include "support/small_tmpfs.h"
 #include "web/completion_signal.h"
 
 #include <algorithm>
@@ -261,6 +262,40 @@ TEST_F(BulkDownloadTest, FolderThatCannotTakeTheFileEndsTheRun) {
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(port.Busy());
     EXPECT_TRUE(port.OpenedKeys().empty());
+}
+
+// Get All into a folder on a full disk: no page reaches its file, so every row fails and no
+// empty or cut-off file stays. A small page fails only when its file is closed, a large one
+// while it arrives; the run goes on to the end either way.
+TEST_F(BulkDownloadTest, AFullFolderFailsEveryRowAndKeepsNoFile) {
+    const fs::path folder = out.Path() / "full";
+    SmallTmpfs disk(folder);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    disk.Fill();
+    server.Get("/small.html", TestServer::Text("<html>small</html>"));
+    server.Get("/large.html", TestServer::Text(std::string(512 * 1024, 'x')));
+    server.Get("/last.html", TestServer::Text("last"));
+    for (const char* path : {"/small.html", "/large.html", "/last.html"}) {
+        AddRow(server.Url(path), "Passed", kImagePassed);
+    }
+
+    btnGetAllClick(*wb, folder.string());
+
+    for (const ResultRow& row : wb->Results.Rows()) {
+        EXPECT_EQ(row.Status, "Failed") << row.Url;
+        EXPECT_EQ(row.ImageIndex, kImageFailed) << row.Url;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"filler"});
+    EXPECT_EQ(server.RequestedPaths(),
+              (std::vector<std::string>{"/small.html", "/large.html", "/last.html"}));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include "checking/verification.h"
 #include "checking_fixture.h"
 #include "search/search_run.h"
+#include "support/capture_server.h"
 #include "web/completion_signal.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace vestrel::test {
@@ -220,6 +222,28 @@ TEST_F(VerificationTest, RedirectAfterThePassRewritesNoRow) {
 
     EXPECT_EQ(Urls(), (std::vector<std::string>{server.Url("/to-ok"), server.Url("/other")}));
     EXPECT_EQ(wb->Results.At(0).Status, "Passed");
+}
+
+// A redirect whose target holds a bare CR is a failed request: the row keeps its address, both
+// in the pass and in Get All, and no file is named after that target.
+TEST_F(VerificationTest, ARedirectToAnAddressWithACrFailsTheRowAndKeepsItsAddress) {
+    CaptureServer redirects(
+        "HTTP/1.0 302 Found\r\nLocation: /next\rpage.html\r\nContent-Length: 0\r\n\r\n");
+    const std::string address = redirects.BaseUrl() + "/moved";
+    AddRow(address, "Passed", kImagePassed);
+
+    btnVerifyClick(*wb);
+    EXPECT_EQ(Urls(), std::vector<std::string>{address});
+    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
+    EXPECT_EQ(wb->Results.At(0).ImageIndex, kImageFailed);
+
+    wb->Results.SetStatus(0, "Passed", kImagePassed);
+    TempDir out;
+    btnGetAllClick(*wb, out.Path().string());
+    EXPECT_EQ(Urls(), std::vector<std::string>{address});
+    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+    EXPECT_EQ(redirects.Requests().size(), 2u);
 }
 
 } // namespace

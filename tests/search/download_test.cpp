@@ -4,9 +4,12 @@
 #include "search/search_run.h"
 #include "support/test_server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace vestrel::test {
 namespace {
@@ -95,6 +98,68 @@ TEST_F(DownloadTest, AFileThatCannotBeCreatedEndsTheCommandBeforeAnyRequest) {
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(port.StatusText(), "Downloading 1.html to cache");
+}
+
+// A cap on the size of the files this process writes, with the signal it raises ignored, so a
+// write past it fails as on a full disk; lifted again when the object ends.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = std::min(bytes, saved_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A file that does not take the whole body is no saved page: the download fails and the
+// cut-off file goes, whether the refusal came while the body arrived or only at the close.
+TEST_F(DownloadTest, AFileThatCannotTakeTheBodyFailsAndIsRemoved) {
+    struct Case {
+        const char* what;
+        size_t bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a page within the cap", 900, true},
+        {"a small page, refused when the file closes", 3000, false},
+        {"a large page, refused while it arrives", 256 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body(c.bytes, 'b');
+        server.Get("/page", TestServer::Text(body));
+        const std::string path = dir.File("capped.html");
+        port.ClearCalls();
+        DownloadResult result;
+        {
+            const FileSizeCap cap(1024);
+            result = DownloadToFile(*wb, path, server.Url("/page"));
+        }
+        EXPECT_EQ(result.WriteFailed, !c.fits);
+        EXPECT_EQ(result.Succeeded, c.fits);
+        EXPECT_EQ(result.FileExists, c.fits);
+        EXPECT_EQ(std::filesystem::exists(path), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(ReadFileBytes(path), body);
+        }
+        EXPECT_EQ(port.StatusTexts(),
+                  (std::vector<std::string>{"Downloading capped.html to cache",
+                                            "Finished Downloading capped.html"}));
+        EXPECT_EQ(wb->get2.ReceiveStream, nullptr);
+        std::filesystem::remove(path);
+    }
 }
 
 } // namespace

@@ -110,5 +110,51 @@ TEST_F(LinkAdmissionTest, ALinkAdmittedWhileTheClientIsBusyKeepsItsAddress) {
     EXPECT_EQ(body.str(), "page");
 }
 
+// After Stop the admission sends no probe: the link stays as harvested, and is still listed.
+TEST_F(LinkAdmissionTest, AnAdmissionAfterStopSendsNoProbe) {
+    server.Get("/old", TestServer::RedirectTo("/new"));
+    wb->StopRequested = true;
+    EXPECT_TRUE(AdmitLink(*wb, server.Url("/old"), 4, "E", "p"));
+    EXPECT_TRUE(server.Requests().empty());
+    ASSERT_EQ(wb->Results.Count(), 1u);
+    EXPECT_EQ(wb->Results.At(0).Url, server.Url("/old"));
+    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Checking Redirect... Item(4)", "",
+                                                            "Adding " + server.Url("/old")}));
+    // Listed already: dropped as a duplicate, still without a probe.
+    EXPECT_FALSE(AdmitLink(*wb, server.Url("/old"), 5, "E", "p"));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// Decoding can put control bytes into a link; a row's address never holds one (a CR would split
+// its line in a saved search). Inside the address they become escapes, which is also what the
+// probe sends; around it they are dropped, as the probe drops them.
+TEST_F(LinkAdmissionTest, AnAdmittedAddressHoldsNoControlByte) {
+    struct Case {
+        const char* what;
+        std::string text;   // as harvested, after the server's base
+        std::string row;    // the row's address, after the server's base
+        std::string target; // what the probe asked for
+    };
+    const Case cases[] = {
+        {"an encoded CR", "/a%0Db", "/a%0Db", "/a%0Db"},
+        {"an encoded LF and tab", "/c%0Ad%09e", "/c%0Ad%09e", "/c%0Ad%09e"},
+        {"DEL", "/f%7Fg", "/f%7Fg", "/f%7Fg"},
+        {"a cut-off escape at the end", "/h?off=50%", "/h?off=50", "/h?off=50"},
+        {"controls around the address", "/i%0D%0A", "/i", "/i"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.ClearRequests();
+        EXPECT_TRUE(AdmitLink(*wb, server.Url(c.text), 0, "E", "p"));
+        EXPECT_EQ(wb->Results.Rows().back().Url, server.Url(c.row));
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].target, c.target);
+    }
+    EXPECT_EQ(wb->Results.Count(), std::size(cases));
+    // Leading controls before the address, too.
+    EXPECT_TRUE(AdmitLink(*wb, "%09" + server.Url("/j"), 0, "E", "p"));
+    EXPECT_EQ(wb->Results.Rows().back().Url, server.Url("/j"));
+}
+
 } // namespace
 } // namespace vestrel::test

@@ -1,8 +1,12 @@
 // Whole search runs: from the engine list and a phrase to result rows, against a local server.
+#include "common/program_paths.h"
 #include "search/link_admission.h"
 #include "search_run_fixture.h"
+#include "support/capture_server.h"
+#include "support/small_tmpfs.h"
 #include "web/completion_signal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -119,8 +123,10 @@ TEST_F(SearchRunTest, ListedAddressesAreNotListedAgain) {
     EXPECT_EQ(RowUrls(), Urls({"/dup", "/one", "/two"}));
     EXPECT_EQ(wb->Results.At(2).Caption, "Second");
     EXPECT_EQ(wb->Results.At(2).Phrase, "alpha");
-    // Every allowed link costs its probe, duplicates included: 6 links, two phrases.
-    EXPECT_EQ(Requested("HEAD").size(), 12u);
+    // A run asks each link once: "/dup", "/one", "/DUP", "/two" and "/One" on the first
+    // phrase's pages, nothing more for the repeat on the first page or the second phrase.
+    EXPECT_EQ(Requested("HEAD"),
+              (std::vector<std::string>{"/dup", "/one", "/DUP", "/two", "/One"}));
     EXPECT_EQ(Requested("GET").size(), 4u);
     // The progress moves only for links that were listed.
     std::vector<int> positions;
@@ -290,10 +296,11 @@ TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
     inputs.PhraseFile = phraseFile;
     EXPECT_EQ(btnGoClick(*wb, inputs), "");
 
-    // The partial page is harvested up to the first listed link.
+    // The partial page is harvested up to the first listed link, which is listed as harvested:
+    // after Stop no probe goes out.
     EXPECT_EQ(RowUrls(), Urls({"/s1"}));
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/slow-serp"});
-    EXPECT_EQ(Requested("HEAD"), std::vector<std::string>{"/s1"});
+    EXPECT_TRUE(Requested("HEAD").empty());
     EXPECT_EQ(CacheFileCount(), 0u);
     EXPECT_TRUE(Completed());
     EXPECT_FALSE(port.Busy());
@@ -323,6 +330,8 @@ TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
 struct StopInLoopCase {
     const char* what;
     bool insideProbe; // pressed while the probe of link 1 waits, or just before it
+    std::vector<std::string> rows;
+    std::vector<std::string> probes;
 };
 
 class StopInLinkLoop : public SearchRunTest,
@@ -354,43 +363,168 @@ TEST_P(StopInLinkLoop, AtMostOneMoreRowAndNoLaterEngineOrPhrase) {
     inputs.PhraseFile = phraseFile;
     btnGoClick(*wb, inputs);
 
-    // Link 1 is completed either way: probed to its end, or left where the aborted probe was.
-    EXPECT_EQ(RowUrls(), Urls({"/l0", "/slow"}));
-    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/l0", "/redirects", "/slow"}));
+    // Link 1 is completed either way: left where the aborted probe was, or, when its turn came
+    // after Stop, as harvested without a probe.
+    EXPECT_EQ(RowUrls(), Urls(GetParam().rows));
+    EXPECT_EQ(Requested("HEAD"), GetParam().probes);
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp1"});
     EXPECT_EQ(CacheFileCount(), 0u);
     EXPECT_TRUE(Completed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, StopInLinkLoop,
-                         ::testing::Values(StopInLoopCase{"inside the probe", true},
-                                           StopInLoopCase{"before the probe", false}),
-                         [](const auto& info) {
-                             return info.param.insideProbe ? "Inside" : "Before";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StopInLinkLoop,
+    ::testing::Values(
+        StopInLoopCase{"inside the probe", true, {"/l0", "/slow"}, {"/l0", "/redirects", "/slow"}},
+        StopInLoopCase{"before the probe", false, {"/l0", "/redirects"}, {"/l0"}}),
+    [](const auto& info) { return info.param.insideProbe ? "Inside" : "Before"; });
 
-TEST_F(SearchRunTest, StopIsNoticedAfterTheEngineLineWhenEveryLinkIsADuplicate) {
+TEST_F(SearchRunTest, StopIsNoticedAtALinkThatIsADuplicate) {
+    server.Get("/A", server.SlowBody(1s, "late"));
     server.Get("/serp1", TestServer::Text(Page({"/a", "/b"})));
-    server.Get("/serp2", TestServer::Text(Page({"/a", "/b", "/A"})));
+    server.Get("/serp2", TestServer::Text(Page({"/A", "/b", "/a"})));
     server.Get("/serp3", TestServer::Text(Page({"/c"})));
     WriteEngines(
         {EngineLine("E1", "/serp1"), EngineLine("E2", "/serp2"), EngineLine("E3", "/serp3")});
     WriteExclusions({});
-    // Pressed at the first link of the second page, whose links are all listed already.
+    // Pressed inside the probe of the first link of the second page, whose links are all
+    // listed already.
     port.When(
         [&](const PortCall& c) {
-            return c.kind == PortCall::Status && c.text == "Checking Redirect... Item(0)" &&
-                   wb->Results.Count() == 2;
+            return c.kind == PortCall::ProcessMessages && Requested("HEAD").size() == 3;
         },
         [&] { btnStopClick(*wb); });
 
     Go();
     EXPECT_EQ(RowUrls(), Urls({"/a", "/b"}));
-    // The whole second page was probed; the third engine never asked.
-    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/a", "/b", "/a", "/b", "/A"}));
+    // No probe after the one that Stop aborted; the third engine never asked.
+    EXPECT_EQ(Requested("HEAD"), (std::vector<std::string>{"/a", "/b", "/A"}));
     EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp1", "/serp2"}));
     EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_FALSE(port.Busy());
+    EXPECT_TRUE(Completed());
 }
+
+// The rest of the page repeats a listed link, and its server answers once, then falls silent:
+// without Stop, every repeat would wait the full stall time for its probe.
+struct RepeatsCase {
+    const char* name;
+    bool bareTags; // "<a>" without HREF repeats the link before it; else the HREF is repeated
+    friend std::ostream& operator<<(std::ostream& out, const RepeatsCase& c) {
+        return out << c.name;
+    }
+};
+
+class StopDuringRepeats : public SearchRunTest,
+                          public ::testing::WithParamInterface<RepeatsCase> {};
+
+TEST_P(StopDuringRepeats, EndsTheRunAtOnceWithoutAnotherProbe) {
+    // "/Listed" is answered and listed; "/listed" is a repeat in another letter case that the
+    // run has not asked yet, and its server no longer answers.
+    CaptureServer silentAfterFirst(
+        std::vector<CaptureServer::Reply>{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""});
+    const std::string listed = silentAfterFirst.BaseUrl() + "/Listed";
+    const std::string link = silentAfterFirst.BaseUrl() + "/listed";
+    std::string page = "<html><body><a href=\"" + link + "\">first</a>\n";
+    for (int i = 0; i < 1000; ++i) {
+        page += GetParam().bareTags ? "<a>again</a>\n" : "<a href=\"" + link + "\">again</a>\n";
+    }
+    server.Get("/serp0", TestServer::Text(Page({listed})));
+    server.Get("/serp1", TestServer::Text(page + "</body></html>\n"));
+    server.Get("/serp2", TestServer::Text(Page({"/other"})));
+    WriteEngines({EngineLine("Listed", "/serp0"), EngineLine("Repeats", "/serp1"),
+                  EngineLine("Next", "/serp2")});
+    WriteExclusions({});
+    std::chrono::steady_clock::time_point stopped;
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::ProcessMessages && silentAfterFirst.Requests().size() == 2;
+        },
+        [&] {
+            stopped = std::chrono::steady_clock::now();
+            btnStopClick(*wb);
+        });
+
+    Go();
+    // A bound far below the stall time: the run ended because of Stop, not a time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);
+    EXPECT_LT(5s, wb->get2.Timeouts.Stall);
+    EXPECT_EQ(silentAfterFirst.Requests().size(), 2u);
+    EXPECT_EQ(RowUrls(), std::vector<std::string>{listed});
+    EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp0", "/serp1"}));
+    EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_FALSE(port.Busy());
+    EXPECT_TRUE(Completed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StopDuringRepeats,
+                         ::testing::Values(RepeatsCase{"BareTags", true},
+                                           RepeatsCase{"RepeatedHref", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A redirect whose target holds a bare CR fails the probe: the row keeps the harvested link.
+TEST_F(SearchRunTest, ARedirectToAnAddressWithACrLeavesTheLinkAsHarvested) {
+    CaptureServer redirects(
+        "HTTP/1.0 302 Found\r\nLocation: /next\rgo\r\nContent-Length: 0\r\n\r\n");
+    const std::string link = redirects.BaseUrl() + "/moved";
+    server.Get("/serp", TestServer::Text("<a href=\"" + link + "\">x</a>"));
+    WriteEngines({EngineLine("Local", "/serp")});
+    WriteExclusions({});
+
+    Go();
+    EXPECT_EQ(RowUrls(), std::vector<std::string>{link});
+    EXPECT_EQ(redirects.Requests().size(), 1u);
+    EXPECT_TRUE(Completed());
+}
+
+// A cache folder on a full disk: the page cannot be stored, and the run says so rather than
+// harvest an empty page. A small page fails only when its file is closed, a large one while it
+// arrives.
+struct FullCacheCase {
+    const char* name;
+    size_t pageBytes;
+    friend std::ostream& operator<<(std::ostream& out, const FullCacheCase& c) {
+        return out << c.name;
+    }
+};
+
+class FullCacheFolder : public SearchRunTest,
+                        public ::testing::WithParamInterface<FullCacheCase> {};
+
+TEST_P(FullCacheFolder, EndsTheRunWithCannotCreateFile) {
+    SmallTmpfs disk(paths.CacheFolder());
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    disk.Fill();
+    std::string page = Page({"/a"});
+    page.resize(std::max(page.size(), GetParam().pageBytes), ' ');
+    server.Get("/serp", TestServer::Text(page));
+    server.Get("/serp2", TestServer::Text(Page({"/b"})));
+    WriteEngines({EngineLine("Full", "/serp"), EngineLine("Next", "/serp2")});
+    WriteExclusions({});
+
+    try {
+        Go();
+        FAIL() << "the run should end with an error";
+    } catch (const FileCreateError& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(
+            message.starts_with("Cannot create file " + AddTrailingBackslash(paths.CacheFolder())))
+            << message;
+        EXPECT_TRUE(message.ends_with(".html")) << message;
+    }
+    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp"});
+    EXPECT_TRUE(Requested("HEAD").empty());
+    EXPECT_FALSE(Completed());
+    EXPECT_EQ(CacheFileCount(), 1u); // the filler alone: the cut-off page is gone
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FullCacheFolder,
+                         ::testing::Values(FullCacheCase{"Small", 0},
+                                           FullCacheCase{"Large", 512 * 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchRunTest, AMissingExclusionFileEndsTheRunAndKeepsTheRows) {
     server.Get("/serp1", TestServer::Text(Page({"/a", "/b"})));

@@ -1,5 +1,6 @@
 #include "support/capture_server.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,7 +10,21 @@
 
 namespace vestrel::test {
 
-CaptureServer::CaptureServer(std::string reply) : reply_(std::move(reply)) {
+struct CaptureServer::Connection {
+    int fd = -1;
+    int number = 0;
+    std::string pending; // bytes of a request whose header has not ended yet
+    bool silent = false; // held open without ever answering
+};
+
+CaptureServer::CaptureServer(std::string reply)
+    : CaptureServer(std::vector<Reply>{Reply(std::move(reply))}) {}
+
+CaptureServer::CaptureServer(std::vector<Reply> replies, AfterReply after)
+    : replies_(std::move(replies)), after_(after) {
+    if (replies_.empty()) {
+        replies_.emplace_back("");
+    }
     int wake[2];
     if (::pipe(wake) != 0) {
         throw std::runtime_error("capture server: no pipe");
@@ -48,51 +63,95 @@ std::vector<std::string> CaptureServer::Requests() const {
     return requests_;
 }
 
+std::vector<int> CaptureServer::RequestConnections() const {
+    const std::lock_guard lock(mutex_);
+    return requestConnections_;
+}
+
+namespace {
+
+bool Send(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CaptureServer::Receive(Connection& connection) {
+    char buffer[4096];
+    const ssize_t got = ::read(connection.fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        return false;
+    }
+    if (connection.silent) {
+        return true;
+    }
+    connection.pending.append(buffer, static_cast<size_t>(got));
+    const size_t end = connection.pending.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        return true;
+    }
+    Reply reply("");
+    {
+        const std::lock_guard lock(mutex_);
+        reply = replies_[std::min(requests_.size(), replies_.size() - 1)];
+        requests_.push_back(connection.pending.substr(0, end + 4));
+        requestConnections_.push_back(connection.number);
+    }
+    connection.pending.erase(0, end + 4);
+    if (reply.bytes.empty()) {
+        connection.silent = true;
+        return true;
+    }
+    if (!Send(connection.fd, reply.bytes)) {
+        return false;
+    }
+    if (!reply.tail.empty()) {
+        std::this_thread::sleep_for(reply.pause);
+        // The client may have gone meanwhile; the tail is then simply lost.
+        Send(connection.fd, reply.tail);
+    }
+    return after_ == KeepOpen;
+}
+
 void CaptureServer::Serve() {
-    std::vector<int> held; // silent connections, open until the server stops
+    std::vector<Connection> connections;
+    int accepted = 0;
     for (;;) {
-        pollfd waitFor[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(waitFor, 2, -1) < 0 || (waitFor[1].revents & POLLIN) != 0) {
+        std::vector<pollfd> waitFor = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        for (const Connection& connection : connections) {
+            waitFor.push_back({connection.fd, POLLIN, 0});
+        }
+        if (::poll(waitFor.data(), waitFor.size(), -1) < 0 || (waitFor[0].revents & POLLIN) != 0) {
             break;
         }
-        const int connection = ::accept(listenFd_, nullptr, nullptr);
-        if (connection < 0) {
-            continue;
-        }
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            pollfd readable[2] = {{connection, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-            if (::poll(readable, 2, -1) < 0 || (readable[1].revents & POLLIN) != 0) {
-                break;
+        // Requests first, in the order their connections were accepted; then a new connection.
+        for (size_t i = 0; i < connections.size(); ++i) {
+            if ((waitFor[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
             }
-            const ssize_t got = ::read(connection, buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
+            if (!Receive(connections[i])) {
+                ::close(connections[i].fd);
+                connections[i].fd = -1;
             }
-            request.append(buffer, static_cast<size_t>(got));
         }
-        {
-            const std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        if (reply_.empty()) {
-            held.push_back(connection);
-            continue;
-        }
-        size_t sent = 0;
-        while (sent < reply_.size()) {
-            const ssize_t wrote =
-                ::send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-            if (wrote <= 0) {
-                break;
+        std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+        if ((waitFor[1].revents & POLLIN) != 0) {
+            const int fd = ::accept(listenFd_, nullptr, nullptr);
+            if (fd >= 0) {
+                connections.push_back(Connection{fd, accepted++, {}, false});
             }
-            sent += static_cast<size_t>(wrote);
         }
-        ::close(connection);
     }
-    for (const int connection : held) {
-        ::close(connection);
+    for (const Connection& connection : connections) {
+        ::close(connection.fd);
     }
 }
 

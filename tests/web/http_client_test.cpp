@@ -377,3 +377,96 @@ TEST(HttpClientTimeouts, ASilentServerCannotHangTheRequest) {
 
 } // namespace
 } // namespace vestrel
+
+namespace vestrel {
+namespace {
+
+// A Location with a control byte inside would become a row's address as it stands (a bare CR
+// splits that row's line in a saved search): the request fails where it stood.
+TEST(HttpClientRedirects, ALocationHoldingAControlByteFailsTheRequest) {
+    struct Case {
+        const char* what;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"a bare CR in an absolute address", "http://127.0.0.1:1/a\rb"},
+        {"a bare CR before a forged header", "/next\rSet-Cookie: x=1"},
+        {"a tab in the path", "/a\tb"},
+        {"a control byte in a scheme-relative address", "//127.0.0.1:1/a\x01z"},
+        {"DEL in a folder-relative address", "a\x7Fz"},
+    };
+    for (const Case& c : cases) {
+        for (const bool head : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (head ? " (HEAD)" : " (GET)"));
+            test::CaptureServer server("HTTP/1.0 302 Found\r\nLocation: " + c.location +
+                                       "\r\nContent-Length: 0\r\n\r\n");
+            HttpClient client;
+            std::ostringstream body;
+            client.ReceiveStream = &body;
+            int reported = 0;
+            client.OnLocationChange = [&] { ++reported; };
+            client.URL = server.BaseUrl() + "/start";
+            try {
+                head ? client.Head() : client.Get();
+                ADD_FAILURE() << "the redirect was followed";
+            } catch (const HttpError& error) {
+                EXPECT_EQ(error.Status(), 302);
+            }
+            EXPECT_EQ(client.Location(), client.URL);
+            EXPECT_EQ(reported, 0);
+            EXPECT_EQ(server.Requests().size(), 1u);
+            EXPECT_EQ(body.str(), "");
+        }
+    }
+}
+
+// An answer that runs past its Content-Length leaves bytes on the connection; were it kept for
+// the next request, those bytes would answer it (here: a forged redirect). They may be there at
+// once or still on their way when the next request goes out.
+TEST(HttpClientConnections, EachRequestHasAConnectionOfItsOwn) {
+    using Reply = test::CaptureServer::Reply;
+    const std::string forged =
+        "HTTP/1.0 302 Found\r\nLocation: http://forged.invalid/\r\nContent-Length: 0\r\n\r\n";
+    const std::string answer =
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nfirst";
+    const std::string second =
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 6\r\n\r\nsecond";
+    struct Case {
+        const char* what;
+        Reply overlong;
+        bool firstHead;
+        bool secondHead;
+    };
+    const Reply atOnce(answer + forged);
+    const Reply late(answer, forged, 300ms);
+    const Case cases[] = {
+        {"GET after GET, overrun at once", atOnce, false, false},
+        {"HEAD after HEAD, overrun at once", atOnce, true, true},
+        {"GET after HEAD, overrun at once", atOnce, true, false},
+        {"HEAD after GET, overrun at once", atOnce, false, true},
+        {"GET after GET, overrun late", late, false, false},
+        {"HEAD after HEAD, overrun late", late, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::CaptureServer server(std::vector<Reply>{c.overlong, second},
+                                   test::CaptureServer::KeepOpen);
+        HttpClient client;
+        std::ostringstream body;
+        client.ReceiveStream = &body;
+        client.URL = server.BaseUrl() + "/first";
+        c.firstHead ? client.Head() : client.Get();
+        EXPECT_EQ(body.str(), c.firstHead ? "" : "first");
+
+        body.str("");
+        client.URL = server.BaseUrl() + "/second";
+        EXPECT_NO_THROW(c.secondHead ? client.Head() : client.Get());
+        EXPECT_EQ(client.StatusCode(), 200);
+        EXPECT_EQ(client.Location(), client.URL);
+        EXPECT_EQ(body.str(), c.secondHead ? "" : "second");
+        EXPECT_EQ(server.RequestConnections(), (std::vector<int>{0, 1}));
+    }
+}
+
+} // namespace
+} // namespace vestrel
