@@ -1,6 +1,7 @@
 // Filling the engine picker from engine lists of growing length: the time per line must stay
 // flat. The real main window on the offscreen platform, its engine list in a temporary folder.
 #include "app/main_window.h"
+#include "app/text_bytes.h"
 #include "common/line_file.h"
 
 #include <QApplication>
@@ -23,9 +24,9 @@ std::vector<std::string> EngineLines(int64_t count) {
 
 void LoadEngineList(benchmark::State& state) {
     QTemporaryDir folder;
-    const std::string programFile = (folder.path() + "/Vestrel").toStdString();
+    const std::string programFile = vestrel::ToBytes(folder.path() + "/Vestrel");
     vestrel::WriteLines(programFile + ".lst", EngineLines(state.range(0)));
-    vestrel::TfrmVestrel window(QString::fromStdString(programFile));
+    vestrel::TfrmVestrel window(vestrel::ToQString(programFile));
     for (auto _ : state) {
         window.LoadEngineList();
     }
