@@ -1,5 +1,7 @@
 #include "app/file_name_edit.h"
 
+#include "app/text_bytes.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -13,6 +15,7 @@ FileNameEdit::FileNameEdit(const QString& objectName, const QString& hint,
     setObjectName(objectName);
     setToolTip(hint);
     edit_->setObjectName(objectName + "Edit");
+    edit_->setMaxLength(kFieldMaxLength);
     edit_->setToolTip(hint);
     browse_->setObjectName(objectName + "Browse");
     browse_->setToolTip(browseHint);

@@ -1,5 +1,6 @@
 #include "app/form_storage.h"
 
+#include "app/text_bytes.h"
 #include "common/errors.h"
 
 #include <QCheckBox>
@@ -43,10 +44,6 @@ QString CheckedName(const char* box) {
 
 QString ValueName(const char* box) {
     return QString::fromLatin1(box) + QStringLiteral("_Value");
-}
-
-std::string LocalPath(const QString& path) {
-    return path.toLocal8Bit().toStdString();
 }
 
 // A value as plain text; a hand-edited value with commas comes back from the store as a list.
@@ -110,7 +107,7 @@ void CheckStore(const QSettings& store, bool writing) {
     if (store.status() == QSettings::NoError) {
         return;
     }
-    const std::string path = LocalPath(store.fileName());
+    const std::string path = ToBytes(store.fileName());
     if (writing) {
         throw FileCreateError(path);
     }
@@ -150,7 +147,7 @@ void FormStorage::Restore(QMainWindow& window) {
     // The maker's level is made when missing; nothing is written into it until the first save.
     const QString folder = QFileInfo(store.fileName()).absolutePath();
     if (!QDir().mkpath(folder)) {
-        throw FileCreateError(LocalPath(folder));
+        throw FileCreateError(ToBytes(folder));
     }
     CheckStore(store, false);
 

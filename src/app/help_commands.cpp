@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/link_opener.h"
+#include "app/text_bytes.h"
 #include "common/program_paths.h"
 #include "documents/maker_site.h"
 
@@ -11,7 +12,7 @@
 namespace vestrel {
 
 void OpenHelpContents(const ProgramPaths& paths) {
-    OpenWithDesktop(QUrl::fromLocalFile(QString::fromLocal8Bit(paths.HelpPath())));
+    OpenWithDesktop(ToFileUrl(paths.HelpPath()));
 }
 
 void ShowAboutBox(QWidget& owner) {

@@ -1,8 +1,27 @@
 // Program entry: the application title, the main window and its start-up, the message loop.
 #include "app/main_window.h"
+#include "app/text_bytes.h"
 
 #include <QApplication>
 #include <QStringList>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The program's own path as the system names it, bytes and all; Qt's form of it replaces the
+// bytes of a folder name that are not UTF-8.
+QString ProgramFile() {
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) {
+        return QCoreApplication::applicationFilePath();
+    }
+    return vestrel::ToQString(self.string());
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,8 +30,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Vestrel");
     QApplication::setOrganizationName("Brannock");
 
-    vestrel::TfrmVestrel window(QCoreApplication::applicationFilePath());
-    window.FormCreate(QCoreApplication::arguments().mid(1));
+    // The arguments Qt left (it takes its own out of argv), each through the lossless conversion.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << vestrel::ToQString(argv[i]);
+    }
+    vestrel::TfrmVestrel window(ProgramFile());
+    window.FormCreate(arguments);
     window.show();
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "app/pictures.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
+#include "app/text_bytes.h"
 #include "engines/editor_support_dialog.h"
 #include "engines/engine_list.h"
 #include "search/search_run.h"
@@ -30,14 +31,14 @@ constexpr const char* kBusyText = "Busy - press Stop first";
 
 TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
-      workbench_(std::make_unique<Workbench>(
-          *this, ProgramPaths(programFile.toLocal8Bit().toStdString()))) {
+      workbench_(std::make_unique<Workbench>(*this, ProgramPaths(ToBytes(programFile)))) {
     UseIconTheme();
     BuildLayout();
     ConnectCommands();
     SetSettingsHooks([this] { formStorage_.Restore(*this); },
                      [this] { formStorage_.Save(*this, false); });
-    SetOpenSearchHook([this](const QString& path) { RunLongCommand([&] { OpenSearch(path); }); });
+    SetOpenSearchHook(
+        [this](const QString& path) { RunLongCommand([&] { OpenSearch(ToBytes(path)); }); });
 }
 
 TfrmVestrel::~TfrmVestrel() {
@@ -58,7 +59,7 @@ void TfrmVestrel::FormCreate(const QStringList& arguments) {
 }
 
 void TfrmVestrel::ActOnArgument(const QString& argument) {
-    const std::string path = argument.toLocal8Bit().toStdString();
+    const std::string path = ToBytes(argument);
     if (IsEngineImportArgument(path)) {
         ImportEngines(path);
     } else if (openSearch_) {
@@ -66,14 +67,18 @@ void TfrmVestrel::ActOnArgument(const QString& argument) {
     }
 }
 
+// Each item is made whole before the list takes it: an item made inside the list looks itself
+// up among all the others, and a change to an item in the list lays the whole list out again,
+// either of which makes the fill quadratic in the number of engines.
 void TfrmVestrel::LoadEngineList() {
     lbEngines_->clear();
     const std::vector<std::string> titles =
         vestrel::LoadEngineList(workbench_->Paths.EngineListPath());
     for (const std::string& title : titles) {
-        auto* item = new QListWidgetItem(QString::fromLocal8Bit(title), lbEngines_);
+        auto* item = new QListWidgetItem(ToQString(title));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
+        lbEngines_->addItem(item);
     }
 }
 
@@ -166,7 +171,7 @@ void TfrmVestrel::closeEvent(QCloseEvent* event) {
 // RunPort
 
 void TfrmVestrel::SetStatusText(const std::string& text) {
-    sbarText_->setText(QString::fromLocal8Bit(text));
+    sbarText_->setText(ToQString(text));
 }
 
 // A range of one value would make Qt draw a "busy" bar; an empty bar is what it means here.
@@ -203,7 +208,7 @@ bool TfrmVestrel::IsEngineTicked(size_t index) const {
 // "Default" in that group. Settings have no empty groups, so a key is created by writing an
 // empty "Default"; reading it back gives the empty text, as an unset default value does.
 std::string TfrmVestrel::OpenKey(const std::string& keyPath) {
-    QString group = QString::fromLocal8Bit(keyPath);
+    QString group = ToQString(keyPath);
     group.replace('\\', '/');
     QSettings settings("Brannock", "Vestrel");
     const QString name = group.isEmpty() ? QStringLiteral("Default") : group + "/Default";
@@ -211,7 +216,7 @@ std::string TfrmVestrel::OpenKey(const std::string& keyPath) {
         settings.setValue(name, QString());
         return {};
     }
-    return settings.value(name).toString().toLocal8Bit().toStdString();
+    return ToBytes(settings.value(name).toString());
 }
 
 } // namespace vestrel

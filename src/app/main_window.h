@@ -132,9 +132,9 @@ private:
     // New's steps: no current file, empty inputs, single-search mode, no rows.
     void ClearSearch();
     // The window caption and application title name the current file, and it becomes current.
-    void ShowCurrentSearchFile(const QString& path);
-    void SaveSearch(const QString& path);
-    void OpenSearch(const QString& path);
+    void ShowCurrentSearchFile(const std::string& path);
+    void SaveSearch(const std::string& path);
+    void OpenSearch(const std::string& path);
 
     // Verification, Get All, the editors and Exclude (main_window_tools.cpp).
 

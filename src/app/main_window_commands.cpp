@@ -6,6 +6,7 @@
 #include "app/link_opener.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
+#include "app/text_bytes.h"
 #include "engines/engine_list.h"
 #include "search/search_run.h"
 
@@ -15,7 +16,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 namespace vestrel {
 namespace {
@@ -23,10 +25,6 @@ namespace {
 constexpr const char* kSearchListFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr const char* kImportFilter = "Vestrel Import Files (*.vsri)|*.vsri|All Files (*.*)|*.*";
 constexpr const char* kNotLaunchedText = "Only http and https links are launched";
-
-std::string Bytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
 
 } // namespace
 
@@ -110,8 +108,7 @@ void TfrmVestrel::btnCopyClick() {
         if (row < 0) {
             return;
         }
-        QGuiApplication::clipboard()->setText(
-            QString::fromLocal8Bit(workbench_->Results.At(size_t(row)).Url));
+        QGuiApplication::clipboard()->setText(ToQString(workbench_->Results.At(size_t(row)).Url));
     });
 }
 
@@ -137,8 +134,7 @@ void TfrmVestrel::lvResultsDblClick() {
         if (row < 0) {
             return;
         }
-        const QString url = QString::fromLocal8Bit(workbench_->Results.At(size_t(row)).Url);
-        if (!OpenWebAddress(QUrl(url.trimmed(), QUrl::TolerantMode))) {
+        if (!OpenWebAddress(ToWebUrl(workbench_->Results.At(size_t(row)).Url))) {
             SetStatusText(kNotLaunchedText);
         }
     });
@@ -154,8 +150,8 @@ void TfrmVestrel::btnGoClick() {
     Guarded([this] {
         RunLongCommand([this] {
             GoInputs inputs;
-            inputs.Keywords = Bytes(txtKeywords_->text());
-            inputs.PhraseFile = Bytes(feFilename_->text());
+            inputs.Keywords = ToBytes(txtKeywords_->text());
+            inputs.PhraseFile = ToBytes(feFilename_->text());
             inputs.MultiMode = chkMulti_->isChecked();
             inputs.Whole1 = chkWhole1_->isChecked();
             inputs.Whole2 = chkWhole2_->isChecked();
@@ -163,7 +159,7 @@ void TfrmVestrel::btnGoClick() {
             const std::string phraseFile = vestrel::btnGoClick(*workbench_, inputs);
             // Only what the run itself changed: an edit made during a single search stays.
             if (phraseFile != inputs.PhraseFile) {
-                feFilename_->setText(QString::fromLocal8Bit(phraseFile));
+                feFilename_->setText(ToQString(phraseFile));
             }
         });
     });
@@ -180,10 +176,15 @@ void TfrmVestrel::JvTransparentButton1Click() {
         RunLongCommand([this] {
             const std::optional<QString> path =
                 dialogs_->OpenFileName("Vestrel", QtFileFilter(kImportFilter), QString());
-            if (!path || !QFileInfo::exists(*path)) {
+            if (!path) {
                 return;
             }
-            vestrel::ImportEngines(*this, workbench_->Paths.EngineListPath(), Bytes(*path));
+            const std::string importPath = ToBytes(*path);
+            std::error_code ignored;
+            if (!std::filesystem::exists(importPath, ignored)) {
+                return;
+            }
+            vestrel::ImportEngines(*this, workbench_->Paths.EngineListPath(), importPath);
             LoadEngineList();
         });
     });

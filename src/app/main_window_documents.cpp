@@ -1,12 +1,15 @@
 // The window's saved-search commands (New, Open, Save) and the HTML export.
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
+#include "app/text_bytes.h"
+#include "common/program_paths.h"
 #include "documents/html_export.h"
 #include "documents/saved_search.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLineEdit>
+#include <filesystem>
+#include <system_error>
 
 namespace vestrel {
 namespace {
@@ -18,12 +21,11 @@ constexpr const char* kExportFilter = "HTML Files (*.html)|*.html";
 constexpr const char* kSearchSuffix = "vsrk";
 constexpr const char* kExportSuffix = "html";
 
-std::string Bytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text);
+// Anything at the path but a folder counts as a file to open.
+bool IsOpenableFile(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 } // namespace
@@ -41,7 +43,7 @@ void TfrmVestrel::btnOpenClick() {
             const std::optional<QString> path = dialogs_->OpenFileName(
                 kTitle, QtFileFilter(kOpenFilter), formStorage_.InitialDir(StoredDialog::dlgOpen));
             if (path) {
-                OpenSearch(*path);
+                OpenSearch(ToBytes(*path));
             }
         });
     });
@@ -51,13 +53,13 @@ void TfrmVestrel::btnSaveClick() {
     Guarded([this] {
         RunLongCommand([this] {
             if (!workbench_->CurrentSearchFile.empty()) {
-                SaveSearch(Local(workbench_->CurrentSearchFile));
+                SaveSearch(workbench_->CurrentSearchFile);
                 return;
             }
             const std::optional<QString> path =
                 dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
             if (path) {
-                SaveSearch(*path);
+                SaveSearch(ToBytes(*path));
             }
         });
     });
@@ -69,8 +71,8 @@ void TfrmVestrel::btnExportClick() {
             const std::optional<QString> path =
                 dialogs_->SaveFileName(kTitle, QtFileFilter(kExportFilter), kExportSuffix);
             if (path) {
-                ExportResults(Bytes(*path), Bytes(txtKeywords_->text()), workbench_->Results.Rows(),
-                              *this);
+                ExportResults(ToBytes(*path), ToBytes(txtKeywords_->text()),
+                              workbench_->Results.Rows(), *this);
             }
         });
     });
@@ -88,43 +90,44 @@ void TfrmVestrel::ClearSearch() {
     workbench_->Results.Clear();
 }
 
-void TfrmVestrel::ShowCurrentSearchFile(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
+void TfrmVestrel::ShowCurrentSearchFile(const std::string& path) {
+    const QString name = ToQString(FileNamePart(path));
     SetApplicationTitle(name);
     setWindowTitle(name + " : " + kTitle);
-    workbench_->CurrentSearchFile = Bytes(path);
+    workbench_->CurrentSearchFile = path;
 }
 
-void TfrmVestrel::SaveSearch(const QString& path) {
+void TfrmVestrel::SaveSearch(const std::string& path) {
     SearchDocument document;
-    document.Keywords = Bytes(txtKeywords_->text());
-    document.PhraseFile = Bytes(feFilename_->text());
+    document.Keywords = ToBytes(txtKeywords_->text());
+    document.PhraseFile = ToBytes(feFilename_->text());
     document.Single = chkSingle_->isChecked();
     document.Whole = chkWhole1_->isChecked() || chkWhole2_->isChecked();
     document.AutoVerify = chkAutoV_->isChecked();
     document.Rows = workbench_->Results.Rows();
     // A failed write throws here, before the file is made current.
-    WriteSearchFile(Bytes(path), document);
+    WriteSearchFile(path, document);
     ShowCurrentSearchFile(path);
 }
 
-void TfrmVestrel::OpenSearch(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.exists() || file.isDir()) {
+// The search is cleared first and whatever the file held is shown, but the file becomes the
+// current one only once it has been read whole: Save must never replace a file that did not
+// open as a saved search without asking for a name.
+void TfrmVestrel::OpenSearch(const std::string& path) {
+    if (!IsOpenableFile(path)) {
         return;
     }
     ClearSearch();
-    ShowCurrentSearchFile(path);
-    const SearchFileReading reading = ReadSearchFile(Bytes(path));
+    const SearchFileReading reading = ReadSearchFile(path);
     const SearchDocument& document = reading.Document;
 
     // A short file keeps the header values it did hold.
     const int read = reading.HeaderLinesRead;
     if (read >= 1) {
-        txtKeywords_->setText(Local(document.Keywords));
+        txtKeywords_->setText(ToQString(document.Keywords));
     }
     if (read >= 2) {
-        feFilename_->setText(Local(document.PhraseFile));
+        feFilename_->setText(ToQString(document.PhraseFile));
     }
     if (read >= 3) {
         (document.Single ? chkSingle_ : chkMulti_)->setChecked(true);
@@ -143,6 +146,7 @@ void TfrmVestrel::OpenSearch(const QString& path) {
         workbench_->Results.Append(std::move(row));
     }
     reading.ThrowIfFailed();
+    ShowCurrentSearchFile(path);
 }
 
 } // namespace vestrel

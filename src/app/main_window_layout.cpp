@@ -9,6 +9,7 @@
 #include "app/pictures.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
+#include "app/text_bytes.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -229,6 +230,7 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     chkSingle_->setChecked(true);
     txtKeywords_ = new QLineEdit(page);
     txtKeywords_->setObjectName("txtKeywords");
+    txtKeywords_->setMaxLength(kFieldMaxLength);
     txtKeywords_->setToolTip("Type your keyowrds here");
     chkWhole1_ = CheckBox("chkWhole1", QString(), kWholePhraseHint, page);
     QGroupBox* single = ModeGroup("grpSingle", "Enter Keywords", chkSingle_, txtKeywords_,

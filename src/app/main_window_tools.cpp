@@ -1,5 +1,6 @@
 // The window's link checks (Verify, Get All), the list editors and the Exclude command.
 #include "app/main_window.h"
+#include "app/text_bytes.h"
 #include "checking/bulk_download.h"
 #include "checking/verification.h"
 #include "engines/editor_support_dialog.h"
@@ -44,7 +45,7 @@ void TfrmVestrel::btnGetAllClick() {
                 dialogs_->ExistingFolder(kDirTitle, formStorage_.InitialDir(StoredDialog::dlgDir));
             std::optional<std::string> folder;
             if (chosen) {
-                folder = chosen->toLocal8Bit().toStdString();
+                folder = ToBytes(*chosen);
             }
             vestrel::btnGetAllClick(*workbench_, folder);
         });

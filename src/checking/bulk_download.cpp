@@ -8,11 +8,15 @@
 #include "web/completion_signal.h"
 #include "web/url_tools.h"
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
 namespace vestrel {
 namespace {
+
+// The longest file name, in bytes, that the file systems here take.
+constexpr size_t kNameMax = NAME_MAX;
 
 // Anything at the path counts, a folder or a dangling link too: the download must not go there.
 bool Taken(const std::string& path) {
@@ -31,11 +35,27 @@ std::string FreshTickName(const std::string& folder) {
     return name;
 }
 
-// The file a row's page goes to: its document name cleaned, else a fresh tick-count name.
+// A name longer than the file system takes is cut in front of its suffix (from its last "."),
+// so the page keeps its type; a suffix that leaves no room is cut like the rest. Cleaned names
+// hold single bytes only, so no character is split.
+std::string FittedName(const std::string& name) {
+    if (name.size() <= kNameMax) {
+        return name;
+    }
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot >= kNameMax) {
+        return name.substr(0, kNameMax);
+    }
+    const std::string suffix = name.substr(dot);
+    return name.substr(0, kNameMax - suffix.size()) + suffix;
+}
+
+// The file a row's page goes to: its document name cleaned (and fitted), else a fresh
+// tick-count name.
 std::string TargetPath(const std::string& folder, const std::string& address) {
     std::string name = UrlDocumentName(address);
     if (!name.empty()) {
-        name = SafeFileName(name);
+        name = FittedName(SafeFileName(name));
     }
     // A name that cleaning emptied, or one that names a folder, would make the target a folder.
     if (name.empty() || name == "." || name == "..") {

@@ -1,15 +1,151 @@
 #include "common/line_file.h"
 
 #include "common/errors.h"
+#include "common/program_paths.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vestrel {
+namespace {
+
+// More hops than this means a loop of links, as the system itself counts them.
+constexpr int kMaxLinkHops = 40;
+// mkstemp's six places: the writer's temporary files are "<name>.XXXXXX".
+constexpr size_t kTempSuffixLength = 6;
+// The size of a read when a file does not tell its size (a pipe, a file of the system's).
+constexpr size_t kReadChunk = 64 * 1024;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary file unless the rename took it over.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+    ~TempFileGuard() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+    void Release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+// The folder part of a path, its last separator included; empty for a bare name.
+std::string FolderPart(const std::string& path) {
+    const size_t sep = path.rfind(kPathSeparator);
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+// The file a write replaces: the path itself, or, for a symbolic link, the file at the end of
+// its chain (a relative link read from its own folder), so that the link stays a link.
+std::string WriteTarget(const std::string& path) {
+    std::string target = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return target;
+        }
+        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = 0;
+        // A link can change between lstat and readlink: read until the text fits.
+        while ((n = ::readlink(target.c_str(), link.data(), link.size())) >= 0 &&
+               size_t(n) == link.size()) {
+            link.resize(link.size() * 2);
+        }
+        if (n <= 0) {
+            throw FileCreateError(path);
+        }
+        link.resize(size_t(n));
+        target = link.front() == kPathSeparator ? link : FolderPart(target) + link;
+    }
+    throw FileCreateError(path);
+}
+
+bool IsTempSuffixChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A temporary file the writer left when it was killed before its rename: "<name>.XXXXXX" in
+// mkstemp's letters and digits, a file of ours that still has the owner-only permissions mkstemp
+// gave it (the writer widens them only once every byte is written) and that no writer holds.
+// A writer at work holds a lock on its temporary file, so its file is never taken from it.
+void RemoveStaleTemporaryFiles(const std::string& target) {
+    const std::string folder = FolderPart(target);
+    const std::string prefix = FileNamePart(target) + ".";
+    const std::string folderPath = folder.empty() ? std::string(".") : folder;
+    DIR* dir = ::opendir(folderPath.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, &::closedir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTempSuffixLength ||
+            name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool pattern = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i) {
+            pattern = pattern && IsTempSuffixChar(name[i]);
+        }
+        if (!pattern) {
+            continue;
+        }
+        const std::string candidate = folder + name;
+        Descriptor file(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600 ||
+            ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        ::unlink(candidate.c_str());
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -32,91 +168,96 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+// One read of the file's size; every failure after the open (a folder, an I/O error, no memory
+// for the text) is reported as the open failure it is to the user.
 std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         throw FileOpenError(path);
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    try {
+        std::string bytes;
+        // One byte more than the size, so the read that finds the end is the second one.
+        const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+        bytes.resize(sized ? size_t(st.st_size) + 1 : kReadChunk);
+        size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) {
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t n = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+            if (n == 0) {
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw FileOpenError(path);
+            }
+            used += size_t(n);
+        }
+        bytes.resize(used);
+        if (!sized) {
+            bytes.shrink_to_fit();
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw FileOpenError(path);
+    } catch (const std::length_error&) {
         throw FileOpenError(path);
     }
-    return bytes;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
     return SplitLines(ReadFileBytes(path));
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Removes the temporary file unless the rename took it over.
-class TempFileGuard {
-public:
-    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-    ~TempFileGuard() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
-} // namespace
-
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
+    const std::string target = WriteTarget(path);
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        throw FileCreateError(path);
+    }
+
+    std::string bytes;
+    size_t size = 0;
+    for (const std::string& line : lines) {
+        size += line.size() + 2;
+    }
+    bytes.reserve(size);
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+
+    std::string tmpl = target + ".XXXXXX";
+    Descriptor file(::mkstemp(tmpl.data()));
+    if (file.Get() < 0) {
         throw FileCreateError(path);
     }
     TempFileGuard guard(tmpl);
-    FileHandle file(::fdopen(fd, "wb"));
-    if (!file) {
-        ::close(fd);
+    // Held until the file is closed: the clean-up of another save leaves it alone.
+    ::flock(file.Get(), LOCK_EX);
+    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0) {
         throw FileCreateError(path);
     }
-    for (const std::string& line : lines) {
-        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size() ||
-            std::fwrite("\r\n", 1, 2, file.get()) != 2) {
-            throw FileCreateError(path);
-        }
-    }
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat old {};
     mode_t mode = 0;
-    if (::stat(path.c_str(), &old) != 0) {
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
-    } else {
-        mode = old.st_mode & 07777;
     }
-    ::fchmod(::fileno(file.get()), mode);
-    if (std::fflush(file.get()) != 0 || ::fsync(::fileno(file.get())) != 0) {
-        throw FileCreateError(path);
-    }
-    if (std::fclose(file.release()) != 0) {
-        throw FileCreateError(path);
-    }
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        throw FileCreateError(path);
-    }
-    if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    ::fchmod(file.Get(), mode);
+    if (std::rename(tmpl.c_str(), target.c_str()) != 0) {
         throw FileCreateError(path);
     }
     guard.Release();
+    RemoveStaleTemporaryFiles(target);
 }
 
 } // namespace vestrel

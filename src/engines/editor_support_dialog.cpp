@@ -1,5 +1,7 @@
 #include "engines/editor_support_dialog.h"
 
+#include "app/text_bytes.h"
+
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,7 +41,7 @@ QString ErrorBoxText(const std::string& message) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
         text += '.';
     }
-    return ToQt(text);
+    return ToQString(text);
 }
 
 void ReportMessage(const DialogReporter& reporter, QWidget* parent, const QString& text) {
@@ -132,14 +134,6 @@ void ItemDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-QString ToQt(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toLocal8Bit().toStdString();
 }
 
 } // namespace vestrel

@@ -1,4 +1,4 @@
-// What the list editors share: how they report to their owner, their list style, text bridging.
+// What the list editors share: how they report to their owner, their list style, their buttons.
 #pragma once
 
 #include <QDialog>
@@ -67,9 +67,5 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
-
-// Texts cross the widget boundary in the system's 8-bit code page.
-QString ToQt(const std::string& text);
-std::string FromQt(const QString& text);
 
 } // namespace vestrel

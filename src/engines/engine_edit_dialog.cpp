@@ -1,5 +1,7 @@
 #include "engines/engine_edit_dialog.h"
 
+#include "app/text_bytes.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@ QLineEdit* AddField(QWidget* dialog, QVBoxLayout* column, const QString& caption
     auto* label = new QLabel(caption, dialog);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(objectName);
+    field->setMaxLength(kFieldMaxLength);
     label->setBuddy(field);
     column->addWidget(label);
     column->addWidget(field);

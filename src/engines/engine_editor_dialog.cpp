@@ -1,5 +1,6 @@
 #include "engines/engine_editor_dialog.h"
 
+#include "app/text_bytes.h"
 #include "engines/engine_edit_dialog.h"
 #include "engines/engine_list.h"
 
@@ -22,8 +23,8 @@ const QString kMissingFields = "Must Have Engine Title and Before Phrase Filled 
 const QString kNoSelection = "Please select an engine to edit";
 
 SearchEngine FieldsOf(const TfrmEngineEdit& dialog) {
-    return {FromQt(dialog.txtEngineTitle->text()), FromQt(dialog.txtBefore->text()),
-            FromQt(dialog.txtAfter->text())};
+    return {ToBytes(dialog.txtEngineTitle->text()), ToBytes(dialog.txtBefore->text()),
+            ToBytes(dialog.txtAfter->text())};
 }
 
 // Blanks count as filled: only the empty text is missing.
@@ -136,9 +137,9 @@ std::vector<SearchEngine> TfrmVestrelEngineEditor::Rows() const {
     std::vector<SearchEngine> rows;
     rows.reserve(static_cast<size_t>(lvEngines->rowCount()));
     for (int row = 0; row < lvEngines->rowCount(); ++row) {
-        rows.push_back({FromQt(lvEngines->item(row, 0)->text()),
-                        FromQt(lvEngines->item(row, 1)->text()),
-                        FromQt(lvEngines->item(row, 2)->text())});
+        rows.push_back({ToBytes(lvEngines->item(row, 0)->text()),
+                        ToBytes(lvEngines->item(row, 1)->text()),
+                        ToBytes(lvEngines->item(row, 2)->text())});
     }
     return rows;
 }
@@ -154,14 +155,14 @@ bool TfrmVestrelEngineEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmVestrelEngineEditor::AppendRow(const SearchEngine& engine) {
-    AppendReportRow(*lvEngines,
-                    {ToQt(engine.Title), ToQt(engine.BeforeTerm), ToQt(engine.AfterTerm)});
+    AppendReportRow(*lvEngines, {ToQString(engine.Title), ToQString(engine.BeforeTerm),
+                                 ToQString(engine.AfterTerm)});
 }
 
 void TfrmVestrelEngineEditor::SetRow(int row, const SearchEngine& engine) {
-    lvEngines->item(row, 0)->setText(ToQt(engine.Title));
-    lvEngines->item(row, 1)->setText(ToQt(engine.BeforeTerm));
-    lvEngines->item(row, 2)->setText(ToQt(engine.AfterTerm));
+    lvEngines->item(row, 0)->setText(ToQString(engine.Title));
+    lvEngines->item(row, 1)->setText(ToQString(engine.BeforeTerm));
+    lvEngines->item(row, 2)->setText(ToQString(engine.AfterTerm));
 }
 
 } // namespace vestrel

@@ -46,13 +46,21 @@ std::vector<SearchEngine> ReadEngineList(const std::string& path) {
     return engines;
 }
 
+// A line gives a field exactly when it is not empty, and its first field is the text before
+// its first delimiter: no line is split further than that.
 std::vector<std::string> LoadEngineList(const std::string& path) {
+    std::vector<std::string> lines = ReadLines(path);
     std::vector<std::string> titles;
-    for (const std::string& line : ReadLines(path)) {
-        std::vector<std::string> fields = FieldsOf(line);
-        if (!fields.empty()) {
-            titles.push_back(std::move(fields[0]));
+    titles.reserve(lines.size());
+    for (std::string& line : lines) {
+        if (line.empty()) {
+            continue;
         }
+        const size_t delimiter = line.find(kFieldDelimiter);
+        if (delimiter != std::string::npos) {
+            line.resize(delimiter);
+        }
+        titles.push_back(std::move(line));
     }
     return titles;
 }

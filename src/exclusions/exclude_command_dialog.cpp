@@ -1,5 +1,6 @@
 #include "exclusions/exclude_command_dialog.h"
 
+#include "app/text_bytes.h"
 #include "exclusions/exclude_link_dialog.h"
 #include "exclusions/exclusion_file.h"
 
@@ -10,11 +11,11 @@ namespace vestrel {
 bool RunExcludeCommand(QWidget* owner, const std::string& exclusionPath,
                        const std::string& selectedUrl) {
     TfrmExcludeLink dialog(owner);
-    dialog.txtLink->setText(ToQt(selectedUrl));
+    dialog.txtLink->setText(ToQString(selectedUrl));
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    AppendExclusion(exclusionPath, FromQt(dialog.txtLink->text()));
+    AppendExclusion(exclusionPath, ToBytes(dialog.txtLink->text()));
     return true;
 }
 

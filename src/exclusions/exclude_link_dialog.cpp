@@ -1,5 +1,7 @@
 #include "exclusions/exclude_link_dialog.h"
 
+#include "app/text_bytes.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@ TfrmExcludeLink::TfrmExcludeLink(QWidget* owner) : ItemDialog(owner) {
     auto* label = new QLabel("&Link To Exclude From Searches", this);
     txtLink = new QLineEdit(this);
     txtLink->setObjectName("txtLink");
+    txtLink->setMaxLength(kFieldMaxLength);
     label->setBuddy(txtLink);
     column->addWidget(label);
     column->addWidget(txtLink);

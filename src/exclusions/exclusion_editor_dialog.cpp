@@ -1,5 +1,6 @@
 #include "exclusions/exclusion_editor_dialog.h"
 
+#include "app/text_bytes.h"
 #include "exclusions/exclude_link_dialog.h"
 #include "exclusions/exclusion_file.h"
 
@@ -60,7 +61,7 @@ void TfrmExEdit::FormCreate() {
     // the file.
     try {
         for (const std::string& entry : LoadExclusions(exclusionPath_)) {
-            AppendReportRow(*lvLinks, {ToQt(entry)});
+            AppendReportRow(*lvLinks, {ToQString(entry)});
         }
     } catch (const std::exception& failure) {
         lvLinks->setRowCount(0);
@@ -111,7 +112,7 @@ std::vector<std::string> TfrmExEdit::Entries() const {
     std::vector<std::string> entries;
     entries.reserve(static_cast<size_t>(lvLinks->rowCount()));
     for (int row = 0; row < lvLinks->rowCount(); ++row) {
-        entries.push_back(FromQt(lvLinks->item(row, 0)->text()));
+        entries.push_back(ToBytes(lvLinks->item(row, 0)->text()));
     }
     return entries;
 }

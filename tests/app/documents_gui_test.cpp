@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
+#include "app/text_bytes.h"
 #include "common/line_file.h"
 #include "support/dialog_driver.h"
 #include "window_fixture.h"
@@ -26,7 +27,7 @@ namespace {
 const std::vector<std::string> kEngines = {"Alpha,http://alpha.example/?q=,@"};
 
 QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text);
+    return ToQString(text);
 }
 
 void Click(const WindowUnderTest& w, const char* name) {
@@ -184,7 +185,10 @@ private slots:
     void opening();
     void missingFileDoesNothing();
     void saveAsksOnlyWithoutACurrentFile();
+    void failedOpenLeavesNoCurrentFile_data();
+    void failedOpenLeavesNoCurrentFile();
     void failedSaveKeepsTheCurrentFile();
+    void eightBitSearchRoundTrip();
     void newClearsTheSearch_data();
     void newClearsTheSearch();
     void commandLineOpenThenSettingsRestore_data();
@@ -404,14 +408,15 @@ void DocumentsTest::opening() {
     QCOMPARE(c.autoV->isChecked(), lines.size() < 5 ? true : autoV);
     QCOMPARE(RowTexts(w), rows);
     QCOMPARE(w.Find<QAbstractItemView>("lvResults")->model()->rowCount(), int(rows.size()));
-    CheckCurrentFile(w, path);
+    // Only a file read whole becomes the current one.
+    CheckCurrentFile(w, error.isEmpty() ? path : "");
 
     const std::vector<DialogCall> errors = w.script.Of("error");
     if (error.isEmpty()) {
         QVERIFY(errors.empty());
     } else {
         QCOMPARE(errors.size(), size_t(1));
-        QCOMPARE(errors[0].caption, QString("hand made.vsrk")); // title set before reading
+        QCOMPARE(errors[0].caption, QString("Vestrel")); // the search was cleared, no file named
         QCOMPARE(errors[0].text, QString(error).replace("%P", Local(path)));
     }
 }
@@ -499,6 +504,50 @@ void DocumentsTest::saveAsksOnlyWithoutACurrentFile() {
     QVERIFY(w.script.Of("error").empty());
 }
 
+void DocumentsTest::failedOpenLeavesNoCurrentFile_data() {
+    QTest::addColumn<QByteArray>("bytes"); // the file that fails to open
+    QTest::newRow("not a saved search") << QByteArray("Dear diary,\r\nnothing happened.\r\n");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("bad row line") << QByteArray(
+        "k\r\n\r\nSingleTrue\r\nWholeFalse\r\nAutoVFalse\r\n0\r\nA@a@http://a/\r\n");
+}
+
+// A file that fails to open is never current: the next Save asks for a name, and the file is
+// left as it was even when the answer is its own name's neighbour or the dialog is cancelled.
+void DocumentsTest::failedOpenLeavesNoCurrentFile() {
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    const std::string good = f.folder.File("good.vsrk");
+    SaveAs(w, good);
+    CheckCurrentFile(w, good);
+    const std::string other = f.folder.File("notes.txt");
+    const std::string original(bytes.constData(), size_t(bytes.size()));
+    WriteFile(other, original);
+
+    OpenFile(w, other);
+    QCOMPARE(w.script.Of("error").size(), size_t(1));
+    QCOMPARE(w.script.Of("error")[0].caption, QString("Vestrel"));
+    CheckCurrentFile(w, "");
+
+    // Save asks; cancelled, nothing is written anywhere.
+    const std::vector<std::string> before = FolderEntries(f.folder.File(""));
+    w.script.answers.clear();
+    Click(w, "btnSave");
+    QCOMPARE(w.script.Of("save").size(), size_t(2));
+    QCOMPARE(ReadFileBytes(other), original);
+    QCOMPARE(FolderEntries(f.folder.File("")), before);
+    CheckCurrentFile(w, "");
+
+    // Answered with a new name, the search goes there and that file is current.
+    const std::string fresh = f.folder.File("fresh.vsrk");
+    SaveAs(w, fresh);
+    QCOMPARE(w.script.Of("save").size(), size_t(3));
+    CheckCurrentFile(w, fresh);
+    QCOMPARE(ReadFileBytes(other), original);
+    QCOMPARE(ReadLines(good).size(), size_t(6));
+}
+
 void DocumentsTest::failedSaveKeepsTheCurrentFile() {
     Fixture f;
     WindowUnderTest& w = f.w;
@@ -527,6 +576,53 @@ void DocumentsTest::failedSaveKeepsTheCurrentFile() {
     SaveAs(w, path);
     QCOMPARE(w.script.Of("error").size(), size_t(2));
     CheckCurrentFile(w, "");
+}
+
+// Texts in an 8-bit code page and keywords longer than a line edit holds by default: opened,
+// shown, saved again and exported, every byte stays as it was.
+void DocumentsTest::eightBitSearchRoundTrip() {
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    const Controls c(w);
+    const std::string keywords =
+        "Caf\xe9 & r\xc3\xa9sum\xc3\xa9 \xee\xbe\x80 " + std::string(40000, 'k');
+    const std::string phrase = "/data/phr\xe4ses " + std::string(33000, 'p') + ".txt";
+    const std::vector<std::string> lines = {
+        keywords,
+        phrase,
+        "SingleFalse",
+        "WholeTrue",
+        "AutoVFalse",
+        "1",
+        "Caf\xe9@r\xe9sum\xe9@http://a.example/caf\xe9@Passed",
+        "\xff\xfe@\xc0\xaf@http://b.example/\xed\xa0\x80@Pending"};
+    const std::string path = f.folder.WriteFile("caf\xe9.vsrk", lines);
+    const std::string original = ReadFileBytes(path);
+
+    OpenFile(w, path);
+    QVERIFY(w.script.Of("error").empty());
+    CheckCurrentFile(w, path);
+    QCOMPARE(w.window->windowTitle(), QString("caf") + QChar(0xEFE9) + ".vsrk : Vestrel");
+    // One character per byte, but for the two letters of two bytes each: nothing was cut.
+    QCOMPARE(c.keywords->text().size(), qsizetype(keywords.size() - 2));
+    QCOMPARE(ToBytes(c.keywords->text()), keywords);
+    QCOMPARE(ToBytes(c.phrase->text()), phrase);
+
+    // Save writes to the opened file without asking, byte for byte what it read.
+    Click(w, "btnSave");
+    QCOMPARE(w.script.Of("save").size(), size_t(0));
+    QCOMPARE(ReadFileBytes(path), original);
+
+    // The export's title and heading carry the keywords' own bytes.
+    const std::string page = f.folder.File("p\xe4ge.html");
+    w.script.answers = {ToQString(page)};
+    Click(w, "btnExport");
+    const std::string exported = ReadFileBytes(page);
+    const std::string escaped = Replaced(keywords, "&", "&amp;");
+    QVERIFY(exported.find("<TITLE>" + escaped + " : Vestrel</TITLE>") != std::string::npos);
+    QVERIFY(exported.find("Vestrel Search for \"" + escaped + "\"") != std::string::npos);
+    QVERIFY(exported.find("http://a.example/caf\xe9") != std::string::npos);
+    QVERIFY(w.script.Of("error").empty());
 }
 
 void DocumentsTest::newClearsTheSearch_data() {

@@ -3,7 +3,9 @@
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
+#include "app/text_bytes.h"
 #include "engines/editor_support_dialog.h"
+#include "support/dialog_driver.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
@@ -48,7 +51,7 @@ bool AllTicked(const WindowUnderTest& w) {
 }
 
 QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text);
+    return ToQString(text);
 }
 
 void Click(const WindowUnderTest& w, const char* name) {
@@ -111,6 +114,7 @@ private slots:
     void settingsHooksRunOnFirstShowAndAcceptedClose();
     void settingsRoundTrip();
     void runPort();
+    void eightBitBytesAtTheWindow();
 };
 
 void WindowCommandsTest::startUp_data() {
@@ -230,7 +234,7 @@ void WindowCommandsTest::errorBoxText() {
     QFETCH(std::string, message);
     QFETCH(std::string, shown);
     // The window's error box and the editors' share this one rule.
-    QCOMPARE(ErrorBoxText(message), QString::fromLocal8Bit(shown));
+    QCOMPARE(ErrorBoxText(message), ToQString(shown));
 }
 
 void WindowCommandsTest::errorBoxShowsAnyFailureWithTheApplicationTitle() {
@@ -669,6 +673,56 @@ void WindowCommandsTest::runPort() {
     store.setValue(entry, "chime.wav");
     store.sync();
     QCOMPARE(port.OpenKey(key), std::string("chime.wav"));
+}
+
+// A program folder, an engine list, a saved search and result rows in an 8-bit code page: the
+// window finds its files, shows every text and hands every byte on as it came.
+void WindowCommandsTest::eightBitBytesAtTheWindow() {
+    const ProgramFolder folder("Caf\xe9 tools");
+    folder.WriteEngines({"Caf\xe9,http://alpha.example/?q=,@",
+                         "R\xc3\xa9sum\xc3\xa9,http://beta.example/?q=,@",
+                         "\xee\xbe\x80,http://c/,@"});
+    folder.WriteExclusions({"ads"});
+    const std::string saved = folder.WriteFile(
+        "s\xe9.vsrk", {"k\xe9", "", "SingleTrue", "WholeFalse", "AutoVFalse", "0",
+                       "Caf\xe9@p@http://a.example/caf\xe9?q=r\xc3\xa9sum\xc3\xa9@Pending"});
+    WindowUnderTest w(folder);
+    w.Start({ToQString(saved)}); // as main hands over an argument's bytes
+
+    QVERIFY(w.script.Of("error").empty());
+    QCOMPARE(PickerTitles(w),
+             (QStringList{QString("Caf") + QChar(0xEFE9), QString::fromUtf8("R\xc3\xa9sum\xc3\xa9"),
+                          QString(QChar(0xEFEE)) + QChar(0xEFBE) + QChar(0xEF80)}));
+    QCOMPARE(w.window->Bench().CurrentSearchFile, saved);
+    QCOMPARE(ToBytes(w.Find<QLineEdit>("txtKeywords")->text()), std::string("k\xe9"));
+    const std::string url = "http://a.example/caf\xe9?q=r\xc3\xa9sum\xc3\xa9";
+    QCOMPARE(RowUrls(w), std::vector<std::string>{url});
+
+    SelectRow(w, 0);
+    Click(w, "btnCopy");
+    QCOMPARE(ToBytes(QGuiApplication::clipboard()->text()), url);
+    Click(w, "btnLaunch");
+    QCOMPARE(w.opened.size(), size_t(1));
+    QCOMPARE(w.opened[0].toEncoded(), QByteArray("http://a.example/caf%E9?q=r%C3%A9sum%C3%A9"));
+
+    // The guide beside the program, its folder's bytes percent-encoded as they are.
+    Click(w, "btnContents");
+    QCOMPARE(w.opened.size(), size_t(2));
+    const std::string guide = folder.File("Vestrel.html");
+    QCOMPARE(w.opened[1].toEncoded(),
+             "file://" + QByteArray(guide.data(), qsizetype(guide.size())).toPercentEncoding("/"));
+
+    // Exclude writes beside the program; the address proposed and kept goes in as it was.
+    const auto answered = AnswerNextModal<QDialog>(w.window.get(), [](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    Click(w, "btnExclude");
+    QVERIFY(*answered);
+    QCOMPARE(ReadFileBytes(folder.File("exclude.lst")), "ads\r\n" + url + "\r\n");
+
+    w.window->SetStatusText("Downloading caf\xe9.html to cache");
+    QCOMPARE(w.window->StatusText(), QString("Downloading caf") + QChar(0xEFE9) + ".html to cache");
+    QVERIFY(w.script.Of("error").empty());
 }
 
 int main(int argc, char* argv[]) {

@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/link_opener.h"
 #include "app/main_window.h"
+#include "app/text_bytes.h"
 #include "common/line_file.h"
 #include "support/temp_dir.h"
 
@@ -88,11 +89,15 @@ private:
 // A program folder: the program file's path, its engine list, exclusion list and cache folder.
 class ProgramFolder {
 public:
-    ProgramFolder() { std::filesystem::create_directories(dir_.Path() / "cache"); }
+    // With a name, the program folder is a folder of that name (any bytes) in the temporary one.
+    explicit ProgramFolder(const std::string& name = {})
+        : folder_(name.empty() ? dir_.Path() : dir_.Path() / name) {
+        std::filesystem::create_directories(folder_ / "cache");
+    }
 
-    std::string ProgramFile() const { return dir_.File("Vestrel"); }
-    std::string EngineListPath() const { return dir_.File("Vestrel.lst"); }
-    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string ProgramFile() const { return File("Vestrel"); }
+    std::string EngineListPath() const { return File("Vestrel.lst"); }
+    std::string File(const std::string& name) const { return (folder_ / name).string(); }
 
     void WriteEngines(const std::vector<std::string>& lines) const {
         WriteLines(EngineListPath(), lines);
@@ -107,13 +112,14 @@ public:
 
 private:
     TempDir dir_;
+    std::filesystem::path folder_;
 };
 
 // The window with its dialogs answered by a script and its opener recorded.
 class WindowUnderTest {
 public:
     explicit WindowUnderTest(const ProgramFolder& folder)
-        : window(std::make_unique<TfrmVestrel>(QString::fromLocal8Bit(folder.ProgramFile()))) {
+        : window(std::make_unique<TfrmVestrel>(ToQString(folder.ProgramFile()))) {
         window->SetDialogs(std::make_unique<ScriptedDialogs>(script));
         previousOpener_ = SetDesktopOpener([this](const QUrl& url) {
             opened.push_back(url);

@@ -136,6 +136,56 @@ TEST_F(BulkDownloadTest, TickCountNameThatIsTakenGetsACounter) {
     EXPECT_TRUE(std::regex_match(fresh[0], std::regex(R"(\d+_1\.html)"))) << fresh[0];
 }
 
+// A document name longer than a file name may be (255 bytes) is cut in front of its suffix,
+// and the run goes on with the rows after it.
+TEST_F(BulkDownloadTest, LongDocumentNamesAreShortenedKeepingTheirSuffix) {
+    struct Case {
+        std::string document; // the last part of the address's path
+        std::string file;     // the name it is saved under; empty: a tick-count name
+    };
+    const std::string a296(296, 'a');
+    const std::vector<Case> cases = {
+        {a296 + ".html", std::string(250, 'a') + ".html"},
+        {std::string(300, 'b'), std::string(255, 'b')},
+        {"c." + std::string(299, 'd'), "c." + std::string(253, 'd')},
+        {"e." + std::string(253, 'f'), "e." + std::string(253, 'f')}, // 255 exactly
+        {std::string(200, 'g') + std::string(100, '-') + ".php", std::string(200, 'g') + ".php"},
+        // The suffix is what follows the last ".".
+        {std::string(140, 'h') + ".tar." + std::string(140, 'i'),
+         std::string(114, 'h') + "." + std::string(140, 'i')},
+        {a296 + ".html", ""}, // fitted to the first row's name, which is taken: tick count
+        {"short.html", "short.html"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = "/r" + std::to_string(i) + "/" + cases[i].document;
+        server.Get(path, TestServer::Text("page " + std::to_string(i)));
+        AddRow(server.Url(path));
+    }
+
+    btnGetAllClick(*wb, Folder());
+
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(wb->Results.At(i).Status, "Passed") << i;
+        if (!cases[i].file.empty()) {
+            EXPECT_LE(cases[i].file.size(), 255u);
+            expected[cases[i].file] = "page " + std::to_string(i);
+        }
+    }
+    std::map<std::string, std::string> named;
+    std::vector<std::string> tickNamed;
+    for (const auto& [name, body] : FolderContents(out.Path())) {
+        if (IsTickName(name)) {
+            tickNamed.push_back(body);
+        } else {
+            named[name] = body;
+        }
+    }
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(tickNamed, std::vector<std::string>{"page 6"});
+    EXPECT_EQ(server.Requests().size(), cases.size());
+}
+
 class FolderSeparatorTest : public BulkDownloadTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FolderSeparatorTest, SameTargetWithOrWithoutTrailingSeparator) {

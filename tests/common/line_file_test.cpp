@@ -1,9 +1,13 @@
 #include "common/errors.h"
 #include "common/line_file.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vestrel {
@@ -39,6 +43,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     fs::path dir_;
 };
@@ -88,6 +95,185 @@ TEST_F(LineFileTest, UnwritableTargetFailsAndKeepsTheOldFileWhole) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);
+}
+
+// Every failure to read after the open succeeded reads as the open failure, with the path.
+TEST_F(LineFileTest, ReadFailuresAfterTheOpenNameThePath) {
+    const std::string folder = PathOf("a folder.lst");
+    fs::create_directories(folder);
+    // Reading the process's own memory from address 0 fails with an I/O error.
+    for (const std::string& path : {folder, std::string("/proc/self/mem")}) {
+        try {
+            ReadLines(path);
+            FAIL() << "no error for " << path;
+        } catch (const FileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+        }
+        EXPECT_THROW(ReadFileBytes(path), FileOpenError) << path;
+    }
+}
+
+// A file that does not tell its size is read to its end all the same.
+TEST_F(LineFileTest, ReadsFilesThatDoNotTellTheirSize) {
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    const std::vector<std::string> lines = ReadLines("/proc/self/status");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("Name:", 0), 0u);
+}
+
+TEST_F(LineFileTest, ReadsLargeFilesWhole) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 50'000; ++i) {
+        lines.push_back("line " + std::to_string(i) + std::string(size_t(i % 97), 'x'));
+    }
+    const std::string path = PathOf("large.lst");
+    WriteLines(path, lines);
+    EXPECT_EQ(ReadLines(path), lines);
+}
+
+struct LinkCase {
+    const char* name;
+    // Relative to the test folder: the links in order, each pointing at the next, then the file.
+    std::vector<std::string> chain;
+    bool absolute; // the links hold absolute paths
+    bool targetExists;
+};
+
+class LineFileLinkTest : public LineFileTest, public testing::WithParamInterface<LinkCase> {};
+
+// A list kept elsewhere and linked into the program folder stays linked: the write goes to the
+// file the links lead to, through a temporary file in that file's own folder.
+TEST_P(LineFileLinkTest, WritesThroughTheLinkAndKeepsIt) {
+    const LinkCase& c = GetParam();
+    fs::create_directories(dir_ / "program");
+    fs::create_directories(dir_ / "lists" / "deeper");
+    const fs::path target = dir_ / c.chain.back();
+    if (c.targetExists) {
+        WriteLines(target.string(), {"old"});
+        fs::permissions(target,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    std::vector<std::string> linkTexts;
+    for (size_t i = 0; i + 1 < c.chain.size(); ++i) {
+        const fs::path link = dir_ / c.chain[i];
+        const fs::path next = dir_ / c.chain[i + 1];
+        const fs::path text = c.absolute ? next : next.lexically_relative(link.parent_path());
+        fs::create_symlink(text, link);
+        linkTexts.push_back(text.string());
+    }
+
+    const std::string path = (dir_ / c.chain.front()).string();
+    WriteLines(path, {"new", "lines"});
+
+    for (size_t i = 0; i + 1 < c.chain.size(); ++i) {
+        const fs::path link = dir_ / c.chain[i];
+        ASSERT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_EQ(fs::read_symlink(link).string(), linkTexts[i]);
+    }
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(ReadFileBytes(target.string()), "new\r\nlines\r\n");
+    EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"new", "lines"}));
+    if (c.targetExists) {
+        EXPECT_EQ(fs::status(target).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    // Nothing else is left in any folder: no temporary file beside a link or the target.
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        files += entry.is_directory() ? 0 : 1;
+    }
+    EXPECT_EQ(files, c.chain.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LineFileLinkTest,
+    testing::Values(LinkCase{"relative", {"program/exclude.lst", "lists/mine.lst"}, false, true},
+                    LinkCase{"absolute", {"program/exclude.lst", "lists/mine.lst"}, true, true},
+                    LinkCase{"chain",
+                             {"program/exclude.lst", "lists/link.lst", "lists/deeper/mine.lst"},
+                             false,
+                             true},
+                    LinkCase{"dangling", {"program/exclude.lst", "lists/new.lst"}, false, false}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LineFileTest, ALoopOfLinksCannotBeWritten) {
+    const std::string a = PathOf("a.lst");
+    const std::string b = PathOf("b.lst");
+    fs::create_symlink(b, a);
+    fs::create_symlink(a, b);
+    try {
+        WriteLines(a, {"x"});
+        FAIL() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + a);
+    }
+    EXPECT_TRUE(fs::is_symlink(a));
+    EXPECT_TRUE(fs::is_symlink(b));
+}
+
+// A save killed before its rename leaves "<name>.XXXXXX" behind (mkstemp's six letters and
+// digits, owner-only permissions). The next save of that name removes such files, and nothing
+// else.
+TEST_F(LineFileTest, ASaveRemovesTheStaleTemporaryFilesOfItsName) {
+    const std::string path = PathOf("exclude.lst");
+    const auto make = [&](const std::string& name, fs::perms perms) {
+        WriteFile(PathOf(name), "partial");
+        fs::permissions(PathOf(name), perms);
+    };
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms shared = owner | fs::perms::group_read | fs::perms::others_read;
+    const std::vector<std::string> stale = {"exclude.lst.a1B2c3", "exclude.lst.ZZZZZZ",
+                                            "exclude.lst.000000"};
+    const std::vector<std::string> kept = {
+        "exclude.lst.a1B2c",    // five places
+        "exclude.lst.a1B2c3d",  // seven places
+        "exclude.lst.a1-2c3",   // not a letter or digit
+        "exclude.lst_a1B2c3",   // no dot
+        "Exclude.lst.a1B2c3",   // another name
+        "exclude.ls.a1B2c3",    // another name
+        "exclude.lst.a1B2c3.x", // something after it
+        "other.lst.a1B2c3",     // another file's
+    };
+    for (const std::string& name : stale) {
+        make(name, owner);
+    }
+    for (const std::string& name : kept) {
+        make(name, owner);
+    }
+    make("exclude.lst.shared", shared);                 // a user's file: wider permissions
+    fs::create_directory(PathOf("exclude.lst.Folder")); // a folder
+    fs::create_symlink(PathOf("exclude.lst.a1B2c3d"), PathOf("exclude.lst.Linked"));
+    // Another save at work holds its temporary file: it is left alone.
+    make("exclude.lst.InWork", owner);
+    const int held = ::open(PathOf("exclude.lst.InWork").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    WriteLines(path, {"entry"});
+    ::close(held);
+
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"exclude.lst", "exclude.lst.shared", "exclude.lst.Folder",
+                     "exclude.lst.Linked", "exclude.lst.InWork"});
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadLines(path), std::vector<std::string>{"entry"});
+    EXPECT_EQ(ReadFileBytes(PathOf("exclude.lst.a1B2c3d")), "partial");
+}
+
+// A failed save removes nothing: only a save that has replaced its file tidies up after others.
+TEST_F(LineFileTest, AFailedSaveLeavesTemporaryFilesAlone) {
+    const std::string blocked = PathOf("blocked.lst");
+    fs::create_directories(blocked);
+    WriteFile(PathOf("blocked.lst.a1B2c3"), "partial");
+    fs::permissions(PathOf("blocked.lst.a1B2c3"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(WriteLines(blocked, {"x"}), FileCreateError);
+    EXPECT_TRUE(fs::exists(PathOf("blocked.lst.a1B2c3")));
 }
 
 } // namespace

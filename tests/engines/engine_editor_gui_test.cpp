@@ -463,6 +463,45 @@ private slots:
         QVERIFY(std::filesystem::is_directory(path));
     }
 
+    // Bytes that are not UTF-8, text of the block that stands for them, and a before text longer
+    // than a line edit holds by default go through the editor and its dialog unchanged: rows
+    // nobody touched, and rows edited through the dialog with their fields left as shown.
+    void eightBitTextSurvivesTheEditor() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string longBefore = "http://long.example/?" + std::string(40000, 'q') + "=";
+        const std::string file = "Caf\xe9,http://c.example/?q=,&l=\xe9\r\n"
+                                 "R\xc3\xa9sum\xc3\xa9,http://r.example/\xff?q=,@\r\n"
+                                 "Block \xee\xbe\x80\xee\xbf\xbf,http://b.example/,\xc0\xaf\r\n"
+                                 "Long," +
+                                 longBefore + ",@\r\n";
+        WriteFile(path, file);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(editor->lvEngines->rowCount(), 4);
+        QCOMPARE(editor->lvEngines->item(0, 0)->text(), QString("Caf") + QChar(0xEFE9));
+        QCOMPARE(editor->lvEngines->item(1, 0)->text(), QString::fromUtf8("R\xc3\xa9sum\xc3\xa9"));
+
+        // Each row through the dialog, every field left as the dialog shows it.
+        for (int row = 0; row < 4; ++row) {
+            SelectRow(*editor->lvEngines, row);
+            QStringList shown;
+            auto answered =
+                AnswerNextModal<TfrmEngineEdit>(owner_, [&shown](TfrmEngineEdit& dialog) {
+                    shown << dialog.txtEngineTitle->text() << dialog.txtBefore->text()
+                          << dialog.txtAfter->text();
+                    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                });
+            QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+            QVERIFY(*answered);
+            QCOMPARE(shown, Rows(*editor->lvEngines)[row]);
+        }
+        QCOMPARE(editor->lvEngines->item(3, 1)->text().size(), qsizetype(longBefore.size()));
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), file);
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
     void errorTextFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");

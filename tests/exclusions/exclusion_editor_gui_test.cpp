@@ -354,6 +354,49 @@ private slots:
         }
     }
 
+    // Bytes that are not UTF-8 and entries longer than a line edit holds by default go through
+    // the editor, its dialog and the Exclude command unchanged.
+    void eightBitEntriesSurvive() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        const std::string longEntry = "http://long.example/" + std::string(40000, 'x');
+        const std::string file = "caf\xe9.example\r\n"
+                                 "http://r.example/r\xc3\xa9sum\xc3\xa9\r\n"
+                                 "\xee\xbe\x80\xff\r\n" +
+                                 longEntry + "\r\n";
+        WriteFile(path, file);
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(editor->lvLinks->rowCount(), 4);
+        QCOMPARE(editor->lvLinks->item(0, 0)->text(), QString("caf") + QChar(0xEFE9) + ".example");
+
+        for (int row = 0; row < 4; ++row) {
+            SelectRow(*editor->lvLinks, row);
+            QString shown;
+            auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, [&shown](TfrmExcludeLink& d) {
+                shown = d.txtLink->text();
+                QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+            QVERIFY(*answered);
+            QCOMPARE(shown, Rows(*editor->lvLinks)[row]);
+        }
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), file);
+
+        // The Exclude command: the proposed address left as it is is appended byte for byte.
+        for (const std::string& url : {std::string("http://a.example/caf\xe9?q=\xc3\xa9"),
+                                       "http://b.example/" + longEntry}) {
+            auto answered = AnswerNextModal<TfrmExcludeLink>(
+                owner_, [](TfrmExcludeLink& d) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
+            QVERIFY(RunExcludeCommand(owner_, path, url));
+            QVERIFY(*answered);
+            const std::string now = ReadFile(path);
+            QVERIFY(now.size() >= url.size() + 2);
+            QCOMPARE(now.substr(now.size() - url.size() - 2), url + "\r\n");
+        }
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
     void excludeCancelWritesNothing() {
         TempDir dir;
         const std::string path = dir.File("exclude.lst");
