@@ -5,14 +5,22 @@
 namespace vestrel {
 namespace {
 
-// One apostrophe off each end: what quoted HREF values leave around an address.
-void StripApostrophes(std::string& link) {
-    if (!link.empty() && link.front() == '\'') {
-        link.erase(0, 1);
+// One apostrophe off each end, written or escaped: what quoted HREF values leave around an
+// address.
+std::string_view WithoutApostrophes(std::string_view link) {
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.starts_with(mark)) {
+            link.remove_prefix(mark.size());
+            break;
+        }
     }
-    if (!link.empty() && link.back() == '\'') {
-        link.pop_back();
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.ends_with(mark)) {
+            link.remove_suffix(mark.size());
+            break;
+        }
     }
+    return link;
 }
 
 // Follows the link's redirects with a header request; the link becomes where the chain ended.
@@ -32,7 +40,7 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
             // A failed probe leaves the link as it is, or at the last redirect it reached.
         }
         if (client.Location() != link) {
-            link = client.Location();
+            link = AddressWithoutControls(client.Location());
         }
     }
     wb.Port.SetStatusText("");
@@ -40,10 +48,16 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
 
 } // namespace
 
-bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
+std::string AdmittedAddress(std::string_view text) {
+    // Read as a browser reads it first, so that blanks around the quotes do not hide them; the
+    // blanks inside the quotes go with the second reading.
+    const std::string address = AddressWithoutControls(text);
+    return AddressWithoutControls(UrlDecodeLink(WithoutApostrophes(address)));
+}
+
+bool AdmitLink(Workbench& wb, std::string_view text, size_t n, const std::string& title,
                const std::string& phrase) {
-    std::string link = UrlDecode(text);
-    StripApostrophes(link);
+    std::string link = AdmittedAddress(text);
     if (link.empty()) {
         // An "A" tag before any link of the page: no address to list.
         return false;
@@ -76,7 +90,8 @@ void get2LocationChange(Workbench& wb) {
     if (wb.RedirectRow < 0) {
         return;
     }
-    wb.Results.SetUrl(static_cast<size_t>(wb.RedirectRow), wb.get2.Location());
+    wb.Results.SetUrl(static_cast<size_t>(wb.RedirectRow),
+                      AddressWithoutControls(wb.get2.Location()));
 }
 
 } // namespace vestrel
