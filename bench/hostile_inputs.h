@@ -78,6 +78,32 @@ inline std::string ExclusionListOf(size_t bytes) {
     return path;
 }
 
+// The automaton's worst kind of list: entries in pairs that share all but their last byte, so
+// no path ends early in a tail.
+inline std::string ExclusionTwinsOf(size_t bytes, size_t entryLength) {
+    const std::string path = InputFolder::Shared().File("twins-" + std::to_string(bytes) + "-" +
+                                                        std::to_string(entryLength) + ".lst");
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 random(29);
+    size_t written = 0;
+    for (;;) {
+        std::string stem;
+        for (size_t i = 0; i + 1 < entryLength; ++i) {
+            stem += char('a' + random() % 26);
+        }
+        const std::string pair = stem + "1\r\n" + stem + "2\r\n";
+        if (written + pair.size() > bytes) {
+            break;
+        }
+        out << pair;
+        written += pair.size();
+    }
+    return path;
+}
+
 // One entry of `bytes` letters and digits on one line.
 inline std::string ExclusionLineOf(size_t bytes) {
     const std::string path =

@@ -64,10 +64,15 @@ std::string ReadWork(const std::string& path) {
     return note.str();
 }
 
+// A list written a moment ago is compared byte by byte on every answer until its change time
+// lies safely in the past; a user's list has long settled, and so must the measured one.
+void LetTheFileSettle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 void BM_ExclusionListOfLines(benchmark::State& state) {
     const std::string path = ExclusionListOf(size_t(state.range(0)) * kMegabyte);
-    ReportChild(
-        state, SizeInMb(path), [] {}, [&path] { return FilterWork(path); });
+    ReportChild(state, SizeInMb(path), LetTheFileSettle, [&path] { return FilterWork(path); });
 }
 BENCHMARK(BM_ExclusionListOfLines)
     ->Arg(100)
@@ -79,11 +84,20 @@ BENCHMARK(BM_ExclusionListOfLines)
 
 void BM_ExclusionListOfOneLine(benchmark::State& state) {
     const std::string path = ExclusionLineOf(size_t(state.range(0)) * kMegabyte);
-    ReportChild(
-        state, SizeInMb(path), [] {}, [&path] { return FilterWork(path); });
+    ReportChild(state, SizeInMb(path), LetTheFileSettle, [&path] { return FilterWork(path); });
 }
 BENCHMARK(BM_ExclusionListOfOneLine)
     ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExclusionListOfTwins(benchmark::State& state) {
+    const std::string path = ExclusionTwinsOf(size_t(state.range(0)) * kMegabyte, 200);
+    ReportChild(state, SizeInMb(path), LetTheFileSettle, [&path] { return FilterWork(path); });
+}
+BENCHMARK(BM_ExclusionListOfTwins)
+    ->Arg(16)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

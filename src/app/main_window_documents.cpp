@@ -115,8 +115,8 @@ void TfrmVestrel::OpenSearch(const QString& path) {
     }
     ClearSearch();
     ShowCurrentSearchFile(path);
-    const SearchFileReading reading = ReadSearchFile(Bytes(path));
-    const SearchDocument& document = reading.Document;
+    SearchFileReading reading = ReadSearchFile(Bytes(path));
+    SearchDocument& document = reading.Document;
 
     // A short file keeps the header values it did hold.
     const int read = reading.HeaderLinesRead;
@@ -138,10 +138,11 @@ void TfrmVestrel::OpenSearch(const QString& path) {
     if (read >= 5) {
         chkAutoV_->setChecked(document.AutoVerify);
     }
-    for (ResultRow row : document.Rows) {
+    // The rows move into the list as one block: no copy, one notice to the view.
+    for (ResultRow& row : document.Rows) {
         row.ImageIndex = kImagePending;
-        workbench_->Results.Append(std::move(row));
     }
+    workbench_->Results.AppendRows(std::move(document.Rows));
     reading.ThrowIfFailed();
 }
 

@@ -4,6 +4,18 @@
 
 namespace vestrel {
 
+QString ResultModel::Shown(const std::string& text) {
+    if (text.size() <= kShownBytes) {
+        return QString::fromLocal8Bit(text);
+    }
+    // Cut before a UTF-8 continuation byte, so the last character shown is whole.
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return QString::fromLocal8Bit(text.data(), qsizetype(cut)) + QChar(0x2026);
+}
+
 ResultModel::ResultModel(ResultList& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows) {
     for (int k = 0; k < int(pictures_.size()); ++k) {
@@ -32,13 +44,13 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case kEngine:
-            return QString::fromLocal8Bit(row.Caption);
+            return Shown(row.Caption);
         case kPhrase:
-            return QString::fromLocal8Bit(row.Phrase);
+            return Shown(row.Phrase);
         case kUrl:
-            return QString::fromLocal8Bit(row.Url);
+            return Shown(row.Url);
         case kStatus:
-            return QString::fromLocal8Bit(row.Status);
+            return Shown(row.Status);
         default:
             return {};
         }
