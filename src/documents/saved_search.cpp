@@ -1,5 +1,6 @@
 #include "documents/saved_search.h"
 
+#include "common/block_lines.h"
 #include "common/errors.h"
 #include "common/line_file.h"
 #include "web/url_tools.h"
@@ -23,6 +24,93 @@ std::string ShortFileMessage(const std::string& path, int lineNumber) {
 std::string ShortRowMessage(const std::string& path, size_t lineNumber) {
     return "Line " + std::to_string(lineNumber) + " of the saved search " + path +
            " holds fewer than four fields";
+}
+
+// Takes the lines of a saved search one at a time.
+class SearchFileParser {
+public:
+    explicit SearchFileParser(const std::string& path) : path_(path) {}
+
+    void ReserveRows(size_t rows) { reading_.Document.Rows.reserve(rows); }
+
+    // False once reading has stopped at a short row line.
+    bool Line(std::string_view line) {
+        SearchDocument& document = reading_.Document;
+        switch (++count_) {
+        case 1:
+            document.Keywords = line;
+            return true;
+        case 2:
+            document.PhraseFile = line;
+            return true;
+        case 3:
+            document.Single = line == "SingleTrue";
+            return true;
+        case 4:
+            document.Whole = line == "WholeTrue";
+            return true;
+        case 5:
+            document.AutoVerify = line == "AutoVTrue";
+            return true;
+        case 6: // the row count is only information
+            return true;
+        default:
+            break;
+        }
+        if (line.empty()) {
+            return true;
+        }
+        std::optional<ResultRow> row = ParseSavedRow(line);
+        if (!row) {
+            reading_.ErrorMessage = ShortRowMessage(path_, count_);
+            return false;
+        }
+        document.Rows.push_back(std::move(*row));
+        return true;
+    }
+
+    SearchFileReading Finish() {
+        reading_.HeaderLinesRead =
+            static_cast<int>(std::min<size_t>(count_, kSearchFileHeaderLines));
+        // Line 6 (the row count) is only information, so a file may end after line 5.
+        if (count_ < 5) {
+            reading_.ErrorMessage = ShortFileMessage(path_, static_cast<int>(count_) + 1);
+        }
+        return std::move(reading_);
+    }
+
+private:
+    const std::string& path_;
+    size_t count_ = 0;
+    SearchFileReading reading_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Hands the file to `block` one block at a time; false when `block` said stop. The file must
+// not grow past the limit while it is read.
+template <class BlockFn>
+bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& buffer,
+                  BlockFn&& block) {
+    uint64_t total = 0;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (n == 0) {
+            if (std::ferror(file)) {
+                throw FileOpenError(path);
+            }
+            return true;
+        }
+        total += n;
+        if (total > kSearchFileLimit) {
+            throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
+        }
+        if (!block(std::string_view(buffer.data(), n))) {
+            return false;
+        }
+    }
 }
 
 } // namespace
@@ -96,157 +184,6 @@ void SearchFileReading::ThrowIfFailed() const {
         throw vestrel::Error(ErrorMessage);
     }
 }
-
-namespace {
-
-// Takes the lines of a saved search one at a time.
-class SearchFileParser {
-public:
-    explicit SearchFileParser(const std::string& path) : path_(path) {}
-
-    void ReserveRows(size_t rows) { reading_.Document.Rows.reserve(rows); }
-
-    // False once reading has stopped at a short row line.
-    bool Line(std::string_view line) {
-        SearchDocument& document = reading_.Document;
-        switch (++count_) {
-        case 1:
-            document.Keywords = line;
-            return true;
-        case 2:
-            document.PhraseFile = line;
-            return true;
-        case 3:
-            document.Single = line == "SingleTrue";
-            return true;
-        case 4:
-            document.Whole = line == "WholeTrue";
-            return true;
-        case 5:
-            document.AutoVerify = line == "AutoVTrue";
-            return true;
-        case 6: // the row count is only information
-            return true;
-        default:
-            break;
-        }
-        if (line.empty()) {
-            return true;
-        }
-        std::optional<ResultRow> row = ParseSavedRow(line);
-        if (!row) {
-            reading_.ErrorMessage = ShortRowMessage(path_, count_);
-            return false;
-        }
-        document.Rows.push_back(std::move(*row));
-        return true;
-    }
-
-    SearchFileReading Finish() {
-        reading_.HeaderLinesRead =
-            static_cast<int>(std::min<size_t>(count_, kSearchFileHeaderLines));
-        // Line 6 (the row count) is only information, so a file may end after line 5.
-        if (count_ < 5) {
-            reading_.ErrorMessage = ShortFileMessage(path_, static_cast<int>(count_) + 1);
-        }
-        return std::move(reading_);
-    }
-
-private:
-    const std::string& path_;
-    size_t count_ = 0;
-    SearchFileReading reading_;
-};
-
-// Cuts blocks of a file into lines as SplitLines cuts the whole: CR, LF and CR LF end a line,
-// a last line without a break counts. A line that spans blocks is gathered; any other is
-// handed over where it lies.
-class BlockLines {
-public:
-    // Calls `line` for every line the block completes; false when `line` said stop.
-    template <class LineFn> bool Feed(std::string_view block, LineFn&& line) {
-        size_t i = 0;
-        if (skipLf_ && !block.empty()) {
-            skipLf_ = false;
-            i = block.front() == '\n' ? 1 : 0;
-        }
-        // The next CR and the next LF are each looked for once (memchr), not per line, so a
-        // file that uses only one of them is still read in one pass.
-        size_t start = i;
-        size_t nextCr = block.find('\r', i);
-        size_t nextLf = block.find('\n', i);
-        while (nextCr != std::string_view::npos || nextLf != std::string_view::npos) {
-            i = std::min(nextCr, nextLf);
-            if (!Deliver(block.substr(start, i - start), line)) {
-                return false;
-            }
-            if (block[i] == '\r') {
-                if (i + 1 == block.size()) {
-                    skipLf_ = true;
-                } else if (block[i + 1] == '\n') {
-                    ++i;
-                }
-            }
-            start = i + 1;
-            if (nextCr != std::string_view::npos && nextCr < start) {
-                nextCr = block.find('\r', start);
-            }
-            if (nextLf != std::string_view::npos && nextLf < start) {
-                nextLf = block.find('\n', start);
-            }
-        }
-        partial_.append(block.substr(start));
-        return true;
-    }
-
-    template <class LineFn> bool Finish(LineFn&& line) {
-        return partial_.empty() || Deliver({}, line);
-    }
-
-private:
-    template <class LineFn> bool Deliver(std::string_view piece, LineFn&& line) {
-        if (partial_.empty()) {
-            return line(piece);
-        }
-        partial_.append(piece);
-        const bool go = line(std::string_view(partial_));
-        partial_ = std::string(); // a long line's room goes with it
-        return go;
-    }
-
-    std::string partial_;
-    bool skipLf_ = false; // the last block ended in CR: an LF opening the next belongs to it
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Hands the file to `block` one block at a time; false when `block` said stop. The file must
-// not grow past the limit while it is read.
-template <class BlockFn>
-bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& buffer,
-                  BlockFn&& block) {
-    uint64_t total = 0;
-    for (;;) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (n == 0) {
-            if (std::ferror(file)) {
-                throw FileOpenError(path);
-            }
-            return true;
-        }
-        total += n;
-        if (total > kSearchFileLimit) {
-            throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
-        }
-        if (!block(std::string_view(buffer.data(), n))) {
-            return false;
-        }
-    }
-}
-
-} // namespace
 
 SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
                                        const std::string& path) {
