@@ -2,10 +2,10 @@
 #pragma once
 
 #include "common/result_row.h"
+#include "common/url_index.h"
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vestrel {
@@ -25,12 +25,20 @@ public:
 
 class ResultList {
 public:
+    ResultList() = default;
+    // The index and the observers refer to this list: it is neither copied nor moved.
+    ResultList(const ResultList&) = delete;
+    ResultList& operator=(const ResultList&) = delete;
+
     size_t Count() const { return rows_.size(); }
     bool Empty() const { return rows_.empty(); }
     const ResultRow& At(size_t row) const { return rows_.at(row); }
     const std::vector<ResultRow>& Rows() const { return rows_; }
 
     void Append(ResultRow row);
+    // Appends every row at once, with one notice for the whole block; into an empty list the
+    // rows are taken over without a copy.
+    void AppendRows(std::vector<ResultRow> rows);
     // Removing or changing a row that is not there does nothing and returns false.
     bool Remove(size_t row);
     void Clear();
@@ -44,12 +52,9 @@ public:
     void RemoveObserver(ResultListObserver* observer);
 
 private:
-    void IndexUrl(const std::string& url);
-    void UnindexUrl(const std::string& url);
-
     std::vector<ResultRow> rows_;
-    // Lower-cased address -> number of rows holding it; keeps the duplicate test O(1).
-    std::unordered_map<std::string, size_t> urlIndex_;
+    // Keeps the duplicate test O(1) without a second copy of any address.
+    UrlIndex urlIndex_{rows_};
     std::vector<ResultListObserver*> observers_;
 };
 
