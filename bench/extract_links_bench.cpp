@@ -1,12 +1,18 @@
-// ExtractLinks throughput on multi-MB result pages: reading, tokenizing and joining, per byte.
+// ExtractLinks on multi-MB pages: throughput on result pages (reading, tokenizing, joining) and
+// the peak heap of pages made to be costly: runs of "<", bare tags, one link repeated.
 #include "common/run_port.h"
 #include "quiet_port.h"
 #include "search/harvest.h"
 #include "search/workbench.h"
 
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <new>
 #include <string>
 
 namespace {
@@ -48,9 +54,9 @@ void BM_ExtractLinks(benchmark::State& state) {
     wb.EngineBaseUrl = "https://engine.example";
     size_t links = 0;
     for (auto _ : state) {
-        const std::vector<std::string> found = vestrel::ExtractLinks(wb, path);
+        const auto found = vestrel::ExtractLinks(wb, path);
         links = found.size();
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(&found);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
     state.counters["links"] = double(links);
@@ -59,5 +65,116 @@ void BM_ExtractLinks(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ExtractLinks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Heap in use, counted through the global allocation functions of this program, and the most
+// it reached since the last reset: what a page costs in memory beside its own bytes.
+std::atomic<size_t> heapInUse{0};
+std::atomic<size_t> heapPeak{0};
+
+void CountAllocation(void* block) {
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    const size_t now = heapInUse += malloc_usable_size(block);
+    size_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void CountRelease(void* block) {
+    if (block != nullptr) {
+        heapInUse -= malloc_usable_size(block);
+    }
+}
+
+} // namespace
+
+void* operator new(size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    CountAllocation(block);
+    return block;
+}
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void operator delete(void* block) noexcept {
+    CountRelease(block);
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    operator delete(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    operator delete(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    operator delete(block);
+}
+
+namespace {
+
+// The harvest of one page, `head` and then `unit` repeated to the size in MB: time per
+// byte, and the heap it needed at its peak as a multiple of the page's size.
+void RunPage(benchmark::State& state, const std::string& head, const std::string& unit) {
+    const auto dir = std::filesystem::temp_directory_path() / "vestrel-bench-extract-memory";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "page.html").string();
+    const size_t bytes = size_t(state.range(0)) << 20;
+    {
+        std::string page = head;
+        page.reserve(bytes + unit.size());
+        while (page.size() < bytes) {
+            page += unit;
+        }
+        std::ofstream(path, std::ios::binary) << page;
+    }
+
+    vestrel::bench::QuietPort port;
+    vestrel::Workbench wb(port, vestrel::ProgramPaths((dir / "Vestrel").string()));
+    wb.EngineBaseUrl = "https://engine.example";
+    size_t links = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse.load();
+        heapPeak = before;
+        {
+            const auto found = vestrel::ExtractLinks(wb, path);
+            links = found.size();
+            benchmark::DoNotOptimize(&found);
+        }
+        peak = std::max(peak, heapPeak.load() - before);
+    }
+    const auto size = std::filesystem::file_size(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    state.counters["links"] = double(links);
+    state.counters["peak_MB"] = double(peak) / double(1 << 20);
+    state.counters["peak/page"] = double(peak) / double(size);
+    std::filesystem::remove_all(dir);
+}
+
+// A run of "<" on one line: every one but the first only disappears inside the tag it opens.
+void BM_LessThanPage(benchmark::State& state) {
+    RunPage(state, "", "<<<<<<<<<<<<<<<<");
+}
+
+// One "<" per line.
+void BM_LessThanLinesPage(benchmark::State& state) {
+    RunPage(state, "", "<\n");
+}
+
+// Bare "A" tags: one element, and one entry, per three bytes.
+void BM_BareTagPage(benchmark::State& state) {
+    RunPage(state, "", "<a>");
+}
+
+// One long link, then bare "A" tags that each repeat it.
+void BM_RepeatedLinkPage(benchmark::State& state) {
+    RunPage(state, "<a href=/" + std::string(4096, 'x') + ">", "<a>");
+}
+
+BENCHMARK(BM_LessThanPage)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LessThanLinesPage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTagPage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedLinkPage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,11 +2,14 @@
 #include "common/line_file.h"
 #include "documents/saved_search.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_file.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> lines = vestrel::SplitLines(bytes);
     CheckReading(lines);
+
+    // The file reader, which reads in blocks, reads what the lines hold.
+    static const std::string path = ScratchFile("search.vsrk");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const vestrel::SearchFileReading fromFile = vestrel::ReadSearchFile(path);
+    const vestrel::SearchFileReading fromLines = vestrel::ParseSearchFileLines(lines, path);
+    FUZZ_CHECK(fromFile.Document == fromLines.Document);
+    FUZZ_CHECK(fromFile.HeaderLinesRead == fromLines.HeaderLinesRead);
+    FUZZ_CHECK(fromFile.ErrorMessage == fromLines.ErrorMessage);
+    ::unlink(path.c_str());
     // The round trip gains nothing from more rows, and under the sanitizers a few hundred
     // thousand of them would outlast the time-out that is there to catch slow readers.
     if (lines.size() > 10'000) {

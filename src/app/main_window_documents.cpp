@@ -118,8 +118,8 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
         return;
     }
     ClearSearch();
-    const SearchFileReading reading = ReadSearchFile(path);
-    const SearchDocument& document = reading.Document;
+    SearchFileReading reading = ReadSearchFile(path);
+    SearchDocument& document = reading.Document;
 
     // A short file keeps the header values it did hold.
     const int read = reading.HeaderLinesRead;
@@ -141,10 +141,11 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
     if (read >= 5) {
         chkAutoV_->setChecked(document.AutoVerify);
     }
-    for (ResultRow row : document.Rows) {
+    // The rows move into the list as one block: no copy, one notice to the view.
+    for (ResultRow& row : document.Rows) {
         row.ImageIndex = kImagePending;
-        workbench_->Results.Append(std::move(row));
     }
+    workbench_->Results.AppendRows(std::move(document.Rows));
     reading.ThrowIfFailed();
     ShowCurrentSearchFile(path);
 }

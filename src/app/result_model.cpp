@@ -1,8 +1,21 @@
 #include "app/result_model.h"
 
 #include "app/pictures.h"
+#include "app/text_bytes.h"
 
 namespace vestrel {
+
+QString ResultModel::Shown(const std::string& text) {
+    if (text.size() <= kShownBytes) {
+        return ToQString(text);
+    }
+    // Cut before a UTF-8 continuation byte, so the last character shown is whole.
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return ToQString(std::string_view(text).substr(0, cut)) + QChar(0x2026);
+}
 
 ResultModel::ResultModel(ResultList& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows) {
@@ -32,13 +45,13 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case kEngine:
-            return QString::fromLocal8Bit(row.Caption);
+            return Shown(row.Caption);
         case kPhrase:
-            return QString::fromLocal8Bit(row.Phrase);
+            return Shown(row.Phrase);
         case kUrl:
-            return QString::fromLocal8Bit(row.Url);
+            return Shown(row.Url);
         case kStatus:
-            return QString::fromLocal8Bit(row.Status);
+            return Shown(row.Status);
         default:
             return {};
         }

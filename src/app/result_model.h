@@ -16,6 +16,12 @@ class ResultModel : public QAbstractTableModel, private ResultListObserver {
 public:
     enum Column { kEngine = 0, kPhrase, kUrl, kStatus, kColumnCount };
 
+    // A cell shows at most this many bytes of its text, and "…" after a cut: no column is wide
+    // enough for more, and laying out a text of megabytes would stall the view. The row keeps
+    // the whole text for Copy, Launch, Save and Export.
+    static constexpr size_t kShownBytes = 2048;
+    static QString Shown(const std::string& text);
+
     explicit ResultModel(ResultList& rows, QObject* parent = nullptr);
     ~ResultModel() override;
     ResultModel(const ResultModel&) = delete;

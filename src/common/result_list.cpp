@@ -1,8 +1,7 @@
 #include "common/result_list.h"
 
-#include "common/ascii.h"
-
 #include <algorithm>
+#include <iterator>
 
 namespace vestrel {
 
@@ -11,14 +10,41 @@ RowId ResultList::Append(ResultRow row) {
     for (ResultListObserver* o : observers_) {
         o->BeforeInsert(at, at);
     }
-    IndexUrl(row.Url);
     rows_.push_back(std::move(row));
     const RowId id = nextId_++;
     ids_.push_back(id);
+    urlIndex_.Add(at);
     for (ResultListObserver* o : observers_) {
         o->AfterInsert();
     }
     return id;
+}
+
+void ResultList::AppendRows(std::vector<ResultRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const size_t first = rows_.size();
+    for (ResultListObserver* o : observers_) {
+        o->BeforeInsert(first, first + rows.size() - 1);
+    }
+    if (rows_.empty()) {
+        rows_ = std::move(rows);
+    } else {
+        rows_.reserve(first + rows.size());
+        std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
+    }
+    urlIndex_.Reserve(rows_.size());
+    ids_.reserve(rows_.size());
+    while (ids_.size() < rows_.size()) {
+        ids_.push_back(nextId_++);
+    }
+    for (size_t row = first; row < rows_.size(); ++row) {
+        urlIndex_.Add(row);
+    }
+    for (ResultListObserver* o : observers_) {
+        o->AfterInsert();
+    }
 }
 
 bool ResultList::Remove(size_t row) {
@@ -28,7 +54,10 @@ bool ResultList::Remove(size_t row) {
     for (ResultListObserver* o : observers_) {
         o->BeforeRemove(row, row);
     }
-    UnindexUrl(rows_[row].Url);
+    urlIndex_.Forget(row);
+    if (row + 1 < rows_.size()) {
+        urlIndex_.CloseGap(row);
+    }
     rows_.erase(rows_.begin() + std::ptrdiff_t(row));
     ids_.erase(ids_.begin() + std::ptrdiff_t(row));
     for (ResultListObserver* o : observers_) {
@@ -41,9 +70,9 @@ void ResultList::Clear() {
     for (ResultListObserver* o : observers_) {
         o->BeforeReset();
     }
-    rows_.clear();
-    ids_.clear();
-    urlIndex_.clear();
+    rows_ = std::vector<ResultRow>(); // a large list gives its room back
+    ids_ = std::vector<RowId>();
+    urlIndex_.Clear();
     for (ResultListObserver* o : observers_) {
         o->AfterReset();
     }
@@ -53,9 +82,9 @@ bool ResultList::SetUrl(size_t row, const std::string& url) {
     if (row >= rows_.size()) {
         return false;
     }
-    UnindexUrl(rows_[row].Url);
+    urlIndex_.Forget(row);
     rows_[row].Url = url;
-    IndexUrl(url);
+    urlIndex_.Add(row);
     for (ResultListObserver* o : observers_) {
         o->RowChanged(row);
     }
@@ -83,7 +112,7 @@ std::optional<size_t> ResultList::IndexOf(RowId id) const {
 }
 
 bool ResultList::ContainsUrlIgnoringCase(const std::string& url) const {
-    return urlIndex_.count(AsciiLower(url)) != 0;
+    return urlIndex_.Contains(url);
 }
 
 void ResultList::AddObserver(ResultListObserver* observer) {
@@ -92,17 +121,6 @@ void ResultList::AddObserver(ResultListObserver* observer) {
 
 void ResultList::RemoveObserver(ResultListObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-}
-
-void ResultList::IndexUrl(const std::string& url) {
-    ++urlIndex_[AsciiLower(url)];
-}
-
-void ResultList::UnindexUrl(const std::string& url) {
-    const auto it = urlIndex_.find(AsciiLower(url));
-    if (it != urlIndex_.end() && --it->second == 0) {
-        urlIndex_.erase(it);
-    }
 }
 
 } // namespace vestrel

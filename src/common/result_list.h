@@ -2,12 +2,12 @@
 #pragma once
 
 #include "common/result_row.h"
+#include "common/url_index.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vestrel {
@@ -31,6 +31,11 @@ using RowId = std::uint64_t;
 
 class ResultList {
 public:
+    ResultList() = default;
+    // The index and the observers refer to this list: it is neither copied nor moved.
+    ResultList(const ResultList&) = delete;
+    ResultList& operator=(const ResultList&) = delete;
+
     size_t Count() const { return rows_.size(); }
     bool Empty() const { return rows_.empty(); }
     const ResultRow& At(size_t row) const { return rows_.at(row); }
@@ -38,6 +43,9 @@ public:
 
     // Returns the new row's id.
     RowId Append(ResultRow row);
+    // Appends every row at once, with one notice for the whole block; into an empty list the
+    // rows are taken over without a copy.
+    void AppendRows(std::vector<ResultRow> rows);
     // Removing or changing a row that is not there does nothing and returns false.
     bool Remove(size_t row);
     void Clear();
@@ -55,15 +63,12 @@ public:
     void RemoveObserver(ResultListObserver* observer);
 
 private:
-    void IndexUrl(const std::string& url);
-    void UnindexUrl(const std::string& url);
-
     std::vector<ResultRow> rows_;
     // ids_[i] is the id of rows_[i]; rows only ever join at the end, so ids rise with the index.
     std::vector<RowId> ids_;
     RowId nextId_ = 1;
-    // Lower-cased address -> number of rows holding it; keeps the duplicate test O(1).
-    std::unordered_map<std::string, size_t> urlIndex_;
+    // Keeps the duplicate test O(1) without a second copy of any address.
+    UrlIndex urlIndex_{rows_};
     std::vector<ResultListObserver*> observers_;
 };
 

@@ -1,31 +1,22 @@
 #include "documents/saved_search.h"
 
+#include "common/block_lines.h"
 #include "common/errors.h"
 #include "common/line_file.h"
-#include "web/str_tools.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 namespace vestrel {
 
 namespace {
 
 constexpr char kRowDelimiter = '@';
-constexpr int kRowFields = 4;
-
-std::string JoinFields(const std::vector<std::string>& fields, size_t first, size_t last) {
-    std::string joined;
-    for (size_t i = first; i < last; ++i) {
-        if (i > first) {
-            joined += kRowDelimiter;
-        }
-        joined += fields[i];
-    }
-    return joined;
-}
-
 std::string ShortFileMessage(const std::string& path, int lineNumber) {
     return "The saved search " + path + " ends before its line " + std::to_string(lineNumber);
 }
@@ -33,6 +24,93 @@ std::string ShortFileMessage(const std::string& path, int lineNumber) {
 std::string ShortRowMessage(const std::string& path, size_t lineNumber) {
     return "Line " + std::to_string(lineNumber) + " of the saved search " + path +
            " holds fewer than four fields";
+}
+
+// Takes the lines of a saved search one at a time.
+class SearchFileParser {
+public:
+    explicit SearchFileParser(const std::string& path) : path_(path) {}
+
+    void ReserveRows(size_t rows) { reading_.Document.Rows.reserve(rows); }
+
+    // False once reading has stopped at a short row line.
+    bool Line(std::string_view line) {
+        SearchDocument& document = reading_.Document;
+        switch (++count_) {
+        case 1:
+            document.Keywords = line;
+            return true;
+        case 2:
+            document.PhraseFile = line;
+            return true;
+        case 3:
+            document.Single = line == "SingleTrue";
+            return true;
+        case 4:
+            document.Whole = line == "WholeTrue";
+            return true;
+        case 5:
+            document.AutoVerify = line == "AutoVTrue";
+            return true;
+        case 6: // the row count is only information
+            return true;
+        default:
+            break;
+        }
+        if (line.empty()) {
+            return true;
+        }
+        std::optional<ResultRow> row = ParseSavedRow(line);
+        if (!row) {
+            reading_.ErrorMessage = ShortRowMessage(path_, count_);
+            return false;
+        }
+        document.Rows.push_back(std::move(*row));
+        return true;
+    }
+
+    SearchFileReading Finish() {
+        reading_.HeaderLinesRead =
+            static_cast<int>(std::min<size_t>(count_, kSearchFileHeaderLines));
+        // Line 6 (the row count) is only information, so a file may end after line 5.
+        if (count_ < 5) {
+            reading_.ErrorMessage = ShortFileMessage(path_, static_cast<int>(count_) + 1);
+        }
+        return std::move(reading_);
+    }
+
+private:
+    const std::string& path_;
+    size_t count_ = 0;
+    SearchFileReading reading_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Hands the file to `block` one block at a time; false when `block` said stop. The file must
+// not grow past the limit while it is read.
+template <class BlockFn>
+bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& buffer,
+                  BlockFn&& block) {
+    uint64_t total = 0;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (n == 0) {
+            if (std::ferror(file)) {
+                throw FileOpenError(path);
+            }
+            return true;
+        }
+        total += n;
+        if (total > kSearchFileLimit) {
+            throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
+        }
+        if (!block(std::string_view(buffer.data(), n))) {
+            return false;
+        }
+    }
 }
 
 } // namespace
@@ -48,33 +126,37 @@ std::string FormatSavedRow(const ResultRow& row) {
     return line;
 }
 
-std::optional<ResultRow> ParseSavedRow(const std::string& line) {
-    std::vector<std::string> fields;
-    SplitLine(fields, line, kRowDelimiter);
-    // The split drops an empty last field; the writer leaves one only for an empty status,
-    // so it is put back to keep the status in the last place.
-    if (!line.empty() && line.back() == kRowDelimiter) {
-        fields.emplace_back();
-    }
-    if (fields.size() < kRowFields) {
+// The fields are the pieces between the "@"s, a trailing "@" leaving an empty status; they are
+// found in place, so a row costs no more than its own texts.
+std::optional<ResultRow> ParseSavedRow(std::string_view line) {
+    const size_t firstAt = line.find(kRowDelimiter);
+    if (firstAt == std::string_view::npos) {
         return std::nullopt;
     }
-    ResultRow row;
-    row.Caption = fields.front();
-    row.Status = fields.back();
-    row.ImageIndex = kImagePending;
-    const size_t last = fields.size() - 1; // fields 1 .. last-1 hold phrase and address
-    size_t urlStart = 2;
-    if (fields.size() > kRowFields) {
-        for (size_t i = 2; i < last; ++i) {
-            if (StartsWithUrlScheme(fields[i])) {
-                urlStart = i;
+    const size_t secondAt = line.find(kRowDelimiter, firstAt + 1);
+    const size_t lastAt = line.rfind(kRowDelimiter);
+    if (secondAt == std::string_view::npos || secondAt == lastAt) {
+        return std::nullopt; // fewer than four fields
+    }
+    // The phrase begins with field 1, the address with field 2 unless there are more than four
+    // fields and a later one (before the status) begins with a scheme.
+    size_t urlStart = secondAt + 1;
+    if (line.find(kRowDelimiter, secondAt + 1) != lastAt) {
+        for (size_t start = secondAt + 1; start <= lastAt;) {
+            const size_t end = line.find(kRowDelimiter, start);
+            if (StartsWithUrlScheme(line.substr(start, end - start))) {
+                urlStart = start;
                 break;
             }
+            start = end + 1;
         }
     }
-    row.Phrase = JoinFields(fields, 1, urlStart);
-    row.Url = JoinFields(fields, urlStart, last);
+    ResultRow row;
+    row.Caption = line.substr(0, firstAt);
+    row.Phrase = line.substr(firstAt + 1, urlStart - 1 - (firstAt + 1));
+    row.Url = line.substr(urlStart, lastAt - urlStart);
+    row.Status = line.substr(lastAt + 1);
+    row.ImageIndex = kImagePending;
     return row;
 }
 
@@ -105,46 +187,50 @@ void SearchFileReading::ThrowIfFailed() const {
 
 SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
                                        const std::string& path) {
-    SearchFileReading reading;
-    SearchDocument& document = reading.Document;
-    const size_t count = lines.size();
-    reading.HeaderLinesRead = static_cast<int>(std::min<size_t>(count, kSearchFileHeaderLines));
-    if (count >= 1) {
-        document.Keywords = lines[0];
-    }
-    if (count >= 2) {
-        document.PhraseFile = lines[1];
-    }
-    if (count >= 3) {
-        document.Single = lines[2] == "SingleTrue";
-    }
-    if (count >= 4) {
-        document.Whole = lines[3] == "WholeTrue";
-    }
-    if (count >= 5) {
-        document.AutoVerify = lines[4] == "AutoVTrue";
-    }
-    // Line 6 (the row count) is only information, so a file may end after line 5.
-    if (count < 5) {
-        reading.ErrorMessage = ShortFileMessage(path, static_cast<int>(count) + 1);
-        return reading;
-    }
-    for (size_t i = kSearchFileHeaderLines; i < lines.size(); ++i) {
-        if (lines[i].empty()) {
-            continue;
+    SearchFileParser parser(path);
+    parser.ReserveRows(
+        lines.size() > size_t(kSearchFileHeaderLines) ? lines.size() - kSearchFileHeaderLines : 0);
+    for (const std::string& line : lines) {
+        if (!parser.Line(line)) {
+            break;
         }
-        std::optional<ResultRow> row = ParseSavedRow(lines[i]);
-        if (!row) {
-            reading.ErrorMessage = ShortRowMessage(path, i + 1);
-            return reading;
-        }
-        document.Rows.push_back(std::move(*row));
     }
-    return reading;
+    return parser.Finish();
 }
 
 SearchFileReading ReadSearchFile(const std::string& path) {
-    return ParseSearchFileLines(ReadLines(path), path);
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!file || ::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
+        throw FileOpenError(path);
+    }
+    if (st.st_size > 0 && uint64_t(st.st_size) > kSearchFileLimit) {
+        throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
+    }
+    std::vector<char> buffer(kSearchFileReadBlock);
+
+    // A first pass bounds the rows (a row line holds three "@" and ends a line), so the row
+    // list is made once at its size instead of growing by copies.
+    size_t lineFeeds = 0;
+    size_t returns = 0;
+    size_t delimiters = 0;
+    ForEachBlock(file.get(), path, buffer, [&](std::string_view block) {
+        lineFeeds += size_t(std::count(block.begin(), block.end(), '\n'));
+        returns += size_t(std::count(block.begin(), block.end(), '\r'));
+        delimiters += size_t(std::count(block.begin(), block.end(), kRowDelimiter));
+        return true;
+    });
+    std::rewind(file.get());
+
+    SearchFileParser parser(path);
+    parser.ReserveRows(std::min(std::max(lineFeeds, returns) + 1, delimiters / 3));
+    BlockLines lines;
+    auto line = [&parser](std::string_view text) { return parser.Line(text); };
+    if (ForEachBlock(file.get(), path, buffer,
+                     [&](std::string_view block) { return lines.Feed(block, line); })) {
+        lines.Finish(line);
+    }
+    return parser.Finish();
 }
 
 } // namespace vestrel

@@ -3,8 +3,10 @@
 
 #include "common/result_row.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestrel {
@@ -25,6 +27,14 @@ struct SearchDocument {
 // The header lines in front of the rows.
 inline constexpr int kSearchFileHeaderLines = 6;
 
+// No saved search larger than this is opened: it fails with FileTooLargeError ("The saved
+// search <path> is larger than 256 MB") before it is read.
+inline constexpr size_t kSearchFileMegabytes = 256;
+inline constexpr size_t kSearchFileLimit = kSearchFileMegabytes << 20;
+// The reader takes the file in blocks of this size, so only the rows and the line being read
+// are held, never the whole file.
+inline constexpr size_t kSearchFileReadBlock = size_t(1) << 20;
+
 // The row as one line: caption@phrase@url@status, nothing escaped.
 std::string FormatSavedRow(const ResultRow& row);
 
@@ -33,7 +43,7 @@ std::string FormatSavedRow(const ResultRow& row);
 // first field is the caption, the last the status, and the address starts at the first field
 // after the phrase's first one that begins with a scheme ("http:", "HTTPS:", ...). A trailing
 // "@" stands for an empty status.
-std::optional<ResultRow> ParseSavedRow(const std::string& line);
+std::optional<ResultRow> ParseSavedRow(std::string_view line);
 
 // Every line of the file: the six header lines, then one line per row.
 std::vector<std::string> SearchFileLines(const SearchDocument& document);
@@ -61,8 +71,9 @@ struct SearchFileReading {
 SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
                                        const std::string& path);
 
-// Reads the file (CR, LF or CR LF end a line). Throws FileOpenError when it cannot be read;
-// everything else is reported in the result as for ParseSearchFileLines.
+// Reads the file (CR, LF or CR LF end a line). Throws FileOpenError when it cannot be read and
+// FileTooLargeError when it is over kSearchFileLimit; everything else is reported in the result
+// as for ParseSearchFileLines.
 SearchFileReading ReadSearchFile(const std::string& path);
 
 } // namespace vestrel

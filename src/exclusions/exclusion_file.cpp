@@ -2,9 +2,29 @@
 
 #include "common/line_file.h"
 
+#include <sys/stat.h>
+
 namespace vestrel {
 
+namespace {
+
+// A file that cannot be looked at is left to the reader, which reports it as unreadable.
+void CheckSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        uint64_t(st.st_size) > kExclusionListLimit) {
+        throw ExclusionListTooLarge(path);
+    }
+}
+
+} // namespace
+
+FileTooLargeError ExclusionListTooLarge(const std::string& path) {
+    return FileTooLargeError("exclusion list", path, kExclusionListMegabytes);
+}
+
 std::vector<std::string> LoadExclusions(const std::string& path) {
+    CheckSize(path);
     return ReadLines(path);
 }
 
@@ -13,6 +33,7 @@ void SaveExclusions(const std::string& path, const std::vector<std::string>& ent
 }
 
 void AppendExclusion(const std::string& path, const std::string& entry) {
+    CheckSize(path);
     std::vector<std::string> entries = ReadLines(path);
     entries.push_back(entry);
     WriteLines(path, entries);

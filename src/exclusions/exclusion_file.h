@@ -1,20 +1,32 @@
 // The exclusion file's own operations: what the editor and the Exclude command read and write.
 #pragma once
 
+#include "common/errors.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vestrel {
 
-// Every line of the file, empty lines included. Throws FileOpenError.
+// No reader takes an exclusion file larger than this: a larger one fails with
+// ExclusionListTooLarge before it is read.
+inline constexpr size_t kExclusionListMegabytes = 64;
+inline constexpr uint64_t kExclusionListLimit = uint64_t(kExclusionListMegabytes) << 20;
+
+// "The exclusion list <path> is larger than 64 MB".
+FileTooLargeError ExclusionListTooLarge(const std::string& path);
+
+// Every line of the file, empty lines included. Throws FileOpenError, or FileTooLargeError for
+// a file over the limit.
 std::vector<std::string> LoadExclusions(const std::string& path);
 
 // Replaces the file with the entries, one per line. Throws FileCreateError.
 void SaveExclusions(const std::string& path, const std::vector<std::string>& entries);
 
 // Adds the entry as the file's last line, as it stands. The file must exist already: a missing
-// one throws FileOpenError and nothing is created. Throws FileCreateError when it cannot be
-// written.
+// one throws FileOpenError and nothing is created; one over the limit throws FileTooLargeError
+// and is left alone. Throws FileCreateError when it cannot be written.
 void AppendExclusion(const std::string& path, const std::string& entry);
 
 } // namespace vestrel

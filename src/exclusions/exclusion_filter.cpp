@@ -1,15 +1,13 @@
 #include "exclusions/exclusion_filter.h"
 
-#include "common/ascii.h"
 #include "common/errors.h"
-#include "common/line_file.h"
+#include "exclusions/entry_matcher.h"
+#include "exclusions/exclusion_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,113 +17,6 @@
 namespace vestrel {
 
 namespace {
-
-// Every entry matched in one pass over the address (Aho-Corasick over the upper-cased entries).
-class EntryMatcher {
-public:
-    explicit EntryMatcher(const std::vector<std::string>& entries) {
-        size_t bytes = 0;
-        for (const std::string& entry : entries) {
-            bytes += entry.size();
-        }
-        nodes_.reserve(bytes + 1); // a trie has at most one node per entry byte
-        nodes_.emplace_back();
-        for (const std::string& entry : entries) {
-            if (!entry.empty()) {
-                Insert(AsciiUpper(entry));
-            }
-        }
-        LinkFailures();
-    }
-
-    bool Matches(const std::string& address) const {
-        int32_t state = kRoot;
-        for (const char c : address) {
-            const auto byte = static_cast<unsigned char>(AsciiUpper(c));
-            int32_t next = Child(state, byte);
-            while (next < 0 && state != kRoot) {
-                state = nodes_[size_t(state)].fail;
-                next = Child(state, byte);
-            }
-            state = next < 0 ? kRoot : next;
-            if (nodes_[size_t(state)].match) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static constexpr int32_t kRoot = 0;
-
-    struct Node {
-        std::vector<std::pair<unsigned char, int32_t>> children; // sorted by byte once built
-        int32_t fail = kRoot;
-        bool match = false; // an entry ends here or at a node on the failure chain
-    };
-
-    void Insert(const std::string& entry) {
-        int32_t state = kRoot;
-        for (const char c : entry) {
-            const auto byte = static_cast<unsigned char>(c);
-            auto& children = nodes_[size_t(state)].children;
-            const auto it = std::find_if(children.begin(), children.end(),
-                                         [byte](const auto& edge) { return edge.first == byte; });
-            if (it != children.end()) {
-                state = it->second;
-            } else {
-                const auto created = int32_t(nodes_.size());
-                children.emplace_back(byte, created);
-                nodes_.emplace_back(); // invalidates `children`; not used below
-                state = created;
-            }
-        }
-        nodes_[size_t(state)].match = true;
-    }
-
-    // Breadth first, so a node's failure target is complete before the node itself.
-    void LinkFailures() {
-        for (Node& node : nodes_) {
-            std::sort(node.children.begin(), node.children.end());
-        }
-        rootNext_.fill(-1);
-        std::deque<int32_t> queue;
-        for (const auto& [byte, child] : nodes_[kRoot].children) {
-            rootNext_[byte] = child;
-            queue.push_back(child);
-        }
-        while (!queue.empty()) {
-            const int32_t state = queue.front();
-            queue.pop_front();
-            for (const auto& [byte, child] : nodes_[size_t(state)].children) {
-                int32_t fail = nodes_[size_t(state)].fail;
-                int32_t target = Child(fail, byte);
-                while (target < 0 && fail != kRoot) {
-                    fail = nodes_[size_t(fail)].fail;
-                    target = Child(fail, byte);
-                }
-                Node& node = nodes_[size_t(child)];
-                node.fail = target < 0 ? kRoot : target;
-                node.match = node.match || nodes_[size_t(node.fail)].match;
-                queue.push_back(child);
-            }
-        }
-    }
-
-    int32_t Child(int32_t state, unsigned char byte) const {
-        if (state == kRoot) {
-            return rootNext_[byte];
-        }
-        const auto& children = nodes_[size_t(state)].children;
-        const auto it = std::lower_bound(children.begin(), children.end(), byte,
-                                         [](const std::pair<unsigned char, int32_t>& edge,
-                                            unsigned char b) { return edge.first < b; });
-        return (it != children.end() && it->first == byte) ? it->second : -1;
-    }
-
-    std::vector<Node> nodes_;
-    std::array<int32_t, 256> rootNext_{}; // the root branches widely: a direct table
-};
 
 // What stat tells about one version of the file.
 struct FileStamp {
@@ -201,8 +92,7 @@ struct ExclusionFilter::Impl {
     // The stamp was taken so soon after the file's last change that a further change could
     // carry the very same stamp: until a later read proves it settled, compare the bytes.
     bool unsettled = false;
-    std::string bytes;
-    std::unique_ptr<EntryMatcher> matcher;
+    std::unique_ptr<EntryMatcher> matcher; // holds the list's text, upper-cased
 
     void Refresh();
     void Load();
@@ -231,6 +121,9 @@ void ExclusionFilter::Impl::Load() {
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         throw FileOpenError(path);
     }
+    if (uint64_t(std::max<off_t>(st.st_size, 0)) > kExclusionListLimit) {
+        throw ExclusionListTooLarge(path);
+    }
     std::string fresh;
     fresh.reserve(size_t(std::max<off_t>(st.st_size, 0)));
     char buffer[65536];
@@ -245,12 +138,18 @@ void ExclusionFilter::Impl::Load() {
             }
             throw FileOpenError(path);
         }
+        // The file may have grown since fstat.
+        if (fresh.size() + size_t(n) > kExclusionListLimit) {
+            throw ExclusionListTooLarge(path);
+        }
         fresh.append(buffer, size_t(n));
     }
     const FileStamp freshStamp = StampOf(st);
-    if (!matcher || fresh != bytes) {
-        matcher = std::make_unique<EntryMatcher>(SplitLines(fresh));
-        bytes = std::move(fresh);
+    // A change of letter case only gives the same answers, so the upper-cased texts decide.
+    EntryMatcher::FoldCase(fresh);
+    if (!matcher || fresh != matcher->Text()) {
+        matcher.reset(); // the old list goes before the new one is built
+        matcher = std::make_unique<EntryMatcher>(std::move(fresh));
     }
     stamp = freshStamp;
     // Every change of the content sets the change time (the modification time can be set back

@@ -16,7 +16,8 @@ public:
     ExclusionFilter& operator=(const ExclusionFilter&) = delete;
 
     // False when some entry occurs in the address, letters compared without case; an empty
-    // entry excludes nothing. Throws FileOpenError when the file cannot be read.
+    // entry excludes nothing. Throws FileOpenError when the file cannot be read, and
+    // FileTooLargeError when it is larger than the exclusion list's limit (64 MB).
     bool IsAllowed(const std::string& address);
 
 private:

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 namespace vestrel {
@@ -47,31 +48,49 @@ size_t TrailingApostrophe(std::string_view text) {
     return 0;
 }
 
+// Blanks around an address are no part of it.
+std::string_view WithoutBlanks(std::string_view text) {
+    while (text.starts_with(' ')) {
+        text.remove_prefix(1);
+    }
+    while (text.ends_with(' ')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // An address as the engine's page meant it: absolute ones kept, the rest made absolute against
-// the engine's base. Pages quote values with apostrophes that the tokenizer keeps and admission
-// strips later, so the value is classified without them and they are put back around it.
+// the engine's base; empty for a value that holds no address. Pages quote values with apostrophes
+// that the tokenizer keeps and admission strips later, so the value is classified without them
+// and they are put back around it.
 std::string JoinLink(std::string_view value, const std::string& base) {
     const size_t lead = LeadingApostrophe(value);
     std::string_view core = value.substr(lead);
     const size_t trail = TrailingApostrophe(core);
     core.remove_suffix(trail);
+    core = WithoutBlanks(core);
+    if (core.empty()) {
+        return {};
+    }
 
-    std::string joined;
+    std::string joined(value.substr(0, lead));
     if (StartsWithUrlScheme(core)) {
-        joined = core;
+        joined += core;
     } else if (core.starts_with("//")) {
         const size_t colon = base.find(':');
-        joined = (colon == std::string::npos ? std::string() : base.substr(0, colon + 1));
+        joined += colon == std::string::npos ? std::string_view()
+                                             : std::string_view(base).substr(0, colon + 1);
         joined += core;
     } else if (core.starts_with('/')) {
-        joined = base;
+        joined += base;
         joined += core;
     } else {
-        joined = base + "/";
+        joined += base;
+        joined += '/';
         joined += core;
     }
-    return std::string(value.substr(0, lead)) + joined +
-           std::string(value.substr(value.size() - trail));
+    joined += value.substr(value.size() - trail);
+    return joined;
 }
 
 // Detaches the file from the client, however the request ended.
@@ -146,50 +165,64 @@ std::string SafeFileName(const std::string& path) {
     return out;
 }
 
-std::vector<std::string> ExtractLinks(Workbench& wb, const std::string& path) {
-    THTMLParser& parser = wb.Parser;
-    parser.SourceLines.clear();
-    parser.Elements.clear();
-    parser.SourceLines = ReadLines(path);
-    // Every "<" starts a tag and may end a text run: reserving for that spares a multi-MB page
-    // the repeated moves of a growing element list.
-    size_t opens = 0;
-    for (const std::string& line : parser.SourceLines) {
-        opens += size_t(std::count(line.begin(), line.end(), '<'));
-    }
-    parser.Elements.reserve(2 * opens + 1);
-    parser.Parse();
-    return HarvestLinks(parser.Elements, wb.EngineBaseUrl);
+std::string_view LinkList::operator[](size_t n) const {
+    const Span& span = spans_[entries_[n]];
+    return std::string_view(texts_).substr(span.at, span.length);
 }
 
-std::vector<std::string> HarvestLinks(const std::vector<THTMLElement>& elements,
-                                      const std::string& base) {
-    std::vector<std::string> links;
-    std::string current; // the last non-empty link; a tag without HREF repeats it
-    for (const THTMLElement& element : elements) {
-        const THTMLTag* tag = std::get_if<THTMLTag>(&element);
-        if (tag == nullptr || AsciiUpper(tag->TagName) != "A") {
+void LinkHarvest::Take(const THTMLElement& element) {
+    const THTMLTag* tag = std::get_if<THTMLTag>(&element);
+    if (tag == nullptr || AsciiUpper(tag->TagName) != "A") {
+        return;
+    }
+    for (const THTMLParam& param : tag->Params) {
+        if (param.Key != "HREF") {
             continue;
         }
-        bool addsEntry = true;
-        for (const THTMLParam& param : tag->Params) {
-            if (param.Key != "HREF") {
-                continue;
-            }
-            // Attribute values stay raw in the tokenizer; "&amp;" in an address means "&".
-            const std::string value = DecodeEntities(param.Value);
-            if (value.empty()) {
-                // A placeholder link (a button, a logo): nothing to list, the page goes on.
-                addsEntry = false;
-                break;
-            }
-            current = JoinLink(value, base);
+        // Attribute values stay raw in the tokenizer; "&amp;" in an address means "&". Blanks
+        // and control bytes count as a browser counts them.
+        const std::string link =
+            JoinLink(AddressWithoutControls(DecodeEntities(param.Value, AddressCharMap)), base_);
+        if (link.empty()) {
+            // A placeholder link (a button, a logo): nothing to list, the page goes on.
+            return;
         }
-        if (addsEntry) {
-            links.push_back(current);
-        }
+        links_.spans_.push_back({links_.texts_.size(), link.size()});
+        links_.texts_ += link;
+        current_ = links_.spans_.size() - 1;
     }
+    links_.entries_.push_back(current_);
+}
+
+LinkList LinkHarvest::TakeLinks() {
+    LinkList links = std::move(links_);
+    links_ = LinkList();
+    current_ = 0;
     return links;
+}
+
+LinkList ExtractLinks(Workbench& wb, const std::string& path) {
+    THTMLParser& parser = wb.Parser;
+    // Nothing of an earlier page stays in the window's tokenizer.
+    std::vector<std::string>().swap(parser.SourceLines);
+    std::vector<THTMLElement>().swap(parser.Elements);
+    const std::string page = ReadFileBytes(path);
+    LinkHarvest harvest(wb.EngineBaseUrl);
+    parser.ParsePage(
+        page, [&harvest](THTMLElement&& element) { harvest.Take(element); },
+        [&wb] {
+            wb.Port.ProcessMessages();
+            return !wb.StopRequested;
+        });
+    return harvest.TakeLinks();
+}
+
+LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::string& base) {
+    LinkHarvest harvest(base);
+    for (const THTMLElement& element : elements) {
+        harvest.Take(element);
+    }
+    return harvest.TakeLinks();
 }
 
 } // namespace vestrel

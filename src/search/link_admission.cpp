@@ -2,51 +2,25 @@
 
 #include "web/url_tools.h"
 
-#include <algorithm>
-
 namespace vestrel {
 namespace {
 
-bool IsControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
-
-// A row's address holds no control byte: a CR or LF would split its line in a saved search.
-// Decoding makes them ("%0D", a cut-off "%" at the end). Those around the address are dropped,
-// as the client drops them from its request; those inside become escapes again, which is how
-// the client sends them anyway.
-void EscapeControlBytes(std::string& link) {
-    static const char kHex[] = "0123456789ABCDEF";
-    const auto first = std::find_if_not(link.begin(), link.end(), IsControl);
-    const auto last = std::find_if_not(link.rbegin(), link.rend(), IsControl).base();
-    if (first >= last) {
-        link.clear();
-        return;
-    }
-    std::string escaped;
-    escaped.reserve(size_t(last - first));
-    for (auto it = first; it != last; ++it) {
-        if (IsControl(*it)) {
-            const auto byte = static_cast<unsigned char>(*it);
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0x0F];
-        } else {
-            escaped += *it;
+// One apostrophe off each end, written or escaped: what quoted HREF values leave around an
+// address.
+std::string_view WithoutApostrophes(std::string_view link) {
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.starts_with(mark)) {
+            link.remove_prefix(mark.size());
+            break;
         }
     }
-    link = std::move(escaped);
-}
-
-// One apostrophe off each end: what quoted HREF values leave around an address.
-void StripApostrophes(std::string& link) {
-    if (!link.empty() && link.front() == '\'') {
-        link.erase(0, 1);
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.ends_with(mark)) {
+            link.remove_suffix(mark.size());
+            break;
+        }
     }
-    if (!link.empty() && link.back() == '\'') {
-        link.pop_back();
-    }
+    return link;
 }
 
 // Follows the link's redirects with a header request; the link becomes where the chain ended.
@@ -62,7 +36,7 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
         // A failed probe leaves the link as it is, or at the last redirect it reached.
         wb.get2.Send(ProbeRequest(wb, link));
         if (wb.get2.Location() != link) {
-            link = wb.get2.Location();
+            link = AddressWithoutControls(wb.get2.Location());
         }
     }
     wb.Port.SetStatusText("");
@@ -70,11 +44,11 @@ void FollowRedirects(Workbench& wb, std::string& link, size_t n) {
 
 } // namespace
 
-std::string PrepareLink(const std::string& text) {
-    std::string link = UrlDecode(text);
-    EscapeControlBytes(link);
-    StripApostrophes(link);
-    return link;
+std::string AdmittedAddress(std::string_view text) {
+    // Read as a browser reads it first, so that blanks around the quotes do not hide them; the
+    // blanks inside the quotes go with the second reading.
+    const std::string address = AddressWithoutControls(text);
+    return AddressWithoutControls(UrlDecodeLink(WithoutApostrophes(address)));
 }
 
 void BeginProbe(Workbench& wb, const std::string& link, size_t n) {
@@ -109,9 +83,9 @@ bool FinishAdmission(Workbench& wb, const std::string& link, const std::string& 
     return true;
 }
 
-bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
+bool AdmitLink(Workbench& wb, std::string_view text, size_t n, const std::string& title,
                const std::string& phrase) {
-    std::string link = PrepareLink(text);
+    std::string link = AdmittedAddress(text);
     if (link.empty()) {
         // An "A" tag before any link of the page: no address to list.
         return false;
@@ -134,7 +108,8 @@ void get2LocationChange(Workbench& wb) {
     if (wb.RedirectRow < 0) {
         return;
     }
-    wb.Results.SetUrl(static_cast<size_t>(wb.RedirectRow), wb.get2.Location());
+    wb.Results.SetUrl(static_cast<size_t>(wb.RedirectRow),
+                      AddressWithoutControls(wb.get2.Location()));
 }
 
 } // namespace vestrel

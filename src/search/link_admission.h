@@ -5,12 +5,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vestrel {
 
 // Adds at most one "Pending" row; false when the link was dropped as a duplicate (or empty).
-bool AdmitLink(Workbench& wb, const std::string& text, size_t n, const std::string& title,
+bool AdmitLink(Workbench& wb, std::string_view text, size_t n, const std::string& title,
                const std::string& phrase);
+// The address a harvested link is admitted with, before its redirects are followed: one
+// apostrophe ("'" or "%27") off each end, the escapes decoded that keep its meaning, no control
+// byte. Empty: an "A" tag before any link of the page, nothing to list.
+std::string AdmittedAddress(std::string_view text);
 bool IsLinkAllowed(Workbench& wb, const std::string& address);
 bool IsDuplicateLink(const Workbench& wb, const std::string& address);
 // Bound to get2's redirect event: rewrites the address of row RedirectRow, if there is one.
@@ -18,9 +23,6 @@ void get2LocationChange(Workbench& wb);
 
 // The steps of an admission, for a caller that probes links ahead of their turn.
 
-// The harvested text as admission reads it: decoded, one apostrophe off each end. Empty: an
-// "A" tag before any link of the page, nothing to list.
-std::string PrepareLink(const std::string& text);
 // Sets get2's address, referrer and sender for the probe of `link`, as every probe does (later
 // requests keep the referrer and sender), and announces the probe of item n.
 void BeginProbe(Workbench& wb, const std::string& link, size_t n);

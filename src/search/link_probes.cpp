@@ -1,6 +1,7 @@
 #include "search/link_probes.h"
 
 #include "search/link_admission.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ size_t Window(const TransferLimits& limits) {
 
 } // namespace
 
-LinkProbes::LinkProbes(Workbench& wb, const std::vector<std::string>& links)
+LinkProbes::LinkProbes(Workbench& wb, const LinkList& links)
     : wb_(wb), texts_(links), links_(links.size()) {
     wb_.Transfers.SetLimits(wb_.Limits);
 }
@@ -29,7 +30,7 @@ LinkProbes::~LinkProbes() {
 LinkProbes::Link& LinkProbes::Prepared(size_t k) {
     Link& link = links_[k];
     if (link.Probe == State::Unseen) {
-        link.Address = PrepareLink(texts_[k]);
+        link.Address = AdmittedAddress(texts_[k]);
         link.Probe = State::NoProbe;
     }
     return link;
@@ -66,18 +67,19 @@ bool LinkProbes::Probe(size_t k) {
 }
 
 void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
+    const std::string final = AddressWithoutControls(result.Location);
     // An aborted probe leaves the link where it had got to, as a failed one does; only what a
     // finished probe found is kept for the run.
     if (!result.Aborted) {
-        wb_.ProbeCache.emplace(address, result.Location);
+        wb_.ProbeCache.emplace(address, final);
         if (result.Answered) {
-            wb_.ProbeCache.emplace(result.Location, result.Location);
+            wb_.ProbeCache.emplace(final, final);
         }
     }
     const auto waiting = inFlight_.find(address);
     if (waiting != inFlight_.end()) {
         for (const size_t k : waiting->second) {
-            links_[k].Final = result.Location;
+            links_[k].Final = final;
             links_[k].Probe = State::Known;
         }
         inFlight_.erase(waiting);

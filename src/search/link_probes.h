@@ -3,6 +3,7 @@
 // anything of link k + 1.
 #pragma once
 
+#include "search/harvest.h"
 #include "search/workbench.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace vestrel {
 
 class LinkProbes {
 public:
-    LinkProbes(Workbench& wb, const std::vector<std::string>& links);
+    LinkProbes(Workbench& wb, const LinkList& links);
     // Probes still in flight (the link loop ended early) are dropped.
     ~LinkProbes();
     LinkProbes(const LinkProbes&) = delete;
@@ -42,7 +43,7 @@ private:
     void Ended(const std::string& address, const HttpResult& result);
 
     Workbench& wb_;
-    const std::vector<std::string>& texts_;
+    const LinkList& texts_;
     std::vector<Link> links_;
     size_t turn_ = 0;     // the link admitted next
     size_t nextLook_ = 0; // the first link the look-ahead has not considered

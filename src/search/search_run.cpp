@@ -87,7 +87,7 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
         return;
     }
     const CacheFile cache(path);
-    const std::vector<std::string> links = ExtractLinks(wb, cache.Path());
+    const LinkList links = ExtractLinks(wb, cache.Path());
     const int count = static_cast<int>(links.size());
     wb.Port.SetProgressMax(count - 1);
     LinkProbes probes(wb, links);

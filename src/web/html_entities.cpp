@@ -34,17 +34,19 @@ const std::array<EntityPair, 100> EntityTable{{
 
 namespace {
 
-constexpr std::array<unsigned char, 256> MakeCharMap() {
+constexpr std::array<unsigned char, 256> MakeCharMap(bool controlsToBlank) {
     std::array<unsigned char, 256> map{};
     for (int code = 0; code < 256; ++code) {
-        map[code] = static_cast<unsigned char>((code < 32 || code == 160) ? 32 : code);
+        const bool blank = code == 160 || (controlsToBlank && code < 32);
+        map[code] = static_cast<unsigned char>(blank ? 32 : code);
     }
     return map;
 }
 
 } // namespace
 
-const std::array<unsigned char, 256> EntityCharMap = MakeCharMap();
+const std::array<unsigned char, 256> EntityCharMap = MakeCharMap(true);
+const std::array<unsigned char, 256> AddressCharMap = MakeCharMap(false);
 
 std::string_view FindEntity(std::string_view name) {
     // The names are unique, so a hash lookup finds what a search in table order would; pages

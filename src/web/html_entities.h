@@ -19,6 +19,11 @@ extern const std::array<EntityPair, 100> EntityTable;
 // no-break space become an ordinary blank.
 extern const std::array<unsigned char, 256> EntityCharMap;
 
+// The character a numeric reference inside an address turns into: itself, control codes included
+// (the address rules drop or escape them as a browser does), except the no-break space, which is a
+// blank as in text.
+extern const std::array<unsigned char, 256> AddressCharMap;
+
 // The numeric form of the named entity `name` ("&copy;" gives "&#169;"), or empty when the
 // table does not hold it.
 std::string_view FindEntity(std::string_view name);

@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "web/html_entities.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vestrel {
@@ -67,23 +68,42 @@ int NumericEntityCode(std::string_view entity) {
     return NumberCode(entity.substr(2, entity.size() - 3));
 }
 
-// The attribute text at `pos`: up to the next blank outside double quotes (an unbalanced quote
-// takes the rest). Moves `pos` past it and past the one blank that ended it; runs of blanks give
-// empty attributes.
-std::string_view NextAttribute(std::string_view raw, std::size_t& pos) {
-    const std::size_t begin = pos;
+bool IsAttributeBreak(char c) {
+    return c == ' ' || c == '\n';
+}
+
+// The attribute text at `pos`, into `out`: up to the next blank or line break outside double
+// quotes (an unbalanced quote takes the rest), or up to the quote that closes a value quoted
+// right after its "=", so that `href="x"target=y` holds two attributes. A line break inside
+// quotes is dropped: the lines of a quoted value join with nothing. Moves `pos` past the
+// attribute and past the one blank or line break that ended it; runs of them give empty
+// attributes.
+void NextAttribute(std::string_view raw, std::size_t& pos, std::string& out) {
+    out.clear();
     bool inQuotes = false;
-    while (pos < raw.size() && (raw[pos] != ' ' || inQuotes)) {
-        if (raw[pos] == '"') {
-            inQuotes = !inQuotes;
+    bool quotedValue = false;
+    std::size_t equals = std::string_view::npos; // where the first "=" is in `out`
+    while (pos < raw.size() && (inQuotes || !IsAttributeBreak(raw[pos]))) {
+        const char c = raw[pos++];
+        if (c == '\n') {
+            continue;
         }
+        if (c == '=' && equals == std::string_view::npos) {
+            equals = out.size();
+        }
+        out.push_back(c);
+        if (c != '"') {
+            continue;
+        }
+        if (inQuotes && quotedValue) {
+            break;
+        }
+        quotedValue = !inQuotes && equals != std::string_view::npos && out.size() == equals + 2;
+        inQuotes = !inQuotes;
+    }
+    if (pos < raw.size() && IsAttributeBreak(raw[pos])) {
         ++pos;
     }
-    const std::string_view attribute = raw.substr(begin, pos - begin);
-    if (pos < raw.size()) {
-        ++pos;
-    }
-    return attribute;
 }
 
 } // namespace
@@ -109,16 +129,17 @@ void THTMLTag::SetRaw(const std::string& text) {
     Raw = text;
     Params.clear();
     const std::string_view raw = Raw;
-    // Only code 32 ends the name; a tab stays part of it.
-    const std::size_t blank = raw.find(' ');
+    // Only a blank or a line break ends the name; a tab stays part of it.
+    const std::size_t blank = raw.find_first_of(" \n");
     TagName = AsciiUpper(raw.substr(0, blank));
     if (blank == std::string_view::npos) {
         return;
     }
+    std::string attribute;
     for (std::size_t pos = blank; pos < raw.size();) {
-        const std::string_view attribute = NextAttribute(raw, pos);
+        NextAttribute(raw, pos, attribute);
         if (!attribute.empty()) {
-            Params.emplace_back().SetRaw(std::string(attribute));
+            Params.emplace_back().SetRaw(attribute);
         }
     }
 }
@@ -140,7 +161,7 @@ void THTMLText::SetRaw(const std::string& text) {
     Text = DecodeEntities(collapsed);
 }
 
-std::string DecodeEntities(std::string_view text) {
+std::string DecodeEntities(std::string_view text, const std::array<unsigned char, 256>& charMap) {
     // `out` is the scanned part of the text with its replacements made; the entity under way is
     // always its tail from `start`, since nothing behind the scan position changes while an
     // entity is collected. That keeps the pass linear however long the entities or the runs of
@@ -174,65 +195,155 @@ std::string DecodeEntities(std::string_view text) {
         // The decoded character (and a blank that ended the entity) are behind the scan: a
         // decoded "&" or blank is never taken as markup again.
         out.resize(start);
-        out.push_back(static_cast<char>(EntityCharMap[static_cast<std::size_t>(code)]));
+        out.push_back(static_cast<char>(charMap[static_cast<std::size_t>(code)]));
     }
     return out;
 }
 
 void THTMLParser::Parse() {
+    const ElementSink keep = [this](THTMLElement&& element) {
+        Elements.push_back(std::move(element));
+    };
+    Start();
+    for (std::size_t i = 0; i < SourceLines.size(); ++i) {
+        if (i > 0) {
+            BetweenLines();
+        }
+        Scan(SourceLines[i], keep);
+        EndLine();
+    }
+    Finish(keep);
+}
+
+bool THTMLParser::ParsePage(std::string_view page, const ElementSink& sink,
+                            const KeepGoing& keepGoing) {
+    Start();
+    // The buffers of a long run need not outlive the page.
+    const auto release = [this] {
+        std::string().swap(PendingText);
+        std::string().swap(PendingTag);
+        InTag = false;
+    };
+    std::size_t nextPump = kPumpBytes;
+    // False when the caller wants the parse to end at `at`.
+    const auto goOn = [&](std::size_t at) {
+        if (at < nextPump) {
+            return true;
+        }
+        nextPump = at + kPumpBytes;
+        return !keepGoing || keepGoing();
+    };
+    // Where the next `c` is at or after `from`; the page's size when there is none.
+    const auto next = [page](char c, std::size_t from) {
+        const std::size_t found = page.find(c, from);
+        return found == std::string_view::npos ? page.size() : found;
+    };
+    // The next CR and the next LF, each looked for once: a line ends at the nearer one.
+    std::size_t nextCr = next('\r', 0);
+    std::size_t nextLf = next('\n', 0);
+    for (std::size_t pos = 0; pos < page.size();) {
+        if (nextCr < pos) {
+            nextCr = next('\r', pos);
+        }
+        if (nextLf < pos) {
+            nextLf = next('\n', pos);
+        }
+        std::size_t end = std::min(nextCr, nextLf);
+        if (pos > 0) {
+            BetweenLines();
+        }
+        // A line of many megabytes is scanned in slices, so that the caller is asked in time.
+        for (std::size_t at = pos;;) {
+            if (!goOn(at)) {
+                release();
+                return false;
+            }
+            const std::size_t stop = std::min(end, nextPump);
+            Scan(page.substr(at, stop - at), sink);
+            at = stop;
+            if (at == end) {
+                break;
+            }
+        }
+        EndLine();
+        if (end + 1 < page.size() && page[end] == '\r' && page[end + 1] == '\n') {
+            ++end;
+        }
+        pos = end + 1;
+    }
+    Finish(sink);
+    release();
+    return true;
+}
+
+void THTMLParser::Start() {
     PendingText.clear();
     PendingTag.clear();
     InTag = false;
-    for (const std::string& line : SourceLines) {
-        std::size_t pos = 0;
-        while (pos < line.size()) {
-            std::size_t mark = pos;
-            while (mark < line.size() && line[mark] != '<' && line[mark] != '>') {
-                ++mark;
-            }
-            (InTag ? PendingTag : PendingText).append(line, pos, mark - pos);
-            if (mark == line.size()) {
-                break;
-            }
-            if (line[mark] == '<') {
-                // A "<" inside a tag only disappears; the tag goes on collecting.
-                FlushText();
-                InTag = true;
-            } else {
-                FlushTag();
-            }
-            pos = mark + 1;
+}
+
+void THTMLParser::Scan(std::string_view piece, const ElementSink& sink) {
+    std::size_t pos = 0;
+    while (pos < piece.size()) {
+        std::size_t mark = pos;
+        while (mark < piece.size() && piece[mark] != '<' && piece[mark] != '>') {
+            ++mark;
         }
-        // A tag over several lines has its lines joined with nothing between them.
-        if (!InTag && !PendingText.empty()) {
-            PendingText.push_back('\n');
+        (InTag ? PendingTag : PendingText).append(piece, pos, mark - pos);
+        if (mark == piece.size()) {
+            break;
         }
-    }
-    if (InTag && !PendingTag.empty()) {
-        FlushTag();
-    }
-    if (!InTag && !PendingText.empty()) {
-        FlushText();
+        if (piece[mark] == '<') {
+            // A "<" inside a tag only disappears; the tag goes on collecting.
+            FlushText(sink);
+            InTag = true;
+        } else {
+            FlushTag(sink);
+        }
+        pos = mark + 1;
     }
 }
 
-void THTMLParser::FlushText() {
+void THTMLParser::EndLine() {
+    if (!InTag && !PendingText.empty()) {
+        PendingText.push_back('\n');
+    }
+}
+
+void THTMLParser::BetweenLines() {
+    // A tag over several lines keeps its line breaks: between attributes they separate them like
+    // a blank, inside a quoted value they join its lines with nothing.
+    if (InTag) {
+        PendingTag.push_back('\n');
+    }
+}
+
+void THTMLParser::Finish(const ElementSink& sink) {
+    if (InTag && !PendingTag.empty()) {
+        FlushTag(sink);
+    }
+    if (!InTag && !PendingText.empty()) {
+        FlushText(sink);
+    }
+}
+
+void THTMLParser::FlushText(const ElementSink& sink) {
     if (InTag || PendingText.empty()) {
         return;
     }
     THTMLText text;
     text.SetRaw(PendingText);
     PendingText.clear();
-    Elements.emplace_back(std::move(text));
+    sink(std::move(text));
 }
 
-void THTMLParser::FlushTag() {
+void THTMLParser::FlushTag(const ElementSink& sink) {
     // Also for a ">" outside any tag: an empty tag lands before the text that goes on collecting.
     InTag = false;
     THTMLTag tag;
     tag.SetRaw(PendingTag);
     PendingTag.clear();
-    Elements.emplace_back(std::move(tag));
+    sink(std::move(tag));
 }
 
 } // namespace vestrel

@@ -1,6 +1,11 @@
 // The HTML tokenizer: a page as a flat sequence of tags (with attributes) and text runs.
 #pragma once
 
+#include "web/html_entities.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,7 +25,7 @@ public:
 class THTMLTag {
 public:
     std::string TagName; // upper-cased ("A", "/A", "!--")
-    std::string Raw;
+    std::string Raw;     // a line break inside the tag stays in it as one line feed
     std::vector<THTMLParam> Params;
 
     void SetRaw(const std::string& text);
@@ -38,22 +43,40 @@ using THTMLElement = std::variant<THTMLTag, THTMLText>;
 
 class THTMLParser {
 public:
+    // Where a streamed parse hands each element as soon as it is made.
+    using ElementSink = std::function<void(THTMLElement&&)>;
+    // Asked after every kPumpBytes of a page: false ends the parse where it is.
+    using KeepGoing = std::function<bool()>;
+    static constexpr std::size_t kPumpBytes = std::size_t(2) << 20;
+
     std::vector<std::string> SourceLines;
     std::vector<THTMLElement> Elements;
 
     // Appends the elements of SourceLines to Elements (which it does not clear).
     void Parse();
 
+    // The elements of a whole page, its lines ended by CR, LF or CR LF, handed to `sink` one by
+    // one instead of kept: what Parse would give for the page's lines, in the same order.
+    // SourceLines and Elements are not touched. False when `keepGoing` ended it early.
+    bool ParsePage(std::string_view page, const ElementSink& sink, const KeepGoing& keepGoing = {});
+
 private:
-    void FlushText();
-    void FlushTag();
+    void Start();
+    void Scan(std::string_view piece, const ElementSink& sink);
+    void EndLine();
+    void BetweenLines();
+    void Finish(const ElementSink& sink);
+    void FlushText(const ElementSink& sink);
+    void FlushTag(const ElementSink& sink);
 
     std::string PendingText;
     std::string PendingTag;
     bool InTag = false;
 };
 
-// The entity pass of a text run: named entities of the table and small numeric references.
-std::string DecodeEntities(std::string_view text);
+// The entity pass of a text run: named entities of the table and small numeric references, each
+// code turned into the character `charMap` gives for it.
+std::string DecodeEntities(std::string_view text,
+                           const std::array<unsigned char, 256>& charMap = EntityCharMap);
 
 } // namespace vestrel

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -49,6 +50,66 @@ int32_t HexValue(std::string_view text) {
         value = value * 16 + static_cast<uint32_t>(digit);
     }
     return static_cast<int32_t>(value);
+}
+
+// Whether the escape of `code` may be decoded in a link without changing what it addresses.
+// Reserved characters delimit or carry data ("%26" inside a query value is not "&"), "%25" would
+// start a new escape, a browser reads a bare "\" as "/", and control bytes never stand bare in an
+// address. Blanks, 8-bit bytes and the other printable characters are sent escaped again.
+bool DecodableInLink(unsigned char code) {
+    if (code < 32 || code == 127) {
+        return false;
+    }
+    if (code >= 128) {
+        return true;
+    }
+    return std::string_view(":/?#[]@!$&'()*+,;=%\\").find(static_cast<char>(code)) ==
+           std::string_view::npos;
+}
+
+// The code of the escape at `at` ("%" and two hexadecimal digits of either case), or -1.
+int EscapeAt(std::string_view text, size_t at) {
+    if (at + 2 >= text.size() || text[at] != '%') {
+        return -1;
+    }
+    const int high = HexDigit(AsciiUpper(text[at + 1]));
+    const int low = HexDigit(AsciiUpper(text[at + 2]));
+    return (high < 0 || low < 0) ? -1 : high * 16 + low;
+}
+
+// Whether decoding `code` behind `out` would make a new escape of a "%" left as written there
+// ("%%41", "%4%31"): such a digit stays escaped.
+bool CompletesEscape(std::string_view out, int code) {
+    if (HexDigit(AsciiUpper(static_cast<char>(code))) < 0) {
+        return false;
+    }
+    const size_t n = out.size();
+    return (n >= 1 && out[n - 1] == '%') || (n >= 2 && out[n - 2] == '%');
+}
+
+// Blanks around an address, written or escaped: the span of the link between them.
+std::pair<size_t, size_t> InnerSpan(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last) {
+        if (text[first] == ' ') {
+            ++first;
+        } else if (EscapeAt(text, first) == ' ') {
+            first += 3;
+        } else {
+            break;
+        }
+    }
+    while (last > first) {
+        if (text[last - 1] == ' ') {
+            --last;
+        } else if (last >= first + 3 && EscapeAt(text, last - 3) == ' ') {
+            last -= 3;
+        } else {
+            break;
+        }
+    }
+    return {first, last};
 }
 
 // The text from 1-based position `start`, at most `count` characters; a start below 1 counts as 1.
@@ -158,6 +219,46 @@ std::string UrlDecode(const std::string& text) {
             i += 2;
         } else if (c == '+') {
             out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UrlDecodeLink(std::string_view link) {
+    // An escaped blank at either end would be dropped with the blanks around the address once
+    // decoded: those stay escaped.
+    const auto [first, last] = InnerSpan(link);
+    std::string out(link.substr(0, first));
+    out.reserve(link.size());
+    for (size_t i = first; i < last; ++i) {
+        const int code = i + 2 < last ? EscapeAt(link, i) : -1;
+        if (code >= 0 && DecodableInLink(static_cast<unsigned char>(code)) &&
+            !CompletesEscape(out, code)) {
+            out += static_cast<char>(code);
+            i += 2;
+        } else {
+            out += link[i];
+        }
+    }
+    out += link.substr(last);
+    return out;
+}
+
+std::string AddressWithoutControls(std::string_view address) {
+    address = Trimmed(address);
+    std::string out;
+    out.reserve(address.size());
+    for (const char c : address) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        if (code < 32 || code == 127) {
+            out += '%';
+            out += kHexDigits[code >> 4];
+            out += kHexDigits[code & 0x0F];
         } else {
             out += c;
         }

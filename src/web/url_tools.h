@@ -14,6 +14,15 @@ struct UrlParts {
 
 std::string UrlEncode(const std::string& text, bool blankAsPlus);
 std::string UrlDecode(const std::string& text);
+// A harvested link with the escapes decoded that cannot change what it addresses: those of blanks
+// inside the link, of bytes 128-255, of letters, digits and the printable characters a request
+// escapes again. Escapes of reserved characters, of "%" and "\", of control bytes and of blanks
+// at either end stay as written, and so do malformed ones; "+" stays "+".
+std::string UrlDecodeLink(std::string_view link);
+// An address as a browser reads it: blanks and control bytes at either end dropped, tab, CR and
+// LF inside dropped, every other control byte and DEL percent-encoded. No address of a row holds
+// a byte below 32 or 127.
+std::string AddressWithoutControls(std::string_view address);
 int32_t HexToInt(const std::string& text);
 // The text from `start`, at most `count` characters, trimmed of characters of code 32 or less.
 std::string CopyTrimmed(const std::string& text, int start, int count);

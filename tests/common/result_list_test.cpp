@@ -1,6 +1,7 @@
 #include "common/result_list.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vestrel {
 namespace {
@@ -76,6 +77,68 @@ TEST(ResultListTest, ObserversHearEveryChangeInOrder) {
                                         "after-insert", "changed 1", "before-remove 0-0",
                                         "after-remove", "before-reset", "after-reset"}));
     EXPECT_EQ(list.At(0), Row("c"));
+}
+
+TEST(ResultListTest, AppendRowsAddsTheBlockInOrderWithOneNotice) {
+    ResultList list;
+    RecordingObserver observer;
+    list.AddObserver(&observer);
+    list.AppendRows({Row("a"), Row("B")});
+    list.AppendRows({});
+    list.AppendRows({Row("c"), Row("d"), Row("a")});
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"before-insert 0-1", "after-insert",
+                                                         "before-insert 2-4", "after-insert"}));
+    ASSERT_EQ(list.Count(), 5u);
+    EXPECT_EQ(list.At(1).Url, "B");
+    EXPECT_EQ(list.At(4).Url, "a");
+    EXPECT_TRUE(list.ContainsUrlIgnoringCase("b"));
+    EXPECT_TRUE(list.ContainsUrlIgnoringCase("D"));
+    EXPECT_FALSE(list.ContainsUrlIgnoringCase("e"));
+    list.Remove(0);
+    EXPECT_TRUE(list.ContainsUrlIgnoringCase("A")); // the last row still holds it
+}
+
+// Appends, removals anywhere, rewrites and clears, with addresses that differ only in letter
+// case or length: the duplicate test must answer as a scan of every row would.
+TEST(ResultListTest, DuplicateTestAgreesWithAScanOfTheRows) {
+    auto lower = [](std::string s) {
+        for (char& c : s) {
+            if (c >= 'A' && c <= 'Z') {
+                c = char(c - 'A' + 'a');
+            }
+        }
+        return s;
+    };
+    std::mt19937 random(3);
+    auto address = [&random] {
+        std::string url = "http://";
+        const size_t length = random() % 4;
+        for (size_t k = 0; k < length; ++k) {
+            url += "aAbB"[random() % 4];
+        }
+        return url;
+    };
+    ResultList list;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = random() % 20;
+        if (what < 8) {
+            list.Append(Row(address()));
+        } else if (what < 10) {
+            list.AppendRows({Row(address()), Row(address()), Row(address())});
+        } else if (what < 16) {
+            list.Remove(list.Empty() ? 0 : random() % list.Count());
+        } else if (what < 19) {
+            list.SetUrl(list.Empty() ? 0 : random() % list.Count(), address());
+        } else if (random() % 10 == 0) {
+            list.Clear();
+        }
+        const std::string probe = address();
+        bool listed = false;
+        for (const ResultRow& row : list.Rows()) {
+            listed = listed || lower(row.Url) == lower(probe);
+        }
+        ASSERT_EQ(list.ContainsUrlIgnoringCase(probe), listed) << step << " " << probe;
+    }
 }
 
 TEST(ResultListTest, StatusChangeSetsTextAndPicture) {

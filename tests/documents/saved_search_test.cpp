@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace vestrel {
 namespace {
@@ -304,9 +305,92 @@ TEST_F(SearchFileTest, ReadsEveryRowWhateverLineSixSaysAndSkipsBlankLines) {
     }
 }
 
-TEST_F(SearchFileTest, MissingFileFailsToOpen) {
-    EXPECT_THROW(ReadSearchFile(PathOf("none.vsrk")), FileOpenError);
+TEST_F(SearchFileTest, MissingFileOrAFolderFailsToOpenWithThePath) {
+    std::filesystem::create_directory(PathOf("folder.vsrk"));
+    for (const std::string name : {"none.vsrk", "folder.vsrk"}) {
+        try {
+            ReadSearchFile(PathOf(name));
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const FileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + PathOf(name));
+        }
+    }
 }
+
+TEST_F(SearchFileTest, FileOverTheLimitFailsWithItsSize) {
+    const std::string path = PathOf("huge.vsrk");
+    WriteBytes(path, "");
+    // Sparse: it takes no room on the disk, and the reader must refuse it before reading.
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kSearchFileLimit) + 1), 0);
+    try {
+        ReadSearchFile(path);
+        FAIL() << "no error";
+    } catch (const FileTooLargeError& e) {
+        EXPECT_EQ(std::string(e.what()), "The saved search " + path + " is larger than 256 MB");
+    }
+}
+
+// ---- reading in blocks -----------------------------------------------------------------------
+
+// A saved search whose line break `lineBreak` begins `at` bytes into the file, after a row line
+// padded to reach it, with `rest` after the break.
+std::string FileWithBreakAt(size_t at, const std::string& lineBreak, const std::string& rest) {
+    std::string text = "kw\r\nfile\r\nSingleFalse\r\nWholeTrue\r\nAutoVFalse\r\n0\r\n";
+    text += "A@p@http://a/";
+    text.resize(at - 2, 'x');
+    text += "@S" + lineBreak + rest;
+    return text;
+}
+
+struct BlockCase {
+    std::string name;
+    std::string bytes;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BlockReadingTest : public testing::TestWithParam<BlockCase> {
+protected:
+    test::TempDir dir_;
+};
+
+// Reading the file block by block gives what splitting the whole file into lines gives.
+TEST_P(BlockReadingTest, ReadsWhatTheWholeFileSplitIntoLinesHolds) {
+    const std::string path = dir_.File("b.vsrk");
+    WriteBytes(path, GetParam().bytes);
+    const SearchFileReading expected = ParseSearchFileLines(SplitLines(GetParam().bytes), path);
+    ASSERT_FALSE(expected.Document.Rows.empty());
+    const SearchFileReading read = ReadSearchFile(path);
+    EXPECT_EQ(read.ErrorMessage, expected.ErrorMessage);
+    EXPECT_EQ(read.HeaderLinesRead, expected.HeaderLinesRead);
+    EXPECT_EQ(read.Document.Rows.size(), expected.Document.Rows.size());
+    EXPECT_TRUE(read.Document == expected.Document);
+}
+
+const size_t kBlock = kSearchFileReadBlock;
+const std::string kNext = "B@q@http://b/@T\r\nC@r@http://c/@U";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, BlockReadingTest,
+    testing::Values(
+        BlockCase{"CrLfAcrossTheBlocks", FileWithBreakAt(kBlock - 1, "\r\n", kNext)},
+        BlockCase{"CrLfEndsTheBlock", FileWithBreakAt(kBlock - 2, "\r\n", kNext)},
+        BlockCase{"CrLfOpensTheBlock", FileWithBreakAt(kBlock, "\r\n", kNext)},
+        BlockCase{"CrEndsTheBlockAlone", FileWithBreakAt(kBlock - 1, "\r", kNext)},
+        BlockCase{"CrThenCrLfAcross", FileWithBreakAt(kBlock - 1, "\r\r\n", kNext)},
+        BlockCase{"CrLfThenCrAcross", FileWithBreakAt(kBlock - 2, "\r\n\r", "\n" + kNext)},
+        BlockCase{"LfEndsTheBlock", FileWithBreakAt(kBlock - 1, "\n", kNext)},
+        BlockCase{"EmptyLinesAcross", FileWithBreakAt(kBlock - 1, "\r\n\r\n\n\r", kNext)},
+        BlockCase{"LastLineWithoutBreakFillsTheBlock", FileWithBreakAt(kBlock, "", "")},
+        BlockCase{"LastLineWithoutBreakOneByteOver", FileWithBreakAt(kBlock + 1, "", "")},
+        BlockCase{"FileEndsInCrAtTheBlockEnd", FileWithBreakAt(kBlock - 1, "\r", "")},
+        BlockCase{"LineOverSeveralBlocks", FileWithBreakAt(kBlock * 5 / 2, "\r\n", kNext)},
+        BlockCase{"LineOverSeveralBlocksLast", FileWithBreakAt(kBlock * 5 / 2, "", "")},
+        BlockCase{"ShortRowLineAfterTheBlock",
+                  FileWithBreakAt(kBlock - 1, "\r\n", "B@q@http://b/@T\r\nbad@row\r\n" + kNext)}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 // ---- short files and short rows --------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vestrel {
 namespace {
@@ -103,6 +105,31 @@ TEST_F(ExclusionFileTest, AppendedEntryExcludesFromTheNextAddress) {
     EXPECT_TRUE(filter.IsAllowed("http://h.x/page"));
     AppendExclusion(path_, "h.x");
     EXPECT_FALSE(filter.IsAllowed("http://h.x/page"));
+}
+
+// Neither the editor's load nor the Exclude command takes a file over the limit, and the file
+// stays as it was.
+TEST_F(ExclusionFileTest, ReadersRefuseAFileOverTheLimitWithItsSize) {
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } readers[] = {{"load", [this] { LoadExclusions(path_); }},
+                   {"append", [this] { AppendExclusion(path_, "h.x"); }}};
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        WriteBytes(path_, "");
+        ASSERT_EQ(::truncate(path_.c_str(), off_t(kExclusionListLimit) + 1), 0);
+        try {
+            reader.read();
+            ADD_FAILURE() << "no error";
+        } catch (const FileTooLargeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The exclusion list " + path_ + " is larger than 64 MB");
+        }
+        EXPECT_EQ(std::filesystem::file_size(path_), kExclusionListLimit + 1);
+    }
+    ASSERT_EQ(::truncate(path_.c_str(), off_t(kExclusionListLimit)), 0);
+    EXPECT_EQ(LoadExclusions(path_), Lines{std::string(kExclusionListLimit, '\0')});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "exclusions/exclusion_file.h"
 #include "exclusions/exclusion_filter.h"
 #include "support/temp_dir.h"
 
@@ -163,6 +164,32 @@ TEST(ExclusionFilter, UnreadableFileThrows) {
     ::chmod(path.c_str(), 0);
     ExclusionFilter filter(path);
     EXPECT_THROW(filter.IsAllowed("http://h.x/"), FileOpenError);
+}
+
+// A file of `size` NUL bytes that takes no room on the disk.
+void WriteSparseFile(const std::string& path, off_t size) {
+    WriteBytes(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST(ExclusionFilter, FileOverTheLimitFailsWithItsSizeEveryTime) {
+    test::TempDir dir;
+    const std::string path = dir.File("exclude.lst");
+    WriteSparseFile(path, off_t(kExclusionListLimit) + 1);
+    ExclusionFilter filter(path);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            filter.IsAllowed("http://h.x/");
+            FAIL() << "no error";
+        } catch (const FileTooLargeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The exclusion list " + path + " is larger than 64 MB");
+        }
+    }
+    // Cut back to the limit, the file is read again and counts.
+    WriteSparseFile(path, off_t(kExclusionListLimit));
+    EXPECT_TRUE(filter.IsAllowed("http://h.x/"));
+    EXPECT_FALSE(filter.IsAllowed(std::string(kExclusionListLimit, '\0')));
 }
 
 class ExclusionFilterChange : public testing::Test {

@@ -2,6 +2,7 @@
 #include "harvest_fixture.h"
 #include "search/harvest.h"
 #include "search/link_admission.h"
+#include "search/search_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ class ExtractLinksTest : public ::testing::Test, public WorkbenchFixture {
 protected:
     std::vector<std::string> Harvest(const std::string& page, const std::string& base) {
         wb->EngineBaseUrl = base;
-        return ExtractLinks(*wb, WriteFile("page.html", page));
+        return Texts(ExtractLinks(*wb, WriteFile("page.html", page)));
     }
 };
 
@@ -62,6 +63,27 @@ TEST_F(ExtractLinksTest, JoinsEachKindOfValue) {
         {R"(href="&#104;ttps://a.y/")", "http://h.x", "https://a.y/"},
         {R"(href="&#39;/d&#39;")", "http://h.x", "'http://h.x/d'"},
         {R"(href="/a&nbsp;b")", "http://h.x", "http://h.x/a b"},
+        // Blanks around the value are dropped before it is classified, also inside apostrophes.
+        {R"(href=" http://a.y/p ")", "http://h.x", "http://a.y/p"},
+        {R"(href="  /d/p.html  ")", "http://h.x", "http://h.x/d/p.html"},
+        {R"(href=" //a.y/p")", "https://h.x", "https://a.y/p"},
+        {R"(href="' https://a.y/p '")", "http://h.x", "'https://a.y/p'"},
+        {R"(href="%27 /d %27")", "http://h.x", "%27http://h.x/d%27"},
+        {R"(href="&#32;/d&nbsp;")", "http://h.x", "http://h.x/d"},
+        // Tab, CR and LF are dropped wherever they stand, as a browser drops them; other
+        // control bytes and DEL are escaped. No entry holds a control byte.
+        {R"(href="/a&#13;&#10;b")", "http://h.x", "http://h.x/ab"},
+        {R"(href="/a&#9;b&#x0A;")", "http://h.x", "http://h.x/ab"},
+        {"href=\"/a\tb\"", "http://h.x", "http://h.x/ab"},
+        {R"(href="ht&#10;tps://a.y/")", "http://h.x", "https://a.y/"},
+        {R"(href="&#10;https://a.y/&#13;")", "http://h.x", "https://a.y/"},
+        {R"(href="/a&#1;b&#127;c&#0;")", "http://h.x", "http://h.x/a%01b%7Fc"},
+        {"href=\"/a\x01\x7F\"", "http://h.x", "http://h.x/a%01%7F"},
+        // Escapes are left for admission to judge.
+        {R"(href="/l/?u=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2")", "http://h.x",
+         "http://h.x/l/?u=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2"},
+        {R"(href="/wiki/C++")", "http://h.x", "http://h.x/wiki/C++"},
+        {R"(href="/a%0D%0Ab%20c")", "http://h.x", "http://h.x/a%0D%0Ab%20c"},
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.href + " on " + c.base);
@@ -88,7 +110,11 @@ TEST_F(ExtractLinksTest, OneEntryPerATag) {
          {"", "", "http://h.x/1", "http://h.x/1", "http://h.x/1", "http://h.x/3"}},
         {"an empty HREF adds nothing and the page goes on",
          "<a href=/1><a href=/2><a href=\"\"><a href=/4><a href=''>",
-         {"http://h.x/1", "http://h.x/2", "http://h.x/4", "'http://h.x/'"}},
+         {"http://h.x/1", "http://h.x/2", "http://h.x/4"}},
+        {"quotes around nothing, blanks or control bytes are empty too",
+         "<a href=/1><a href=\"''\"><a href=%27%27><a href=\"' '\"><a href=\"  \">"
+         "<a href=\"&#9;&#10;\"><a href=\"'\"><a href=%27><a>",
+         {"http://h.x/1", "http://h.x/1"}},
         {"after an empty HREF a tag without one repeats the last link",
          "<a href=/1><a href=\"\"><a title=t>",
          {"http://h.x/1", "http://h.x/1"}},
@@ -101,6 +127,18 @@ TEST_F(ExtractLinksTest, OneEntryPerATag) {
         {"two HREFs give one entry, from the last",
          "<a href=/1 href=/2><a>",
          {"http://h.x/2", "http://h.x/2"}},
+        {"a tag over several lines: a line break separates attributes like a blank",
+         "<a href=/0><a href=\"/one\"\nclass=\"r\">one</a>\r\n<a class=\"r\"\r\nhref=\"/two\">"
+         "<a\nhref=/three\n>\n<a\r\n\r\nid=x><a\nhref\n=\n/four>",
+         {"http://h.x/0", "http://h.x/one", "http://h.x/two", "http://h.x/three",
+          "http://h.x/three"}},
+        {"a quoted value over several lines joins its lines with nothing",
+         "<a href=\"http://a.y/lo\nng/pa\r\nth\"\nclass=r><a href=\"/x\r\n\">",
+         {"http://a.y/long/path", "http://h.x/x"}},
+        {"a value's closing quote ends the attribute without a blank behind it",
+         "<a href=\"/x\"target=\"_blank\"><a class=\"r\"href=\"/y\"><a href=\"\"title=\"t\">"
+         "<a href=\"/z\"href=\"/w\">",
+         {"http://h.x/x", "http://h.x/y", "http://h.x/w"}},
         {"links on several lines, in page order",
          "<ul>\r\n<li><a href=\"https://a.y/1\">one</a>\n<li><a href=/2\n>two</a>\r<li><a "
          "href=//b.z/3>",
@@ -110,6 +148,48 @@ TEST_F(ExtractLinksTest, OneEntryPerATag) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Harvest(c.page, "http://h.x"), c.entries);
     }
+}
+
+// A page of a few pump intervals: one "A" tag per line.
+std::string LongPage(size_t* tagCount = nullptr) {
+    std::string page;
+    size_t n = 0;
+    for (; page.size() < 3 * THTMLParser::kPumpBytes; ++n) {
+        page += "<a href=/" + std::to_string(n) + ">\n";
+    }
+    if (tagCount != nullptr) {
+        *tagCount = n;
+    }
+    return page;
+}
+
+TEST_F(ExtractLinksTest, ALongPageLetsTheWindowProcessMessages) {
+    size_t tags = 0;
+    const std::string page = LongPage(&tags);
+    const std::vector<std::string> links = Harvest(page, "http://h.x");
+    EXPECT_EQ(links.size(), tags);
+    EXPECT_EQ(links.back(), "http://h.x/" + std::to_string(tags - 1));
+    EXPECT_GE(port.CountOf(PortCall::ProcessMessages), 2u);
+    // A short page is harvested in one go.
+    port.ClearCalls();
+    Harvest("<a href=/1>", "http://h.x");
+    EXPECT_EQ(port.CountOf(PortCall::ProcessMessages), 0u);
+}
+
+TEST_F(ExtractLinksTest, StopDuringAHarvestEndsItWithTheLinksReadSoFar) {
+    size_t tags = 0;
+    const std::string page = LongPage(&tags);
+    port.OnProcessMessages(1, [&] { btnStopClick(*wb); });
+    const std::vector<std::string> links = Harvest(page, "http://h.x");
+    EXPECT_TRUE(wb->StopRequested);
+    ASSERT_FALSE(links.empty());
+    EXPECT_LT(links.size(), tags / 2);
+    for (size_t n = 0; n < links.size(); ++n) {
+        EXPECT_EQ(links[n], "http://h.x/" + std::to_string(n));
+    }
+    // The next harvest starts afresh.
+    wb->StopRequested = false;
+    EXPECT_EQ(Harvest("<a href=/x>", "http://h.x"), std::vector<std::string>{"http://h.x/x"});
 }
 
 TEST_F(ExtractLinksTest, EachPageReplacesTheLastOnesElements) {

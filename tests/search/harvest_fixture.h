@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/line_file.h"
+#include "search/harvest.h"
 #include "search/workbench.h"
 #include "support/recording_port.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,15 @@
 #include <vector>
 
 namespace vestrel::test {
+
+// The entries of a page's link list as texts.
+inline std::vector<std::string> Texts(const LinkList& links) {
+    std::vector<std::string> texts;
+    for (size_t n = 0; n < links.size(); ++n) {
+        texts.emplace_back(links[n]);
+    }
+    return texts;
+}
 
 class WorkbenchFixture {
 public:

@@ -1,6 +1,7 @@
 // Admission of single links, and the redirect handler that rewrites one chosen row.
 #include "harvest_fixture.h"
 #include "search/link_admission.h"
+#include "support/capture_server.h"
 #include "support/test_server.h"
 
 #include <chrono>
@@ -40,16 +41,120 @@ TEST_F(LinkAdmissionTest, AnExcludedLinkIsShownButNotProbedOrKept) {
 }
 
 TEST_F(LinkAdmissionTest, AnAdmittedRowIsPendingWithTheRunsCaptionAndPhrase) {
-    EXPECT_TRUE(AdmitLink(*wb, server.Url("/a+b%41"), 7, "Engine", "two words"));
+    EXPECT_TRUE(AdmitLink(*wb, server.Url("/a+b%41%20c"), 7, "Engine", "two words"));
     ASSERT_EQ(wb->Results.Count(), 1u);
     EXPECT_EQ(wb->Results.At(0),
-              (ResultRow{"Engine", "two words", server.Url("/a bA"), "Pending", kImagePending}));
+              (ResultRow{"Engine", "two words", server.Url("/a+bA c"), "Pending", kImagePending}));
     EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Checking Redirect... Item(7)", "",
-                                                            "Adding " + server.Url("/a bA")}));
+                                                            "Adding " + server.Url("/a+bA c")}));
     // Listed already, in another letter case: no row, status left as the probe left it.
-    EXPECT_FALSE(AdmitLink(*wb, server.Url("/A BA"), 8, "Other", "p"));
+    EXPECT_FALSE(AdmitLink(*wb, server.Url("/A+BA C"), 8, "Other", "p"));
     EXPECT_EQ(wb->Results.Count(), 1u);
     EXPECT_EQ(port.StatusText(), "");
+}
+
+struct AddressCase {
+    std::string text; // the harvested link
+    std::string row;  // the address it is admitted with
+};
+
+// Exactly one apostrophe, written or escaped, comes off each end; the escapes that carry meaning
+// stay; no control byte reaches a row.
+TEST(AdmittedAddressTest, StripsOneQuoteAtEachEndDecodesSafelyAndDropsControls) {
+    const AddressCase cases[] = {
+        {"'http://a.y/p'", "http://a.y/p"},
+        {"%27http://a.y/p%27", "http://a.y/p"},
+        {"'http://a.y/p%27", "http://a.y/p"},
+        {"%27http://a.y/p'", "http://a.y/p"},
+        {"''http://a.y/p''", "'http://a.y/p'"},
+        {"%27%27http://a.y/p%27%27", "%27http://a.y/p%27"},
+        {"'%27http://a.y/p%27'", "%27http://a.y/p%27"},
+        {"%27'http://a.y/p'%27", "'http://a.y/p'"},
+        {"'http://a.y/p", "http://a.y/p"},
+        {"http://a.y/p'", "http://a.y/p"},
+        {"http://h.x/'/d'", "http://h.x/'/d"},
+        {"http://h.x/it's", "http://h.x/it's"},
+        {"http://h.x/a%27s", "http://h.x/a%27s"},
+        {"%2527http://a.y/p%2527", "%2527http://a.y/p%2527"},
+        {"'", ""},
+        {"%27", ""},
+        {"''", ""},
+        {"%27%27", ""},
+        {"", ""},
+        // Escapes: only those that cannot change the address are decoded.
+        {"http://h.x/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2",
+         "http://h.x/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2"},
+        {"http://h.x/wiki/C++", "http://h.x/wiki/C++"},
+        {"http://h.x/?x=50%25off", "http://h.x/?x=50%25off"},
+        {"http://h.x/a%20b/%E4%BD%99", "http://h.x/a b/\xE4\xBD\x99"},
+        {"'http://h.x/p%20'", "http://h.x/p%20"},
+        // Control bytes: escaped ones stay escaped, written ones as a browser reads them.
+        {"http://h.x/a%0D%0Ab", "http://h.x/a%0D%0Ab"},
+        {"http://h.x/a\r\nb\tc", "http://h.x/abc"},
+        {"http://h.x/a\x01"
+         "b\x7F",
+         "http://h.x/a%01b%7F"},
+        {" 'http://h.x/p' ", "http://h.x/p"},
+        {"' http://h.x/p\t'", "http://h.x/p"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AdmittedAddress(c.text), c.row);
+    }
+}
+
+// What the row holds is what the probe asked for: the engine's escapes reach the server intact.
+TEST_F(LinkAdmissionTest, TheProbeAndTheRowKeepTheLinksMeaning) {
+    const struct {
+        std::string path;   // harvested, behind the server's base
+        std::string row;    // the row's address, behind the base
+        std::string target; // the request line's target
+    } cases[] = {
+        {"/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2",
+         "/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2",
+         "/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2"},
+        {"/wiki/C++", "/wiki/C++", "/wiki/C++"},
+        {"/?x=50%25off", "/?x=50%25off", "/?x=50%25off"},
+        {"/a%20b", "/a b", "/a%20b"},
+        {"/%E4%BD%99", "/\xE4\xBD\x99", "/%E4%BD%99"},
+        {"/a%2Fb", "/a%2Fb", "/a%2Fb"},
+        {"/a%0D%0Ab", "/a%0D%0Ab", "/a%0D%0Ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.ClearRequests();
+        wb->Results.Clear();
+        EXPECT_TRUE(AdmitLink(*wb, server.Url(c.path), 0, "E", "p"));
+        ASSERT_EQ(wb->Results.Count(), 1u);
+        EXPECT_EQ(wb->Results.At(0).Url, server.Url(c.row));
+        const std::vector<SeenRequest> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, c.target);
+    }
+}
+
+// A Location header with control bytes in it.
+const std::string kControlRedirect = "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/a\x01"
+                                     "b\tc\x7F\r\n"
+                                     "Content-Length: 0\r\n\r\n";
+
+// A redirect to such an address fails the probe: the link stays as harvested.
+TEST_F(LinkAdmissionTest, ARedirectToAnAddressWithControlBytesLeavesTheLinkAsHarvested) {
+    CaptureServer redirecting(kControlRedirect);
+    EXPECT_TRUE(AdmitLink(*wb, redirecting.BaseUrl() + "/old", 0, "E", "p"));
+    ASSERT_EQ(wb->Results.Count(), 1u);
+    EXPECT_EQ(wb->Results.At(0).Url, redirecting.BaseUrl() + "/old");
+    EXPECT_EQ(redirecting.Requests().size(), 1u);
+}
+
+// Nor does the redirect handler see it: the row under verification keeps its address.
+TEST_F(LinkAdmissionTest, TheRedirectHandlerNeverSeesAnAddressWithControlBytes) {
+    CaptureServer redirecting(kControlRedirect);
+    wb->Results.Append(ResultRow{"E", "p", "http://r.x/", "Pending", kImagePending});
+    wb->RedirectRow = 0;
+    wb->get2.URL = redirecting.BaseUrl() + "/old";
+    EXPECT_THROW(wb->get2.Head(), HttpError);
+    EXPECT_EQ(wb->Results.At(0).Url, "http://r.x/");
 }
 
 TEST_F(LinkAdmissionTest, ARedirectDuringAdmissionRewritesNoRow) {
@@ -125,9 +230,9 @@ TEST_F(LinkAdmissionTest, AnAdmissionAfterStopSendsNoProbe) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-// Decoding can put control bytes into a link; a row's address never holds one (a CR would split
-// its line in a saved search). Inside the address they become escapes, which is also what the
-// probe sends; around it they are dropped, as the probe drops them.
+// A row's address never holds a control byte (a CR would split its line in a saved search):
+// escapes of control bytes stay escapes, in the row and in the probe; a cut-off escape stays as
+// written rather than turning into a zero byte.
 TEST_F(LinkAdmissionTest, AnAdmittedAddressHoldsNoControlByte) {
     struct Case {
         const char* what;
@@ -139,8 +244,8 @@ TEST_F(LinkAdmissionTest, AnAdmittedAddressHoldsNoControlByte) {
         {"an encoded CR", "/a%0Db", "/a%0Db", "/a%0Db"},
         {"an encoded LF and tab", "/c%0Ad%09e", "/c%0Ad%09e", "/c%0Ad%09e"},
         {"DEL", "/f%7Fg", "/f%7Fg", "/f%7Fg"},
-        {"a cut-off escape at the end", "/h?off=50%", "/h?off=50", "/h?off=50"},
-        {"controls around the address", "/i%0D%0A", "/i", "/i"},
+        {"a cut-off escape at the end", "/h?off=50%", "/h?off=50%", "/h?off=50%"},
+        {"escaped controls at the end", "/i%0D%0A", "/i%0D%0A", "/i%0D%0A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,8 +256,8 @@ TEST_F(LinkAdmissionTest, AnAdmittedAddressHoldsNoControlByte) {
         EXPECT_EQ(server.Requests()[0].target, c.target);
     }
     EXPECT_EQ(wb->Results.Count(), std::size(cases));
-    // Leading controls before the address, too.
-    EXPECT_TRUE(AdmitLink(*wb, "%09" + server.Url("/j"), 0, "E", "p"));
+    // Raw controls around the address are dropped, as a browser drops them.
+    EXPECT_TRUE(AdmitLink(*wb, "\t" + server.Url("/j") + "\r\n", 0, "E", "p"));
     EXPECT_EQ(wb->Results.Rows().back().Url, server.Url("/j"));
 }
 

@@ -327,6 +327,43 @@ TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
     EXPECT_TRUE(Completed());
 }
 
+TEST_F(SearchRunTest, StopDuringALongHarvestEndsTheRunAfterAtMostOneMoreRow) {
+    std::vector<std::string> hrefs;
+    for (size_t n = 0; hrefs.size() * 36 < 3 * THTMLParser::kPumpBytes; ++n) {
+        hrefs.push_back("/l" + std::to_string(n));
+    }
+    server.Get("/big-serp", TestServer::Text(Page(hrefs)));
+    server.Get("/serp2", TestServer::Text(Page({"/other"})));
+    WriteEngines({EngineLine("Big", "/big-serp"), EngineLine("Next", "/serp2")});
+    WriteExclusions({});
+    size_t probesBeforeStop = 1;
+    // Pressed while the page is taken apart: after its download, before any probe.
+    port.When(
+        [&](const PortCall& c) {
+            return c.kind == PortCall::ProcessMessages &&
+                   port.StatusText().starts_with("Finished Downloading");
+        },
+        [&] {
+            probesBeforeStop = Requested("HEAD").size();
+            btnStopClick(*wb);
+        });
+
+    Go();
+    EXPECT_EQ(probesBeforeStop, 0u);
+    // The harvest ended early: the link loop counted only the links read before the Stop.
+    const std::vector<PortCall> maxima = port.CallsOf(PortCall::ProgressMax);
+    ASSERT_GE(maxima.size(), 2u);
+    EXPECT_GT(maxima[1].value, 0);
+    EXPECT_LT(size_t(maxima[1].value), hrefs.size() / 2);
+    // The links read so far are admitted as after a download that Stop cut short: one more row,
+    // and no probe after Stop.
+    EXPECT_EQ(RowUrls(), Urls({"/l0"}));
+    EXPECT_TRUE(Requested("HEAD").empty());
+    EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/big-serp"});
+    EXPECT_EQ(CacheFileCount(), 0u);
+    EXPECT_TRUE(Completed());
+}
+
 struct StopInLoopCase {
     const char* what;
     bool insideProbe; // pressed while the probe of link 1 waits, or just before it

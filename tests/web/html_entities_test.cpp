@@ -75,6 +75,17 @@ TEST(EntityCharMapTest, ControlsAndNoBreakSpaceBecomeBlanks) {
     }
 }
 
+// In an address a reference means its own code; only the no-break space is read as in text.
+TEST(EntityCharMapTest, AnAddressKeepsControlCodesForTheAddressRules) {
+    for (int code = 0; code < 256; ++code) {
+        const int mapped = code == 160 ? 32 : code;
+        EXPECT_EQ(AddressCharMap[static_cast<std::size_t>(code)], mapped) << code;
+    }
+    EXPECT_EQ(DecodeEntities("/a&#13;&#10;b&#9;&#127;&nbsp;&amp;", AddressCharMap),
+              "/a\r\nb\t\x7F &");
+    EXPECT_EQ(DecodeEntities("/a&#13;&#10;b&#9;&#127;&nbsp;&amp;"), "/a  b \x7F &");
+}
+
 struct DecodeCase {
     std::string text;
     std::string decoded;

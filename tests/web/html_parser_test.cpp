@@ -1,5 +1,7 @@
+#include "common/line_file.h"
 #include "web/html_parser.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -54,9 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Markup, ParseTest,
     testing::Values(
-        // A tag over several lines is joined with nothing between its lines.
-        ParseCase{{"<a", "href=x>"}, {"<AHREF=X>"}}, ParseCase{{"<a", "", "b>"}, {"<AB>"}},
-        ParseCase{{"x<a", "b>y"}, {"'x'", "<AB>", "'y '"}},
+        // A line break inside a tag separates attributes like a blank; inside a quoted value
+        // the lines join with nothing.
+        ParseCase{{"<a", "href=x>"}, {"<A>[HREF=x]"}}, ParseCase{{"<a", "", "b>"}, {"<A>[B=]"}},
+        ParseCase{{"x<a", "b>y"}, {"'x'", "<A>[B=]", "'y '"}},
+        ParseCase{{"<a href=\"/one\"", "class=\"r\">"}, {"<A>[HREF=/one][CLASS=r]"}},
+        ParseCase{{"<a class=\"r\"", "href=\"/two\">"}, {"<A>[CLASS=r][HREF=/two]"}},
+        ParseCase{{"<a href=\"/o", "n", "e\">"}, {"<A>[HREF=/one]"}},
+        ParseCase{{"<a title=\"a", "b c\" x>"}, {"<A>[TITLE=ab c][X=]"}},
+        ParseCase{{"<a", "", "  href=x", ">"}, {"<A>[HREF=x]"}},
+        ParseCase{{"<a href=\"x y", "z>"}, {"<A>[HREF=\"x yz]"}},
+        ParseCase{{"<a x='1", "2'>"}, {"<A>[X='1][2'=]"}}, ParseCase{{"<", "a>"}, {"<>[A=]"}},
+        // The quote that closes a value quoted right after its "=" ends the attribute.
+        ParseCase{{"<a href=\"x\"target=\"_blank\">"}, {"<A>[HREF=x][TARGET=_blank]"}},
+        ParseCase{{"<a x=\"\"y=\"\"z>"}, {"<A>[X=][Y=][Z=]"}},
+        ParseCase{{"<a x=a\"b c\"d e>"}, {"<A>[X=a\"b c\"d][E=]"}},
         ParseCase{{"<A HREF=\"Page One.html\">"}, {"<A>[HREF=Page One.html]"}},
         ParseCase{{"<a href = x>"}, {"<A>[HREF=][=][X=]"}},
         ParseCase{{"<a href='x y'>"}, {"<A>[HREF='x][Y'=]"}},
@@ -85,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseTest, KeepsRawTextsAsCollected) {
     THTMLParser parser;
-    parser.SourceLines = {"Hello", "World<a href = \"x y\">", "<b", "c>"};
+    parser.SourceLines = {"Hello", "World<a href = \"x y\">", "<b", "c d=\"1", "2\">"};
     parser.Parse();
     ASSERT_EQ(parser.Elements.size(), 3u);
     const auto& text = std::get<THTMLText>(parser.Elements[0]);
@@ -98,7 +112,14 @@ TEST(ParseTest, KeepsRawTextsAsCollected) {
     EXPECT_EQ(tag.Params[1].Raw, "=");
     EXPECT_EQ(tag.Params[2].Raw, "\"x y\"");
     EXPECT_EQ(tag.Params[2].Key, "\"X Y\"");
-    EXPECT_EQ(std::get<THTMLTag>(parser.Elements[2]).Raw, "bc");
+    // The tag keeps its line breaks; the attribute quoted over two lines does not.
+    const auto& broken = std::get<THTMLTag>(parser.Elements[2]);
+    EXPECT_EQ(broken.Raw, "b\nc d=\"1\n2\"");
+    EXPECT_EQ(broken.TagName, "B");
+    ASSERT_EQ(broken.Params.size(), 2u);
+    EXPECT_EQ(broken.Params[0].Raw, "c");
+    EXPECT_EQ(broken.Params[1].Raw, "d=\"12\"");
+    EXPECT_EQ(broken.Params[1].Value, "12");
 }
 
 TEST(ParseTest, AppendsToElementsAndStartsEachPageAfresh) {
@@ -205,9 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{" a", "", {"a"}}, TagCase{"!-- note --", "!--", {"note", "--"}},
                     TagCase{"a x=\"1 2\" y", "A", {"x=\"1 2\"", "y"}},
                     TagCase{"a x=\"1 2 y", "A", {"x=\"1 2 y"}},
-                    TagCase{"a x=\"1\"\"2 3\" z", "A", {"x=\"1\"\"2 3\"", "z"}},
-                    TagCase{"a x='1 2'", "A", {"x='1", "2'"}}, TagCase{"a\tb c", "A\tB", {"c"}},
-                    TagCase{"a b\tc", "A", {"b\tc"}},
+                    // A value's closing quote ends its attribute, blank or not.
+                    TagCase{"a x=\"1\"\"2 3\" z", "A", {"x=\"1\"", "\"2 3\"", "z"}},
+                    TagCase{
+                        "a href=\"x\"target=\"_blank\"", "A", {"href=\"x\"", "target=\"_blank\""}},
+                    TagCase{"a x=\"\"\"", "A", {"x=\"\"", "\""}},
+                    TagCase{"a \"k\"=\"v\"w", "A", {"\"k\"=\"v\"", "w"}},
+                    TagCase{"a x=a\"b c\"d", "A", {"x=a\"b c\"d"}},
+                    // Line breaks: like blanks outside quotes, dropped inside them.
+                    TagCase{"a\nhref=x", "A", {"href=x"}}, TagCase{"a\n\n b\nc", "A", {"b", "c"}},
+                    TagCase{"a x=\"1\n2\" y", "A", {"x=\"12\"", "y"}},
+                    TagCase{"a x=\"1\n2", "A", {"x=\"12"}}, TagCase{"a\tb\nc", "A\tB", {"c"}},
+                    TagCase{"\na", "", {"a"}}, TagCase{"a x='1 2'", "A", {"x='1", "2'"}},
+                    TagCase{"a\tb c", "A\tB", {"c"}}, TagCase{"a b\tc", "A", {"b\tc"}},
                     TagCase{"img src=a.gif alt=\"\"", "IMG", {"src=a.gif", "alt=\"\""}}));
 
 struct TextCase {
@@ -238,6 +269,142 @@ INSTANTIATE_TEST_SUITE_P(
                     // A line feed becomes the blank that ends a numeric entity.
                     TextCase{"&#65\nb", "Ab"}, TextCase{"&#65  \n b", "Ab"}, TextCase{"", ""},
                     TextCase{std::string("\0 \0", 3), std::string("\0 \0", 3)}));
+
+// --- ParsePage ---------------------------------------------------------------------------------
+
+// Every field of an element, raw texts included.
+std::string DescribeFully(const THTMLElement& element) {
+    if (const auto* tag = std::get_if<THTMLTag>(&element)) {
+        std::string out = "<" + tag->TagName + "|" + tag->Raw + ">";
+        for (const THTMLParam& param : tag->Params) {
+            out += "[" + param.Raw + "|" + param.Key + "=" + param.Value + "]";
+        }
+        return out;
+    }
+    const auto& text = std::get<THTMLText>(element);
+    return "'" + text.Raw + "|" + text.Text + "'";
+}
+
+std::vector<std::string> Streamed(THTMLParser& parser, std::string_view page,
+                                  const THTMLParser::KeepGoing& keepGoing = {}) {
+    std::vector<std::string> out;
+    parser.ParsePage(
+        page, [&out](THTMLElement&& element) { out.push_back(DescribeFully(element)); }, keepGoing);
+    return out;
+}
+
+class ParsePageTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ParsePageTest, GivesWhatParseGivesForThePagesLines) {
+    THTMLParser lines;
+    lines.SourceLines = SplitLines(GetParam());
+    lines.Parse();
+    std::vector<std::string> expected;
+    for (const THTMLElement& element : lines.Elements) {
+        expected.push_back(DescribeFully(element));
+    }
+    THTMLParser streaming;
+    EXPECT_EQ(Streamed(streaming, GetParam()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ParsePageTest,
+                         testing::Values("", "\n", "\r\n", "\r\r", "\n\r", "a", "a\n", "a\r\nb",
+                                         "a\rb\n", "a\n\nb", "x\r\n\r\ny\r\n", "<a\r\nhref=x>",
+                                         "<a href=\"/o\r\nne\">t</a>\r\n",
+                                         "<a\rhref=\"x\"\nclass=r>", "x\n\n<\n", "text\n<a",
+                                         "<a href=x>\r", "abc\n<", "<\n\n", "1 > 0\n", "&#65\nb",
+                                         "Hello\nWorld<a href = \"x y\">\n<b\nc>"));
+
+TEST(ParsePageTest, GivesWhatParseGivesForRealPages) {
+    for (const char* name :
+         {"bing_dan-robitzski_2022", "brave_copyq_2022", "zhwikipedia_prob_2018"}) {
+        SCOPED_TRACE(name);
+        const std::string page =
+            ReadFileBytes(std::string(VESTREL_TEST_DATA_DIR) + "/serp/" + name + ".html");
+        THTMLParser lines;
+        lines.SourceLines = SplitLines(page);
+        lines.Parse();
+        std::vector<std::string> expected;
+        for (const THTMLElement& element : lines.Elements) {
+            expected.push_back(DescribeFully(element));
+        }
+        THTMLParser streaming;
+        EXPECT_EQ(Streamed(streaming, page), expected);
+    }
+}
+
+TEST(ParsePageTest, LeavesSourceLinesAndElementsAlone) {
+    THTMLParser parser;
+    parser.SourceLines = {"<b>"};
+    parser.Parse();
+    EXPECT_EQ(Streamed(parser, "<a href=x>t"),
+              (std::vector<std::string>{"<A|a href=x>[href=x|HREF=x]", "'t\n|t '"}));
+    EXPECT_EQ(parser.SourceLines, std::vector<std::string>{"<b>"});
+    EXPECT_EQ(Describe(parser.Elements), std::vector<std::string>{"<B>"});
+}
+
+struct PumpCase {
+    const char* what;
+    std::string page;
+    int asks; // how often the caller is asked whether to go on
+};
+
+class ParsePagePumpTest : public testing::TestWithParam<PumpCase> {};
+
+// The caller hears from a long parse after every kPumpBytes of the page, inside a line too.
+TEST_P(ParsePagePumpTest, AsksTheCallerAfterEveryPumpInterval) {
+    THTMLParser parser;
+    int asks = 0;
+    size_t elements = 0;
+    const bool whole = parser.ParsePage(
+        GetParam().page, [&elements](THTMLElement&&) { ++elements; },
+        [&asks] {
+            ++asks;
+            return true;
+        });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(asks, GetParam().asks);
+}
+
+constexpr size_t kPump = THTMLParser::kPumpBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ParsePagePumpTest,
+    testing::Values(PumpCase{"one line of text", std::string(3 * kPump + 1, 'x'), 3},
+                    PumpCase{"one tag", "<a" + std::string(3 * kPump, ' ') + ">", 3},
+                    PumpCase{"empty lines", std::string(3 * kPump + 1, '\n'), 3},
+                    PumpCase{"just below one interval", std::string(kPump - 1, '<'), 0},
+                    PumpCase{"exactly one interval", std::string(kPump, '<'), 0}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(ParsePageTest, EndsWhereTheCallerSaysStop) {
+    std::string page;
+    for (int n = 0; page.size() < 3 * kPump; ++n) {
+        page += "<a href=/" + std::to_string(n) + ">\n";
+    }
+    THTMLParser parser;
+    int asks = 0;
+    std::vector<std::string> seen;
+    const bool whole = parser.ParsePage(
+        page, [&seen](THTMLElement&& element) { seen.push_back(Describe(element)); },
+        [&asks] {
+            ++asks;
+            return false;
+        });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(asks, 1);
+    // The tags closed within the first interval, in order, and none behind it.
+    EXPECT_EQ(seen.size(), size_t(std::count(page.begin(), page.begin() + kPump, '>')));
+    for (size_t n = 0; n < seen.size(); ++n) {
+        EXPECT_EQ(seen[n], "<A>[HREF=/" + std::to_string(n) + "]");
+    }
+    // The next page starts afresh, not inside the tag the stop cut off.
+    EXPECT_EQ(Streamed(parser, "x"), std::vector<std::string>{"'x\n|x '"});
+}
 
 } // namespace
 } // namespace vestrel

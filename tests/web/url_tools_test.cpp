@@ -69,6 +69,76 @@ INSTANTIATE_TEST_SUITE_P(
                     // Raw bytes of every kind pass unchanged.
                     DecodeCase{"\xE9+\0\xFF"s, "\xE9 \0\xFF"s}));
 
+// --- UrlDecodeLink -----------------------------------------------------------------------------
+
+class UrlDecodeLinkTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(UrlDecodeLinkTest, DecodesOnlyEscapesThatKeepTheMeaning) {
+    EXPECT_EQ(UrlDecodeLink(GetParam().text), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlDecodeLinkTest,
+    testing::Values(
+        // A tracker's target keeps its own query: "%26b%3D2" is data, not a second parameter.
+        DecodeCase{"http://h.x/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2",
+                   "http://h.x/l/?uddg=http%3A%2F%2Fa.y%2Fp%3Fa%3D1%26b%3D2"},
+        // "+" is a plus here; an escaped "%" stays one.
+        DecodeCase{"http://h.x/wiki/C++", "http://h.x/wiki/C++"},
+        DecodeCase{"http://h.x/?x=50%25off", "http://h.x/?x=50%25off"},
+        DecodeCase{"a+b%2Bc", "a+b%2Bc"},
+        // Every reserved character, in either case of digits, stays escaped as written.
+        DecodeCase{"%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D",
+                   "%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D"},
+        DecodeCase{"%3a%2f%3f%5b%5d%2a%2b%2c%3b%3d", "%3a%2f%3f%5b%5d%2a%2b%2c%3b%3d"},
+        // So do "%", "\", control bytes and DEL: decoded, they would change the address.
+        DecodeCase{"%25%5C%5c%00%09%0A%0D%1F%7F%7f", "%25%5C%5c%00%09%0A%0D%1F%7F%7f"},
+        // Letters, digits, unreserved marks and the printable characters a request escapes again.
+        DecodeCase{"%41%7a%30%2D%2E%5F%7E", "Az0-._~"},
+        DecodeCase{"%22%3C%3E%5E%60%7B%7C%7D", "\"<>^`{|}"},
+        // Blanks inside and 8-bit bytes are decoded, as text a reader can follow.
+        DecodeCase{"/a%20b", "/a b"},
+        DecodeCase{"/%E8%A5%BF%e8%a5%bf", "/\xE8\xA5\xBF\xE8\xA5\xBF"},
+        DecodeCase{"%80%FF", "\x80\xFF"},
+        // Escaped blanks at either end would be dropped once decoded: they stay.
+        DecodeCase{"%20/a%20%20b%20", "%20/a  b%20"}, DecodeCase{" %20/a%20 ", " %20/a%20 "},
+        DecodeCase{"%20%20", "%20%20"}, DecodeCase{"%20", "%20"},
+        // Malformed escapes stay as written; nothing turns into code 0.
+        DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"}, DecodeCase{"%", "%"},
+        DecodeCase{"%zz!", "%zz!"}, DecodeCase{"%4h", "%4h"}, DecodeCase{"%G1%41", "%G1A"},
+        // A decoded digit never completes a "%" left bare before it.
+        DecodeCase{"%%41", "%%41"}, DecodeCase{"%4%31", "%4%31"}, DecodeCase{"%%%41", "%%%41"},
+        DecodeCase{"%z%41", "%z%41"}, DecodeCase{"%zz%41", "%zzA"}, DecodeCase{"%%47", "%G"},
+        DecodeCase{"", ""}, DecodeCase{"plain", "plain"},
+        // Raw bytes pass unchanged, controls included: other rules deal with them.
+        DecodeCase{"\xE9\t\0\xFF"s, "\xE9\t\0\xFF"s}));
+
+// --- AddressWithoutControls --------------------------------------------------------------------
+
+class AddressWithoutControlsTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(AddressWithoutControlsTest, ReadsTheAddressAsABrowserDoes) {
+    const std::string address = AddressWithoutControls(GetParam().text);
+    EXPECT_EQ(address, GetParam().decoded);
+    for (const char c : address) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 && c != 127) << int(c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressWithoutControlsTest,
+    testing::Values(
+        // Tab, CR and LF inside are dropped, as in an address written over several lines.
+        DecodeCase{"http://a.y/p\r\nq", "http://a.y/pq"}, DecodeCase{"/a\tb\nc\rd", "/abcd"},
+        // Any other control byte and DEL are escaped.
+        DecodeCase{"/a\0b"s, "/a%00b"},
+        DecodeCase{"/\x01\x08\x0B\x0C\x1B\x1F\x7F", "/%01%08%0B%0C%1B%1F%7F"},
+        // Blanks and control bytes around the address are no part of it.
+        DecodeCase{" \t\x01http://a.y/ \r\n", "http://a.y/"}, DecodeCase{" /a b ", "/a b"},
+        DecodeCase{"\t\r\n ", ""}, DecodeCase{"", ""},
+        // Escapes stay as written; 8-bit bytes and blanks inside are no control bytes.
+        DecodeCase{"/%0D%0A", "/%0D%0A"}, DecodeCase{"/\x80\xA0\xFF x", "/\x80\xA0\xFF x"}));
+
 // --- HexToInt ----------------------------------------------------------------------------------
 
 struct HexCase {

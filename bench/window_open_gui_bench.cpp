@@ -1,0 +1,98 @@
+// Peak memory and time of the window's Open on hostile saved searches (one enormous address,
+// many rows): the click on Open until the result list has been painted, on the offscreen
+// platform, each case in a child process of its own.
+#include "app/result_view.h"
+#include "app/window_fixture.h"
+#include "child_measure.h"
+#include "hostile_inputs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace vestrel;
+using namespace vestrel::bench;
+
+// What the child keeps alive between preparing and measuring; it ends with _exit.
+struct Window {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<test::ProgramFolder> folder;
+    std::unique_ptr<test::WindowUnderTest> window;
+};
+
+Window& Shown() {
+    static Window w;
+    return w;
+}
+
+void OpenTheWindow() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(InputFolder::Shared().File("config")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    static int argc = 1;
+    static char name[] = "window_open_gui_bench";
+    static char* argv[] = {name, nullptr};
+    Window& w = Shown();
+    w.app = std::make_unique<QApplication>(argc, argv);
+    w.folder = std::make_unique<test::ProgramFolder>();
+    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
+    w.folder->WriteExclusions({});
+    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
+    w.window->Start();
+    w.window->window->resize(1000, 700);
+    w.window->window->show();
+    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
+        throw std::runtime_error("the window was not shown");
+    }
+    QCoreApplication::processEvents();
+}
+
+std::string OpenAndPaint(const std::string& path) {
+    test::WindowUnderTest& w = *Shown().window;
+    w.script.answers = {QString::fromLocal8Bit(path)};
+    w.Find<QAbstractButton>("btnOpen")->click();
+    auto* view = w.Find<ResultView>("lvResults");
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    std::ostringstream note;
+    note << w.window->Bench().Results.Count() << " rows";
+    if (view->model()->rowCount() > 0) {
+        note << ", URL cell shows "
+             << view->model()->index(0, 2).data(Qt::DisplayRole).toString().size() << " characters";
+    }
+    for (const test::DialogCall& call : w.script.Of("error")) {
+        note << ", error: " << call.text.toStdString();
+    }
+    return note.str();
+}
+
+void BM_WindowOpenWithOneAddress(benchmark::State& state) {
+    const std::string path = SearchWithAddressOf(size_t(state.range(0)) * kMegabyte);
+    ReportChild(state, SizeInMb(path), OpenTheWindow, [&path] { return OpenAndPaint(path); });
+}
+BENCHMARK(BM_WindowOpenWithOneAddress)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WindowOpenOfRows(benchmark::State& state) {
+    const std::string path = SearchOfRows(size_t(state.range(0)) * kMegabyte);
+    ReportChild(state, SizeInMb(path), OpenTheWindow, [&path] { return OpenAndPaint(path); });
+}
+BENCHMARK(BM_WindowOpenOfRows)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
