@@ -1,15 +1,18 @@
 #include "checking/bulk_download.h"
 
-#include "checking/row_cursor.h"
+#include "checking/row_pass.h"
 #include "common/program_paths.h"
 #include "common/result_row.h"
 #include "common/tick_count.h"
 #include "search/harvest.h"
+#include "search/page_download.h"
 #include "web/completion_signal.h"
 #include "web/url_tools.h"
 
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
 
 namespace vestrel {
@@ -77,36 +80,34 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
         return;
     }
     const std::string dir = AddTrailingBackslash(*folder);
-    const size_t n = wb.Results.Count();
-    port.SetProgressMax(static_cast<int>(n) - 1);
+    port.SetProgressMax(static_cast<int>(wb.Results.Count()) - 1);
     wb.StopRequested = false;
     port.SetBusy(true);
-    try {
-        // Rows can be deleted while a download waits; the cursor keeps the mark on its row.
-        RowCursor cursor(wb.Results);
-        size_t row = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (cursor.ListReset() || row >= wb.Results.Count()) {
-                break; // the rows this run was started on are gone
-            }
-            port.SetProgressPosition(static_cast<int>(i));
-            cursor.Aim(row);
-            const std::string address = wb.Results.At(row).Url;
-            const DownloadResult result = DownloadToFile(wb, TargetPath(dir, address), address);
-            // A file alone proves nothing: an aborted download leaves what had arrived. A full
-            // disk leaves no file and no success.
-            const bool saved = result.Succeeded && result.FileExists;
-            if (!cursor.Lost()) {
-                wb.Results.SetStatus(cursor.Row(), saved ? kStatusPassed : kStatusFailed,
-                                     saved ? kImagePassed : kImageFailed);
-            }
-            port.ProcessMessages();
-            port.SetBusy(!wb.StopRequested);
-            if (wb.StopRequested) {
-                break;
-            }
-            row = cursor.Next();
+    // Each row's file is made when its request begins, in row order, so a name is taken before
+    // the next row picks its own.
+    std::map<RowId, std::unique_ptr<PageDownload>> downloads;
+    RowCheck check;
+    check.Begin = [&](RowId id, const std::string& address) {
+        auto download = std::make_unique<PageDownload>(port, TargetPath(dir, address));
+        HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
+        request.Body = download->Sink();
+        downloads.emplace(id, std::move(download));
+        return request;
+    };
+    check.End = [&](RowId id, const HttpResult& result) {
+        const std::unique_ptr<PageDownload> download = std::move(downloads.at(id));
+        downloads.erase(id);
+        if (!result.Started) {
+            download->Discard();
+            return false;
         }
+        // A file alone proves nothing: an aborted download leaves what had arrived. A full
+        // disk leaves no file and no success.
+        const DownloadResult saved = download->Finish(result.Succeeded());
+        return saved.Succeeded && saved.FileExists;
+    };
+    try {
+        RunRowPass(wb, check);
     } catch (...) {
         // A file that cannot be created ends the run; the window reports it. The animation
         // must not go on turning for a run that is over.

@@ -13,15 +13,9 @@ bool LinkIsGood(const HttpResult& result) {
     return result.Succeeded() || result.Status <= 300;
 }
 
+// The referrer and sender the last search left in get2 go along, as with get2's own HEAD.
 HttpRequest HeadRequest(const Workbench& wb, const std::string& address) {
-    HttpRequest request;
-    request.Method = HttpMethod::Head;
-    request.Url = address;
-    // The referrer and sender the last search left in get2 go along, as with get2's own HEAD.
-    request.Headers = wb.get2.Headers();
-    request.Redirects.MaxHops = wb.get2.MaxRedirects;
-    request.Timeouts = wb.get2.Timeouts;
-    return request;
+    return wb.get2.RequestFor(HttpMethod::Head, address);
 }
 
 } // namespace

@@ -94,63 +94,16 @@ std::string JoinLink(std::string_view value, const std::string& base) {
 }
 
 // Detaches the file from the client, however the request ended.
-class ReceiveStreamGuard {
-public:
-    ReceiveStreamGuard(HttpClient& client, std::ostream& file) : client_(client) {
-        client_.ReceiveStream = &file;
-    }
-    ~ReceiveStreamGuard() { client_.ReceiveStream = nullptr; }
-    ReceiveStreamGuard(const ReceiveStreamGuard&) = delete;
-    ReceiveStreamGuard& operator=(const ReceiveStreamGuard&) = delete;
-
-private:
-    HttpClient& client_;
-};
-
 } // namespace
 
 DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std::string& address) {
-    const std::string name = FileNamePart(path);
-    wb.Port.SetStatusText("Downloading " + name + " to cache");
+    PageDownload download(wb.Port, path);
     wb.get2.URL = address;
-
-    const std::string target = SafeFileName(path);
-    DownloadResult result;
-    {
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            throw FileCreateError(target);
-        }
-        {
-            const ReceiveStreamGuard guard(wb.get2, file);
-            try {
-                wb.get2.Get();
-                result.Succeeded = true;
-            } catch (const HttpError&) {
-                // A failed, refused or aborted download keeps whatever arrived.
-            }
-        }
-        // The stream holds the last part of the body until it is closed: a full disk often
-        // shows only here, and a file that did not take every byte is no saved page.
-        file.close();
-        result.WriteFailed = file.fail();
-    }
-    if (result.WriteFailed) {
-        result.Succeeded = false;
-    }
-    // A request that failed before anything arrived would otherwise leave an empty file that
-    // later looks like a page saved successfully; a file cut short by the disk is worse.
-    std::error_code sizeError;
-    const uintmax_t size = std::filesystem::file_size(target, sizeError);
-    const bool received = !sizeError && size > 0;
-    std::error_code ignored;
-    if (result.WriteFailed || (!result.Succeeded && !received)) {
-        std::filesystem::remove(target, ignored);
-    }
-
-    result.FileExists = std::filesystem::exists(path, ignored);
-    wb.Port.SetStatusText("Finished Downloading " + name);
-    return result;
+    HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
+    request.Body = download.Sink();
+    // A failed, refused or aborted download keeps whatever arrived.
+    const HttpResult result = wb.get2.Send(std::move(request));
+    return download.Finish(result.Succeeded());
 }
 
 std::string SafeFileName(const std::string& path) {

@@ -1,6 +1,7 @@
 // From a query address to a list of links: download a page, clean file names, harvest links.
 #pragma once
 
+#include "search/page_download.h"
 #include "search/workbench.h"
 #include "web/html_parser.h"
 
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace vestrel {
-
-struct DownloadResult {
-    bool FileExists = false;  // a file is at the given path after the request
-    bool Succeeded = false;   // the request ended with an answer below 400, not aborted, and
-                              // every byte of it reached the file
-    bool WriteFailed = false; // the file did not take the body (a full disk): it is removed
-};
 
 // Fetches the address into the file (named through SafeFileName) with GET. Request failures are
 // absorbed; a request that received nothing leaves no file, nor does a file that could not be

@@ -60,13 +60,7 @@ void BeginProbe(Workbench& wb, const std::string& link, size_t n) {
 }
 
 HttpRequest ProbeRequest(const Workbench& wb, const std::string& link) {
-    HttpRequest request;
-    request.Method = HttpMethod::Head;
-    request.Url = link;
-    request.Headers = wb.get2.Headers();
-    request.Redirects.MaxHops = wb.get2.MaxRedirects;
-    request.Timeouts = wb.get2.Timeouts;
-    return request;
+    return wb.get2.RequestFor(HttpMethod::Head, link);
 }
 
 bool FinishAdmission(Workbench& wb, const std::string& link, const std::string& title,

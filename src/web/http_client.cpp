@@ -24,6 +24,17 @@ RequestHeaders HttpClient::Headers() const {
     return headers;
 }
 
+HttpRequest HttpClient::RequestFor(HttpMethod method, const std::string& url) const {
+    HttpRequest request;
+    request.Method = method;
+    request.Url = url;
+    request.Headers = Headers();
+    request.Redirects.MaxHops = MaxRedirects;
+    request.Timeouts = Timeouts;
+    request.MaxBodyBytes = MaxBodyBytes;
+    return request;
+}
+
 void HttpClient::Get() {
     Request(HttpMethod::Get);
 }
@@ -42,13 +53,7 @@ void HttpClient::Request(HttpMethod method) {
     if (busy_) {
         throw HttpError(kBusy, statusCode_);
     }
-    HttpRequest request;
-    request.Method = method;
-    request.Url = URL;
-    request.Headers = Headers();
-    request.Redirects.MaxHops = MaxRedirects;
-    request.Timeouts = Timeouts;
-    request.MaxBodyBytes = MaxBodyBytes;
+    HttpRequest request = RequestFor(method, URL);
     if (std::ostream* sink = ReceiveStream; sink != nullptr && method == HttpMethod::Get) {
         request.Body = [sink](std::string_view bytes) {
             sink->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -53,6 +53,8 @@ public:
 
     // The header set of every request this client sends.
     RequestHeaders Headers() const;
+    // A request with this client's headers, redirect limit, time-outs and size limit.
+    HttpRequest RequestFor(HttpMethod method, const std::string& url) const;
 
     // Both throw HttpError on failure; the status stays readable afterwards.
     void Get();

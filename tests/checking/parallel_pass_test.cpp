@@ -1,11 +1,16 @@
 // Verify with many requests in flight: the same marks and addresses as one at a time, also when
 // rows go while the pass runs; the limits hold at the server; Stop ends everything at once.
+#include "checking/bulk_download.h"
 #include "checking/verification.h"
 #include "checking_fixture.h"
 #include "search/search_run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +135,87 @@ TEST_F(ParallelVerifyTest, StopEndsEveryRequestInFlightAndMarksNothingLater) {
     EXPECT_EQ(server.Requests().size(), 16u);
     EXPECT_TRUE(wb->Transfers.Idle()); // nothing left that could mark a row later
     EXPECT_FALSE(port.Busy());
+}
+
+// Get All at 16 in flight: the same marks and the same files as one at a time. Names made from
+// the tick count differ from run to run; they are compared as such, with their contents.
+class ParallelGetAllTest : public ::testing::Test, public CheckingFixture {
+protected:
+    ParallelGetAllTest() {
+        for (int i = 0; i < 6; ++i) {
+            const std::string k = std::to_string(i);
+            server.Get("/docs/p" + k + ".html", TestServer::Text("page " + k));
+            server.Get("/same/index.html", TestServer::Text("same name"));
+            server.Get("/moved/" + k, TestServer::RedirectTo("/docs/p" + k + ".html"));
+            server.Get("/slow/s" + k + ".html", server.SlowBody(100ms, "slow " + k));
+            server.Get("/gone/g" + k + ".html", TestServer::Text("no", 404));
+        }
+        server.Get("/root/", TestServer::Text("a folder's page"));
+        refused = RefusedUrl("/r.html");
+    }
+
+    using Files = std::vector<std::pair<std::string, std::string>>; // name or "<tick>", bytes
+
+    std::pair<Marks, Files> GetAll(TransferLimits limits, const std::string& folder) {
+        wb->Results.Clear();
+        std::vector<RowId> ids;
+        for (int i = 0; i < 6; ++i) {
+            const std::string k = std::to_string(i);
+            const std::vector<std::string> paths = {
+                "/docs/p" + k + ".html", "/same/index.html",      "/moved/" + k,
+                "/slow/s" + k + ".html", "/gone/g" + k + ".html", "/root/"};
+            for (const std::string& path : paths) {
+                ids.push_back(wb->Results.Append(
+                    ResultRow{"Engine", "phrase", server.Url(path), kStatusPending}));
+            }
+            ids.push_back(
+                wb->Results.Append(ResultRow{"Engine", "phrase", refused, kStatusPending}));
+        }
+        // Rows go while the first slow page is on its way: one far behind, one far ahead.
+        OnPumpOnceRequested("/slow/s0.html", [this, behind = ids[1], ahead = ids[30]] {
+            for (const RowId id : {behind, ahead}) {
+                if (const auto row = wb->Results.IndexOf(id)) {
+                    wb->Results.Remove(*row);
+                }
+            }
+        });
+        std::filesystem::create_directories(folder);
+        wb->Limits = limits;
+        btnGetAllClick(*wb, folder);
+
+        Marks marks;
+        for (const ResultRow& row : wb->Results.Rows()) {
+            marks.emplace_back(row.Url, row.Status);
+        }
+        Files files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            const bool tickName = name.find_first_not_of("0123456789_.html") == std::string::npos;
+            files.emplace_back(tickName ? "<tick>" : name, bytes);
+        }
+        std::sort(files.begin(), files.end());
+        return {marks, files};
+    }
+
+    std::string refused;
+};
+
+TEST_F(ParallelGetAllTest, MarksAndFilesAreThoseOfOneAtATime) {
+    const auto one = GetAll(TransferLimits{1, 1}, dir.File("one"));
+    ASSERT_EQ(one.first.size(), 40u);
+    const auto sixteen = GetAll(TransferLimits{16, 16}, dir.File("sixteen"));
+    EXPECT_EQ(sixteen.first, one.first);
+    EXPECT_EQ(sixteen.second, one.second);
+    // The repeated name was taken once; its later rows got tick names.
+    EXPECT_EQ(std::count(one.second.begin(), one.second.end(),
+                         std::pair<std::string, std::string>{"index.html", "same name"}),
+              1);
+    EXPECT_GT(std::count_if(one.second.begin(), one.second.end(),
+                            [](const auto& f) { return f.first == "<tick>"; }),
+              5);
 }
 
 } // namespace
