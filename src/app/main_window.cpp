@@ -21,11 +21,13 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 namespace vestrel {
 namespace {
 
 constexpr const char* kBusyText = "Busy - press Stop first";
+constexpr qint64 kShowEveryMs = 50;
 
 } // namespace
 
@@ -109,6 +111,22 @@ bool TfrmVestrel::RunLongCommand(const std::function<void()>& body) {
                 }
             }
         } closeWhenDone{*this};
+        // During the operation the window shows its state at most every 50 ms; at the end,
+        // whatever it ended with (also after a failure).
+        struct ShowWhenDone {
+            TfrmVestrel& window;
+            bool outermost;
+            ~ShowWhenDone() {
+                if (outermost) {
+                    window.model_->HoldNotices(false);
+                    window.ShowRunState();
+                }
+            }
+        } showWhenDone{*this, !longOperation_.Running()};
+        if (showWhenDone.outermost) {
+            model_->HoldNotices(true);
+            sinceShown_.start();
+        }
         ran = longOperation_.Run(body);
     }
     if (!ran) {
@@ -138,7 +156,20 @@ int TfrmVestrel::SelectedRow() const {
 }
 
 QString TfrmVestrel::StatusText() const {
-    return sbarText_->text();
+    return ToQString(statusText_);
+}
+
+void TfrmVestrel::ShowRunState() {
+    const QString status = ToQString(statusText_);
+    if (sbarText_->text() != status) {
+        sbarText_->setText(status);
+    }
+    if (pbar_->maximum() != progressMax_) {
+        pbar_->setRange(0, progressMax_);
+    }
+    pbar_->setValue(progressPosition_);
+    model_->Flush();
+    sinceShown_.restart();
 }
 
 void TfrmVestrel::showEvent(QShowEvent* event) {
@@ -170,17 +201,28 @@ void TfrmVestrel::closeEvent(QCloseEvent* event) {
 
 // RunPort
 
+// Within a long operation the widgets follow at the next ShowRunState; otherwise at once.
 void TfrmVestrel::SetStatusText(const std::string& text) {
-    sbarText_->setText(ToQString(text));
+    statusText_ = text;
+    if (!longOperation_.Running()) {
+        ShowRunState();
+    }
 }
 
 // A range of one value would make Qt draw a "busy" bar; an empty bar is what it means here.
 void TfrmVestrel::SetProgressMax(int max) {
-    pbar_->setRange(0, max > 0 ? max : 1);
+    progressMax_ = max > 0 ? max : 1;
+    progressPosition_ = std::min(progressPosition_, progressMax_);
+    if (!longOperation_.Running()) {
+        ShowRunState();
+    }
 }
 
 void TfrmVestrel::SetProgressPosition(int position) {
-    pbar_->setValue(position);
+    progressPosition_ = std::clamp(position, 0, progressMax_);
+    if (!longOperation_.Running()) {
+        ShowRunState();
+    }
 }
 
 void TfrmVestrel::SetBusy(bool active) {
@@ -188,6 +230,11 @@ void TfrmVestrel::SetBusy(bool active) {
 }
 
 void TfrmVestrel::ProcessMessages() {
+    // Clicks are taken at every step, so Stop is heard at once; the paint of the list, status and
+    // progress follows at most every 50 ms.
+    if (!sinceShown_.isValid() || sinceShown_.hasExpired(kShowEveryMs)) {
+        ShowRunState();
+    }
     QCoreApplication::processEvents();
     // A close is waiting: every loop that follows (auto verification too) is stopped at once,
     // and so is any request started since, also one started while the flag was already set.

@@ -8,6 +8,7 @@
 #include "common/run_port.h"
 #include "search/workbench.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -126,6 +127,9 @@ private:
     void ConnectCommands();
 
     void ActOnArgument(const QString& argument);
+    // Puts what the run port was told on the widgets: the status text, the progress and the
+    // rows that joined. During a long operation at most every 50 ms, at its end at once.
+    void ShowRunState();
     void ImportEngines(const std::string& importPath);
 
     // Saved searches and the export (main_window_documents.cpp).
@@ -144,6 +148,11 @@ private:
     LongOperationGuard longOperation_;
     bool shown_ = false;
     bool closePending_ = false; // a close arrived during a long operation
+    // What the run port was told, shown by ShowRunState.
+    std::string statusText_;
+    int progressMax_ = 1;
+    int progressPosition_ = 0;
+    QElapsedTimer sinceShown_;
     std::function<void(const QString&)> openSearch_;
     std::function<void()> onFirstShow_;
     std::function<void()> onCloseAccepted_;

@@ -3,6 +3,8 @@
 #include "app/pictures.h"
 #include "app/text_bytes.h"
 
+#include <algorithm>
+
 namespace vestrel {
 
 QString ResultModel::Shown(const std::string& text) {
@@ -18,7 +20,7 @@ QString ResultModel::Shown(const std::string& text) {
 }
 
 ResultModel::ResultModel(ResultList& rows, QObject* parent)
-    : QAbstractTableModel(parent), rows_(rows) {
+    : QAbstractTableModel(parent), rows_(rows), shown_(int(rows.Count())) {
     for (int k = 0; k < int(pictures_.size()); ++k) {
         pictures_[size_t(k)] = RowPicture(k);
     }
@@ -30,7 +32,7 @@ ResultModel::~ResultModel() {
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.Count());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
@@ -88,20 +90,63 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+void ResultModel::HoldNotices(bool hold) {
+    holding_ = hold;
+    if (!hold) {
+        Flush();
+    }
+}
+
+void ResultModel::Flush() {
+    const int count = int(rows_.Count());
+    if (count > shown_) {
+        beginInsertRows({}, shown_, count - 1);
+        shown_ = count;
+        endInsertRows();
+    }
+    if (dirtyFirst_ >= 0) {
+        const int last = std::min(dirtyLast_, shown_ - 1);
+        if (dirtyFirst_ <= last) {
+            emit dataChanged(index(dirtyFirst_, 0), index(last, kColumnCount - 1));
+        }
+        dirtyFirst_ = dirtyLast_ = -1;
+    }
+}
+
 void ResultModel::BeforeInsert(size_t first, size_t last) {
+    // Rows only join at the end: while held, they wait for the next Flush.
+    if (holding_ || int(first) != shown_) {
+        return;
+    }
     beginInsertRows({}, int(first), int(last));
+    telling_ = true;
 }
 
 void ResultModel::AfterInsert() {
-    endInsertRows();
+    if (telling_) {
+        telling_ = false;
+        shown_ = int(rows_.Count());
+        endInsertRows();
+    }
 }
 
 void ResultModel::BeforeRemove(size_t first, size_t last) {
-    beginRemoveRows({}, int(first), int(last));
+    if (int(first) >= shown_) {
+        return; // not shown yet: the view never knew of it
+    }
+    // Changes told late must name rows where they still stand.
+    Flush();
+    const int lastShown = std::min(int(last), shown_ - 1);
+    beginRemoveRows({}, int(first), lastShown);
+    shown_ -= lastShown - int(first) + 1;
+    telling_ = true;
 }
 
 void ResultModel::AfterRemove() {
-    endRemoveRows();
+    if (telling_) {
+        telling_ = false;
+        endRemoveRows();
+    }
 }
 
 void ResultModel::BeforeReset() {
@@ -109,11 +154,22 @@ void ResultModel::BeforeReset() {
 }
 
 void ResultModel::AfterReset() {
+    shown_ = int(rows_.Count());
+    dirtyFirst_ = dirtyLast_ = -1;
     endResetModel();
 }
 
 void ResultModel::RowChanged(size_t row) {
-    emit dataChanged(index(int(row), 0), index(int(row), kColumnCount - 1));
+    const int r = int(row);
+    if (r >= shown_) {
+        return; // the view reads it when the row is shown
+    }
+    if (!holding_) {
+        emit dataChanged(index(r, 0), index(r, kColumnCount - 1));
+        return;
+    }
+    dirtyFirst_ = dirtyFirst_ < 0 ? r : std::min(dirtyFirst_, r);
+    dirtyLast_ = std::max(dirtyLast_, r);
 }
 
 } // namespace vestrel

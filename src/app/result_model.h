@@ -34,6 +34,12 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // While held, rows that join at the end and changes to the rows shown reach the view only
+    // at Flush: a long run shows its rows in batches, not with a layout and paint per row.
+    // Removals and resets are told at once. Letting go flushes.
+    void HoldNotices(bool hold);
+    void Flush();
+
 private:
     void BeforeInsert(size_t first, size_t last) override;
     void AfterInsert() override;
@@ -45,6 +51,11 @@ private:
 
     ResultList& rows_;
     std::array<QIcon, 3> pictures_;
+    bool holding_ = false;
+    int shown_ = 0;        // the rows the view has been told of: always the first ones
+    bool telling_ = false; // an insert or removal told to the view is under way
+    int dirtyFirst_ = -1;  // changed rows not yet told, while held
+    int dirtyLast_ = -1;
 };
 
 } // namespace vestrel

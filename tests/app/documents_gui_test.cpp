@@ -757,9 +757,10 @@ void DocumentsTest::exportCancelledOrFailed() {
     AddRows(w, {"A|a|http://a.example/|Pending|0", "B|b|http://b.example/|Pending|0"});
     const std::vector<std::string> before = FolderEntries(f.folder.File(""));
 
+    // Through the run port, as a long operation leaves them.
     w.window->SetStatusText("before");
-    bar->setRange(0, 9);
-    bar->setValue(5);
+    w.window->SetProgressMax(9);
+    w.window->SetProgressPosition(5);
     w.script.answers.clear();
     Click(w, "btnExport");
     QCOMPARE(FolderEntries(f.folder.File("")), before);

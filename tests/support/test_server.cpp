@@ -86,6 +86,11 @@ void TestServer::Head(const std::string& path, Handler handler) {
     routes_[{"HEAD", path}] = std::move(handler);
 }
 
+void TestServer::Otherwise(Handler handler) {
+    const std::lock_guard lock(mutex_);
+    otherwise_ = std::move(handler);
+}
+
 std::vector<SeenRequest> TestServer::Requests() const {
     const std::lock_guard lock(mutex_);
     return requests_;
@@ -132,6 +137,8 @@ void TestServer::Dispatch(const httplib::Request& request, httplib::Response& re
         }
         if (found != routes_.end()) {
             handler = found->second;
+        } else {
+            handler = otherwise_;
         }
         maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
     }

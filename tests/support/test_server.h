@@ -67,6 +67,8 @@ public:
 
     void Get(const std::string& path, Handler handler);
     void Head(const std::string& path, Handler handler);
+    // Answers every request that no route answers (instead of 404 "no route").
+    void Otherwise(Handler handler);
 
     std::vector<SeenRequest> Requests() const;
     // The paths requested so far, in order.
@@ -105,6 +107,7 @@ private:
     bool stopping_ = false;
     // Keyed by method ("GET", "HEAD") and path.
     std::map<std::pair<std::string, std::string>, Handler> routes_;
+    Handler otherwise_;
     std::vector<SeenRequest> requests_;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
