@@ -90,6 +90,7 @@ void BM_WindowOpenOfRows(benchmark::State& state) {
     ReportChild(state, SizeInMb(path), OpenTheWindow, [&path] { return OpenAndPaint(path); });
 }
 BENCHMARK(BM_WindowOpenOfRows)
+    ->Arg(10) // about 100,000 rows
     ->Arg(100)
     ->Iterations(1)
     ->UseManualTime()

@@ -313,6 +313,7 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     grid->addWidget(sePerHost_, 1, 1);
     row->addSpacing(8);
     row->addWidget(network);
+    row->addStretch(1);
     return page;
 }
 

@@ -1,0 +1,91 @@
+// Pictures of the window as a user sees it: every page of the command strip, with a few result
+// rows, written as PNG files into the folder named on the command line. Run it under the
+// offscreen platform; QT_SCALE_FACTOR=2 and --dark show the other looks.
+//   vestrel_screenshots OUT_FOLDER [--dark]
+#include "app/main_window.h"
+#include "app/window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+using namespace vestrel;
+
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    return dark;
+}
+
+void Save(QWidget& widget, const QDir& out, const QString& name) {
+    const QString path = out.filePath(name + ".png");
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The settings the window restores and saves stay in a folder of their own, never the user's.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: vestrel_screenshots OUT_FOLDER [--dark]\n");
+        return 2;
+    }
+    const QDir out(args[1]);
+    QDir().mkpath(out.path());
+    if (args.contains("--dark")) {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(DarkPalette());
+    }
+
+    const test::ProgramFolder folder;
+    folder.WriteEngines({"DuckDuckGo,https://html.duckduckgo.com/html/?q=,@",
+                         "Bing,https://www.bing.com/search?q=,@",
+                         "Brave,https://search.brave.com/search?q=,@",
+                         "Mojeek,https://www.mojeek.com/search?q=,@",
+                         "Wikipedia,https://en.wikipedia.org/w/index.php?search=,&fulltext=1",
+                         "Yahoo,https://search.yahoo.com/search?p=,@"});
+    folder.WriteExclusions({});
+    test::WindowUnderTest w(folder);
+    w.Start();
+    ResultList& rows = w.window->Bench().Results;
+    rows.Append(ResultRow{"Bing", "blue whales", "https://en.wikipedia.org/wiki/Blue_whale",
+                          "Passed", kImagePassed});
+    rows.Append(ResultRow{"Brave", "blue whales",
+                          "https://www.worldwildlife.org/species/blue-whale", "Failed",
+                          kImageFailed});
+    rows.Append(ResultRow{"Mojeek", "blue whales", "https://oceana.org/marine-life/blue-whale/",
+                          "Pending", kImagePending});
+    w.window->show();
+    auto* pages = w.Find<QTabWidget>("pcMain");
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        Save(*w.window, out, QString("window-%1-%2").arg(i).arg(pages->tabText(i)));
+    }
+    return 0;
+}
