@@ -224,12 +224,15 @@ void ToolsTest::goWithAutoVerify() {
             autoVerify ? Marked{{kStatusPassed, kImagePassed}, {kStatusFailed, kImageFailed}}
                        : Marked{{kStatusPending, kImagePending}, {kStatusPending, kImagePending}};
         QCOMPARE(Marks(w), expected);
-        // Admission asks once for each link; the pass asks again.
-        std::vector<std::string> heads = {"/auto-ok", "/auto-gone"};
+        // Admission asks once for each link; the pass asks again (each time both in flight
+        // together, so in either order).
+        std::vector<std::string> heads = {"/auto-gone", "/auto-ok"};
         if (autoVerify) {
-            heads.insert(heads.end(), {"/auto-ok", "/auto-gone"});
+            heads = {"/auto-gone", "/auto-gone", "/auto-ok", "/auto-ok"};
         }
-        QCOMPARE(Requested(server_, "HEAD"), heads);
+        std::vector<std::string> seen = Requested(server_, "HEAD");
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, heads);
         QCOMPARE(Signalled("Check Complete"), autoVerify);
         QCOMPARE(w.window->StatusText(), QString("Completed Search"));
         QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());

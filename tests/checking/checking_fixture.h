@@ -21,6 +21,9 @@ public:
     CheckingFixture() : paths(dir.File("Vestrel")) {
         std::ofstream(paths.ExclusionPath(), std::ios::binary) << "excluded.example\r\n";
         wb = std::make_unique<Workbench>(port, paths);
+        // One row at a time unless a test asks for more: what a test sees in order is then the
+        // order of the rows.
+        wb->Limits = TransferLimits{1, 1};
     }
 
     void AddRow(const std::string& url, const std::string& status = kStatusPending,
