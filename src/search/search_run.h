@@ -3,7 +3,10 @@
 
 #include "search/workbench.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -15,11 +18,16 @@ struct GoInputs {
     bool Whole1 = false;     // chkWhole1
     bool Whole2 = false;     // chkWhole2
     bool AutoVerify = false; // chkAutoV
+    // Which engines are asked: entry i for the engine list's i-th engine (lbEngines' ticks);
+    // an entry past the end is not ticked. Without a list every engine is.
+    std::optional<std::vector<bool>> Ticked;
+
+    bool IsTicked(size_t engine) const;
 };
 
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
-void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2);
+void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs);
 void btnStopClick(Workbench& wb);
 
 } // namespace vestrel
