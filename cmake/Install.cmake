@@ -1,5 +1,5 @@
 # `cmake --install`: a self-contained program folder (the executable with its data files and
-# cache folder beside it), a launcher in bin/, the desktop entry and the icon.
+# cache folder beside it), a launcher in bin/, the desktop entry, the icon and the file types.
 # The data files are the user's once installed: a reinstall lays them only where missing, so an
 # edited engine or exclusion list survives; the user guide is always replaced.
 set(VESTREL_INSTALL_DIR lib/vestrel)
@@ -9,6 +9,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/Vestrel.html DESTINATION ${VESTREL_INST
 install(DIRECTORY DESTINATION ${VESTREL_INSTALL_DIR}/cache)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
         DESTINATION share/icons/hicolor/scalable/apps)
+
+# The file types of saved searches (.vsrk) and engine imports (.vsri); the desktop entry
+# names them, so a double click on either opens it in Vestrel.
+install(FILES ${PROJECT_SOURCE_DIR}/data/vestrel-mime.xml DESTINATION share/mime/packages
+        RENAME vestrel.xml)
 
 file(GLOB VESTREL_LIST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.lst)
 install(CODE "
@@ -33,4 +38,16 @@ install(CODE "
     set(entry_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/vestrel.desktop\")
     message(STATUS \"Installing: \${entry_file}\")
     file(WRITE \"\${entry_file}\" \"\${entry}\")
+    # The desktop learns the new file types at once; a staged tree (DESTDIR) leaves that to the
+    # package's own triggers.
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+        find_program(update_mime update-mime-database)
+        if(update_mime)
+            execute_process(COMMAND \${update_mime} \"\${CMAKE_INSTALL_PREFIX}/share/mime\")
+        endif()
+        find_program(update_desktop update-desktop-database)
+        if(update_desktop)
+            execute_process(COMMAND \${update_desktop} \"\${CMAKE_INSTALL_PREFIX}/share/applications\")
+        endif()
+    endif()
 ")

@@ -1,15 +1,35 @@
 #include "app/dialogs.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
 
 namespace vestrel {
 namespace {
 
+// A hidden owner would place the box over where the window is going to be: before the window
+// shows, the box goes to the middle of the screen instead.
+QWidget* Owner(QWidget* parent) {
+    return parent != nullptr && parent->isVisible() ? parent : nullptr;
+}
+
+void CentreOnScreen(QWidget& box) {
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, Owner(parent));
+    if (box.parentWidget() == nullptr) {
+        CentreOnScreen(box);
+    }
     box.exec();
 }
 
@@ -50,6 +70,21 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QStri
 
 std::optional<QString> QtDialogs::ExistingFolder(const QString& title, const QString& root) {
     return Chosen(QFileDialog::getExistingDirectory(parent_, title, root));
+}
+
+SaveChoice QtDialogs::AskSaveChanges(const QString& caption, const QString& name) {
+    QMessageBox box(QMessageBox::Warning, caption, QStringLiteral("Save changes to %1?").arg(name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner(parent_));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

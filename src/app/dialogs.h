@@ -8,6 +8,9 @@ class QWidget;
 
 namespace vestrel {
 
+// The answers to "Save changes to <name>?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 // Every question or notice the window puts to the user. Add a method here for a new kind of
 // box, and its answer to the tests' scripted dialogs.
 class Dialogs {
@@ -26,9 +29,12 @@ public:
     virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                                 const QString& defaultSuffix) = 0;
     virtual std::optional<QString> ExistingFolder(const QString& title, const QString& root) = 0;
+    // "Save changes to <name>?" with Save, Discard and Cancel; closing the box is Cancel.
+    virtual SaveChoice AskSaveChanges(const QString& caption, const QString& name) = 0;
 };
 
-// The real boxes: QMessageBox and QFileDialog, owned by `parent`.
+// The real boxes: QMessageBox and QFileDialog, owned by `parent`. A box asked for before the
+// window is shown (start-up) stands in the middle of the screen.
 class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
@@ -40,6 +46,7 @@ public:
     std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                         const QString& defaultSuffix) override;
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override;
+    SaveChoice AskSaveChanges(const QString& caption, const QString& name) override;
 
 private:
     QWidget* parent_;

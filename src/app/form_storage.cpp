@@ -1,12 +1,15 @@
 #include "app/form_storage.h"
 
+#include "app/result_view.h"
 #include "app/settings_store.h"
 #include "app/text_bytes.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <array>
 #include <exception>
@@ -129,6 +132,30 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
             spin->setValue(*value);
         }
     }
+    if (settings.RecentFiles) {
+        recentFiles_.clear();
+        for (const std::string& file : *settings.RecentFiles) {
+            recentFiles_ << ToQString(file);
+        }
+    }
+    auto* view = window.findChild<ResultView*>(QStringLiteral("lvResults"));
+    if (view != nullptr && settings.ColumnShares) {
+        view->SetColumnShares(*settings.ColumnShares);
+    }
+    // The picker was filled with every engine ticked; the ones the user unticked last time,
+    // found by title, are unticked again.
+    auto* picker = window.findChild<QListWidget*>(QStringLiteral("lbEngines"));
+    if (picker != nullptr && settings.UntickedEngines) {
+        QSet<QString> unticked;
+        for (const std::string& title : *settings.UntickedEngines) {
+            unticked.insert(ToQString(title));
+        }
+        for (int i = 0; i < picker->count(); ++i) {
+            if (unticked.contains(picker->item(i)->text())) {
+                picker->item(i)->setCheckState(Qt::Unchecked);
+            }
+        }
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -162,6 +189,25 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
         if (const auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(box.name))) {
             settings.*box.value = spin->value();
         }
+    }
+    std::vector<std::string> recent;
+    for (const QString& file : recentFiles_) {
+        recent.push_back(ToBytes(file));
+    }
+    settings.RecentFiles = std::move(recent);
+    if (const auto* view = window.findChild<ResultView*>(QStringLiteral("lvResults"))) {
+        if (std::vector<int> shares = view->ColumnShares(); !shares.empty()) {
+            settings.ColumnShares = std::move(shares);
+        }
+    }
+    if (const auto* picker = window.findChild<QListWidget*>(QStringLiteral("lbEngines"))) {
+        std::vector<std::string> unticked;
+        for (int i = 0; i < picker->count(); ++i) {
+            if (picker->item(i)->checkState() != Qt::Checked) {
+                unticked.push_back(ToBytes(picker->item(i)->text()));
+            }
+        }
+        settings.UntickedEngines = std::move(unticked);
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

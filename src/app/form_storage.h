@@ -6,6 +6,7 @@
 #include "session/settings.h"
 
 #include <QString>
+#include <QStringList>
 
 class QMainWindow;
 
@@ -34,12 +35,17 @@ public:
     const QString& InitialDir(StoredDialog dialog) const;
     void SetInitialDir(StoredDialog dialog, const QString& folder);
 
+    // The saved searches last saved or opened, newest first; the window keeps it up to date.
+    const QStringList& RecentFiles() const { return recentFiles_; }
+    void SetRecentFiles(const QStringList& files) { recentFiles_ = files; }
+
 private:
     void RestorePlacement(QMainWindow& window, const Settings& settings) const;
     void RestoreProperties(QMainWindow& window, const Settings& settings);
 
     QString dirInitialDir_;
     QString openInitialDir_;
+    QStringList recentFiles_;
     bool restored_ = false;
     bool saved_ = false;
 };

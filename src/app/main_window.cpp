@@ -10,6 +10,7 @@
 #include "app/result_view.h"
 #include "app/settings_store.h"
 #include "app/text_bytes.h"
+#include "common/data_folder.h"
 #include "engines/editor_support_dialog.h"
 #include "engines/engine_list.h"
 #include "search/search_run.h"
@@ -35,11 +36,15 @@ constexpr qint64 kShowEveryMs = 50;
 
 TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
-      workbench_(std::make_unique<Workbench>(*this, *this, ProgramPaths(ToBytes(programFile)))) {
+      workbench_(std::make_unique<Workbench>(
+          *this, *this,
+          ProgramPaths(ToBytes(programFile), ChooseDataFolder(ToBytes(programFile))))) {
     WireRun(*workbench_);
     UseIconTheme();
     BuildLayout();
     ConnectCommands();
+    ConnectKeys();
+    MarkSaved();
     SetSettingsHooks([this] { formStorage_.Restore(*this); },
                      [this] { formStorage_.Save(*this, false); });
     SetOpenSearchHook(
@@ -172,6 +177,7 @@ void TfrmVestrel::ShowRunState() {
     }
     pbar_->setValue(progressPosition_);
     model_->Flush();
+    ShowCounts();
     sinceShown_.restart();
 }
 
@@ -196,6 +202,12 @@ void TfrmVestrel::closeEvent(QCloseEvent* event) {
         return;
     }
     closePending_ = false;
+    bool mayClose = false;
+    Guarded([this, &mayClose] { mayClose = MaySetSearchAside(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (onCloseAccepted_) {
         Guarded(onCloseAccepted_);

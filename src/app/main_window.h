@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QSpinBox;
 class QStatusBar;
@@ -76,6 +78,10 @@ public:
     FormStorage& Storage() { return formStorage_; }
     int SelectedRow() const;
     QString StatusText() const;
+    // Whether the rows or the keywords changed since the last save, open or New.
+    bool HasUnsavedChanges() const;
+    // The saved searches last saved or opened, newest first.
+    QStringList RecentFiles() const;
 
     // RunPort
     void SetStatusText(const std::string& text) override;
@@ -97,6 +103,7 @@ public slots:
     void btnNewClick();
     void btnOpenClick();
     void btnSaveClick();
+    void btnSaveAsClick();
     void btnExportClick();
     void btnExitClick();
     void btnCopyClick();
@@ -114,6 +121,9 @@ public slots:
     void btnAboutClick();
     void btnWebsiteClick();
     void feFilenameBrowse();
+    void VerifySelectedClick();
+    // Escape: Stop, while a command runs.
+    void EscapePressed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -130,6 +140,12 @@ private:
     QWidget* BuildToolsPage();
     QWidget* BuildHelpPage();
     void ConnectCommands();
+    // The keys, the result list's context menu and its filter (main_window_keys.cpp).
+    void ConnectKeys();
+    void ShowRowMenu(const QPoint& at);
+    // "<n> rows" with the Passed and Failed counts after a pass.
+    void ShowCounts();
+    void CountAfterPass();
 
     void ActOnArgument(const QString& argument);
     // Puts what the run port was told on the widgets: the status text, the progress and the
@@ -144,6 +160,17 @@ private:
     void ShowCurrentSearchFile(const std::string& path);
     void SaveSearch(const std::string& path);
     void OpenSearch(const std::string& path);
+    // Asks for a name and saves there; false when the user cancelled.
+    bool SaveSearchAs();
+    // Before New, Open and closing: asks "Save changes to <name>?" when there are unsaved
+    // changes. True when the command may go on (saved, discarded, or nothing to save).
+    bool MaySetSearchAside();
+    // The search as it stands counts as saved; the caption says so.
+    void MarkSaved();
+    // The window caption: the current file's name, "*" in front while changes are unsaved.
+    void ShowCaption();
+    void RememberRecent(const std::string& path);
+    void FillRecentMenu();
 
     // Verification, Get All, the editors and Exclude (main_window_tools.cpp).
 
@@ -161,6 +188,11 @@ private:
     std::function<void(const QString&)> openSearch_;
     std::function<void()> onFirstShow_;
     std::function<void()> onCloseAccepted_;
+    // What the last save, open or New left: the rows' revision and the keywords.
+    std::uint64_t savedRevision_ = 0;
+    QString savedKeywords_;
+    // The counts of the last pass (Verify, Get All), shown until the rows are replaced.
+    bool showPassCounts_ = false;
 
     // The model listens to the workbench's rows: declared after it, so it goes first.
     std::unique_ptr<Workbench> workbench_;
@@ -173,10 +205,15 @@ private:
     QProgressBar* pbar_ = nullptr;
     QStatusBar* sbar_ = nullptr;
     QLabel* sbarText_ = nullptr;
+    QLabel* sbarCounts_ = nullptr;
+    QLineEdit* txtFilter_ = nullptr;
 
     CommandButton* btnNew_ = nullptr;
     CommandButton* btnOpen_ = nullptr;
     CommandButton* btnSave_ = nullptr;
+    CommandButton* btnSaveAs_ = nullptr;
+    CommandButton* btnRecent_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     CommandButton* btnExport_ = nullptr;
     CommandButton* btnExit_ = nullptr;
     CommandButton* btnCopy_ = nullptr;

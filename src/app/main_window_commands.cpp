@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStringList>
+#include <QUrl>
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +28,7 @@ namespace {
 constexpr const char* kSearchListFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr const char* kImportFilter = "Vestrel Import Files (*.vsri)|*.vsri|All Files (*.*)|*.*";
 constexpr const char* kNotLaunchedText = "Only http and https links are launched";
+constexpr const char* kOpenerFailedText = "The desktop found no program to open the link";
 
 } // namespace
 
@@ -46,6 +49,7 @@ void TfrmVestrel::ConnectCommands() {
         {btnNew_, &TfrmVestrel::btnNewClick},
         {btnOpen_, &TfrmVestrel::btnOpenClick},
         {btnSave_, &TfrmVestrel::btnSaveClick},
+        {btnSaveAs_, &TfrmVestrel::btnSaveAsClick},
         {btnExport_, &TfrmVestrel::btnExportClick},
         {btnExit_, &TfrmVestrel::btnExitClick},
         {btnCopy_, &TfrmVestrel::btnCopyClick},
@@ -101,42 +105,64 @@ void TfrmVestrel::chkMultiClick() {
     });
 }
 
-// Row commands: the selected row, or nothing at all.
+// Row commands: every selected row, in the list's order, or nothing at all.
 
+// Several addresses go to the clipboard one per line.
 void TfrmVestrel::btnCopyClick() {
     Guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
+        const std::vector<int> rows = lvResults_->SelectedRows();
+        if (rows.empty()) {
             return;
         }
-        QGuiApplication::clipboard()->setText(ToQString(workbench_->Results.At(size_t(row)).Url));
+        QStringList addresses;
+        for (const int row : rows) {
+            addresses << ToQString(workbench_->Results.At(size_t(row)).Url);
+        }
+        QGuiApplication::clipboard()->setText(addresses.join('\n'));
     });
 }
 
-// Del changes the rows a long operation may be walking, so it waits its turn.
+// Del changes the rows a long operation may be walking, so it waits its turn. The rows go from
+// the last up, so the indices of those still to go stay right.
 void TfrmVestrel::btnDelClick() {
     Guarded([this] {
         if (SelectedRow() < 0) {
             return;
         }
         RunLongCommand([this] {
-            const int row = SelectedRow();
-            if (row >= 0) {
-                workbench_->Results.Remove(size_t(row));
+            const std::vector<int> rows = lvResults_->SelectedRows();
+            if (!rows.empty() && rows.size() == workbench_->Results.Count()) {
+                workbench_->Results.Clear();
+                return;
+            }
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+                workbench_->Results.Remove(size_t(*row));
             }
         });
     });
 }
 
-// A harvested address is outside input: only a web address goes to the desktop's opener.
+// A harvested address is outside input: only a web address goes to the desktop's opener. The
+// status says why a row was not opened, and is cleared again by the next launch that works.
 void TfrmVestrel::lvResultsDblClick() {
     Guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
+        const std::vector<int> rows = lvResults_->SelectedRows();
+        if (rows.empty()) {
             return;
         }
-        if (!OpenWebAddress(ToWebUrl(workbench_->Results.At(size_t(row)).Url))) {
-            SetStatusText(kNotLaunchedText);
+        const char* failure = nullptr;
+        for (const int row : rows) {
+            const QUrl url = ToWebUrl(workbench_->Results.At(size_t(row)).Url);
+            if (!IsWebAddress(url)) {
+                failure = kNotLaunchedText;
+            } else if (!OpenWebAddress(url)) {
+                failure = kOpenerFailedText;
+            }
+        }
+        if (failure != nullptr) {
+            SetStatusText(failure);
+        } else if (statusText_ == kNotLaunchedText || statusText_ == kOpenerFailedText) {
+            SetStatusText("");
         }
     });
 }
@@ -162,7 +188,9 @@ void TfrmVestrel::btnGoClick() {
                 ticked.push_back(IsEngineTicked(size_t(i)));
             }
             inputs.Ticked = std::move(ticked);
+            showPassCounts_ = false;
             const std::string phraseFile = vestrel::btnGoClick(*workbench_, inputs);
+            showPassCounts_ = inputs.AutoVerify;
             // Only what the run itself changed: an edit made during a single search stays.
             if (phraseFile != inputs.PhraseFile) {
                 feFilename_->setText(ToQString(phraseFile));

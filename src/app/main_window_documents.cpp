@@ -1,4 +1,5 @@
-// The window's saved-search commands (New, Open, Save) and the HTML export.
+// The window's saved-search commands (New, Open, Save, Save As, the recent searches), the
+// question before unsaved changes are set aside, and the HTML export.
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/text_bytes.h"
@@ -6,8 +7,10 @@
 #include "documents/html_export.h"
 #include "documents/saved_search.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +23,8 @@ constexpr const char* kOpenFilter = "Vestrel Files (*.vsrk)|*.vsrk|All Files (*.
 constexpr const char* kExportFilter = "HTML Files (*.html)|*.html";
 constexpr const char* kSearchSuffix = "vsrk";
 constexpr const char* kExportSuffix = "html";
+constexpr const char* kUntitled = "Untitled";
+constexpr int kRecentCount = 6;
 
 // Anything at the path but a folder counts as a file to open.
 bool IsOpenableFile(const std::string& path) {
@@ -34,12 +39,21 @@ bool IsOpenableFile(const std::string& path) {
 // that walks it.
 
 void TfrmVestrel::btnNewClick() {
-    Guarded([this] { RunLongCommand([this] { ClearSearch(); }); });
+    Guarded([this] {
+        RunLongCommand([this] {
+            if (MaySetSearchAside()) {
+                ClearSearch();
+            }
+        });
+    });
 }
 
 void TfrmVestrel::btnOpenClick() {
     Guarded([this] {
         RunLongCommand([this] {
+            if (!MaySetSearchAside()) {
+                return;
+            }
             const std::optional<QString> path = dialogs_->OpenFileName(
                 kTitle, QtFileFilter(kOpenFilter), formStorage_.InitialDir(StoredDialog::dlgOpen));
             if (path) {
@@ -56,13 +70,111 @@ void TfrmVestrel::btnSaveClick() {
                 SaveSearch(workbench_->CurrentSearchFile);
                 return;
             }
-            const std::optional<QString> path =
-                dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
-            if (path) {
-                SaveSearch(ToBytes(*path));
-            }
+            SaveSearchAs();
         });
     });
+}
+
+void TfrmVestrel::btnSaveAsClick() {
+    Guarded([this] { RunLongCommand([this] { SaveSearchAs(); }); });
+}
+
+bool TfrmVestrel::SaveSearchAs() {
+    const std::optional<QString> path =
+        dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
+    if (!path) {
+        return false;
+    }
+    SaveSearch(ToBytes(*path));
+    return true;
+}
+
+// A failed save throws on through the command, which then goes no further: nothing is lost.
+bool TfrmVestrel::MaySetSearchAside() {
+    if (!HasUnsavedChanges()) {
+        return true;
+    }
+    const std::string& current = workbench_->CurrentSearchFile;
+    const QString name = current.empty() ? QString(kUntitled) : ToQString(FileNamePart(current));
+    switch (dialogs_->AskSaveChanges(applicationTitle_, name)) {
+    case SaveChoice::Save:
+        if (current.empty()) {
+            return SaveSearchAs();
+        }
+        SaveSearch(current);
+        return true;
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TfrmVestrel::HasUnsavedChanges() const {
+    return workbench_->Results.Revision() != savedRevision_ ||
+           txtKeywords_->text() != savedKeywords_;
+}
+
+void TfrmVestrel::MarkSaved() {
+    savedRevision_ = workbench_->Results.Revision();
+    savedKeywords_ = txtKeywords_->text();
+    ShowCaption();
+}
+
+void TfrmVestrel::ShowCaption() {
+    const std::string& current = workbench_->CurrentSearchFile;
+    QString caption =
+        current.empty() ? QString(kTitle) : ToQString(FileNamePart(current)) + " : " + kTitle;
+    if (HasUnsavedChanges()) {
+        caption.prepend('*');
+    }
+    if (windowTitle() != caption) {
+        setWindowTitle(caption);
+    }
+}
+
+QStringList TfrmVestrel::RecentFiles() const {
+    return formStorage_.RecentFiles();
+}
+
+void TfrmVestrel::RememberRecent(const std::string& path) {
+    QStringList files = formStorage_.RecentFiles();
+    const QString file = ToQString(path);
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentCount) {
+        files.removeLast();
+    }
+    formStorage_.SetRecentFiles(files);
+}
+
+// Filled as the menu opens (an entry's own command may change the list under it). Each entry
+// opens its file as Open does, after the same question about unsaved changes.
+void TfrmVestrel::FillRecentMenu() {
+    recentMenu_->clear();
+    const QStringList files = formStorage_.RecentFiles();
+    if (files.isEmpty()) {
+        recentMenu_->addAction("No recent searches")->setEnabled(false);
+        return;
+    }
+    int number = 0;
+    for (const QString& file : files) {
+        ++number;
+        QString text = file;
+        text.replace('&', "&&");
+        QAction* action = recentMenu_->addAction(QStringLiteral("&%1  %2").arg(number).arg(text));
+        action->setData(file);
+        connect(action, &QAction::triggered, this, [this, file] {
+            Guarded([this, &file] {
+                RunLongCommand([this, &file] {
+                    if (MaySetSearchAside()) {
+                        OpenSearch(ToBytes(file));
+                    }
+                });
+            });
+        });
+    }
 }
 
 void TfrmVestrel::btnExportClick() {
@@ -80,7 +192,6 @@ void TfrmVestrel::btnExportClick() {
 
 void TfrmVestrel::ClearSearch() {
     workbench_->CurrentSearchFile.clear();
-    setWindowTitle(kTitle);
     SetApplicationTitle(kTitle);
     txtKeywords_->clear();
     feFilename_->setText(QString());
@@ -88,13 +199,16 @@ void TfrmVestrel::ClearSearch() {
     chkSingle_->setChecked(true);
     chkSingleClick();
     workbench_->Results.Clear();
+    showPassCounts_ = false;
+    MarkSaved();
 }
 
 void TfrmVestrel::ShowCurrentSearchFile(const std::string& path) {
     const QString name = ToQString(FileNamePart(path));
     SetApplicationTitle(name);
-    setWindowTitle(name + " : " + kTitle);
     workbench_->CurrentSearchFile = path;
+    RememberRecent(path);
+    MarkSaved();
 }
 
 void TfrmVestrel::SaveSearch(const std::string& path) {

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -56,6 +58,36 @@ QLabel* Label(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The caption beside a box: a click on it toggles the box, and it greys out with the box.
+class BoxCaption : public QLabel {
+public:
+    BoxCaption(const QString& text, QCheckBox* box, QWidget* parent)
+        : QLabel(text, parent), box_(box) {
+        setStyleSheet("QLabel { color: navy; } QLabel:disabled { color: #8a8a8a; }");
+        setToolTip(box->toolTip());
+        setEnabled(box->isEnabled());
+        box->installEventFilter(this);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && box_->isEnabled() &&
+            rect().contains(event->position().toPoint())) {
+            box_->click();
+        }
+        QLabel::mouseReleaseEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::EnabledChange) {
+            setEnabled(box_->isEnabled());
+        }
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
 // A box that is its own label's neighbour: the label sits right of it, as on the page.
 QWidget* BoxWithLabel(QCheckBox* box, const QString& labelText, QWidget* parent) {
     auto* holder = new QWidget(parent);
@@ -64,9 +96,7 @@ QWidget* BoxWithLabel(QCheckBox* box, const QString& labelText, QWidget* parent)
     row->setSpacing(2);
     box->setParent(holder);
     row->addWidget(box);
-    QLabel* label = Label(labelText, holder);
-    label->setToolTip(box->toolTip());
-    row->addWidget(label);
+    row->addWidget(new BoxCaption(labelText, box, holder));
     row->addStretch(1);
     return holder;
 }
@@ -151,6 +181,16 @@ void TfrmVestrel::BuildLayout() {
     sbarText_ = new QLabel(sbar_);
     sbarText_->setObjectName("sbarText");
     sbar_->addWidget(sbarText_, 1);
+    sbarCounts_ = new QLabel(sbar_);
+    sbarCounts_->setObjectName("sbarCounts");
+    sbar_->addPermanentWidget(sbarCounts_);
+    txtFilter_ = new QLineEdit(sbar_);
+    txtFilter_->setObjectName("txtFilter");
+    txtFilter_->setPlaceholderText("Filter");
+    txtFilter_->setToolTip("Shows only the results that contain this text");
+    txtFilter_->setClearButtonEnabled(true);
+    txtFilter_->setMinimumWidth(160);
+    sbar_->addPermanentWidget(txtFilter_);
     setStatusBar(sbar_);
 }
 
@@ -195,12 +235,22 @@ QWidget* TfrmVestrel::BuildFilePage() {
     btnSave_ = new CommandButton(
         "btnSave", "&Save", "Saves the current search and parameters to a file on your hard drive",
         2, page);
+    btnSaveAs_ = new CommandButton("btnSaveAs", "Save &As",
+                                   "Saves the current search under another name", 19, page);
     btnExport_ =
         new CommandButton("btnExport", "&Export", "Exports results to a HTML file", 17, page);
     btnExit_ = new CommandButton("btnExit", "E&xit", "Closes down Vestrel", 3, page);
-    for (QWidget* w : {btnNew_, btnOpen_, btnSave_, btnExport_, btnExit_}) {
+    btnRecent_ = new CommandButton("btnRecent", "&Recent",
+                                   "Opens one of the searches last saved or opened", 20, page);
+    recentMenu_ = new QMenu(btnRecent_);
+    recentMenu_->setObjectName("mnuRecent");
+    btnRecent_->setMenu(recentMenu_);
+    btnRecent_->setPopupMode(QToolButton::InstantPopup);
+    for (QWidget* w : {btnNew_, btnOpen_, btnSave_, btnSaveAs_, btnExport_, btnExit_}) {
         row->addWidget(w);
     }
+    row->addSpacing(8);
+    row->addWidget(btnRecent_);
     return page;
 }
 

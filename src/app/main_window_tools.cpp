@@ -1,5 +1,6 @@
 // The window's link checks (Verify, Get All), the list editors and the Exclude command.
 #include "app/main_window.h"
+#include "app/result_view.h"
 #include "app/text_bytes.h"
 #include "checking/bulk_download.h"
 #include "checking/verification.h"
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 namespace {
@@ -33,7 +35,29 @@ DialogReporter WindowReporter(TfrmVestrel& window) {
 } // namespace
 
 void TfrmVestrel::btnVerifyClick() {
-    Guarded([this] { RunLongCommand([this] { vestrel::btnVerifyClick(*workbench_); }); });
+    Guarded([this] {
+        RunLongCommand([this] {
+            vestrel::btnVerifyClick(*workbench_);
+            CountAfterPass();
+        });
+    });
+}
+
+// The context menu's pass over the selected rows only.
+void TfrmVestrel::VerifySelectedClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            std::vector<RowId> ids;
+            for (const int row : lvResults_->SelectedRows()) {
+                ids.push_back(workbench_->Results.IdAt(size_t(row)));
+            }
+            if (ids.empty()) {
+                return;
+            }
+            VerifyRows(*workbench_, ids);
+            CountAfterPass();
+        });
+    });
 }
 
 // The folder dialog is Qt's folder picker started in the stored folder; Qt cannot confine the
@@ -48,6 +72,7 @@ void TfrmVestrel::btnGetAllClick() {
                 folder = ToBytes(*chosen);
             }
             vestrel::btnGetAllClick(*workbench_, folder);
+            CountAfterPass();
         });
     });
 }
@@ -71,16 +96,20 @@ void TfrmVestrel::btnExclusionsEditorClick() {
     });
 }
 
-// The address is copied before the dialog opens, so a row deleted meanwhile is not read; the
-// rows themselves are left alone, and a search under way meets the entry at its next link.
+// The addresses are copied before the first dialog opens, so a row deleted meanwhile is not
+// read; the rows themselves are left alone, and a search under way meets an entry at its next
+// link. One dialog per address, in the list's order; Cancel ends the round.
 void TfrmVestrel::btnExcludeClick() {
     Guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
-            return;
+        std::vector<std::string> urls;
+        for (const int row : lvResults_->SelectedRows()) {
+            urls.push_back(workbench_->Results.At(size_t(row)).Url);
         }
-        const std::string url = workbench_->Results.At(size_t(row)).Url;
-        RunExcludeCommand(this, workbench_->Paths.ExclusionPath(), url);
+        for (const std::string& url : urls) {
+            if (!RunExcludeCommand(this, workbench_->Paths.ExclusionPath(), url)) {
+                break;
+            }
+        }
     });
 }
 

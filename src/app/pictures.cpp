@@ -31,6 +31,8 @@ constexpr std::array<const char*, kCommandPictureCount> kCommandNames = {
     "applications-internet", // 16 Website
     "document-export",       // 17 Export
     "document-import",       // 18 Import
+    "document-save-as",      // 19 Save As
+    "document-open-recent",  // 20 Recent
 };
 
 constexpr std::array<const char*, kRowPictureCount> kRowNames = {

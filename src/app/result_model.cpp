@@ -8,11 +8,15 @@
 namespace vestrel {
 
 QString ResultModel::Shown(const std::string& text) {
-    if (text.size() <= kShownBytes) {
+    return ShownUpTo(text, kShownBytes);
+}
+
+QString ResultModel::ShownUpTo(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) {
         return ToQString(text);
     }
     // Cut before a UTF-8 continuation byte, so the last character shown is whole.
-    size_t cut = kShownBytes;
+    size_t cut = bytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
         --cut;
     }
@@ -57,6 +61,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
         }
+    }
+    // The whole address, over any cell of the row: the column is seldom wide enough for it.
+    if (role == Qt::ToolTipRole) {
+        return ShownUpTo(row.Url, kTipBytes);
     }
     if (role == Qt::DecorationRole && index.column() == kEngine && row.ImageIndex >= 0 &&
         row.ImageIndex < int(pictures_.size())) {

@@ -21,6 +21,10 @@ public:
     // the whole text for Copy, Launch, Save and Export.
     static constexpr size_t kShownBytes = 2048;
     static QString Shown(const std::string& text);
+    // The tooltip shows the whole address up to this many bytes: more than any real address,
+    // few enough that a freak one cannot stall the tooltip's layout.
+    static constexpr size_t kTipBytes = 16384;
+    static QString ShownUpTo(const std::string& text, size_t bytes);
 
     explicit ResultModel(ResultList& rows, QObject* parent = nullptr);
     ~ResultModel() override;

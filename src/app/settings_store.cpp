@@ -101,6 +101,59 @@ QString RectangleText(const WindowRectangle& r) {
     return QStringLiteral("%1,%2,%3,%4").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
 }
 
+// A list kept as an array group: any text may stand in an entry, commas too.
+std::optional<std::vector<std::string>> StoredList(QSettings& store, const QString& name) {
+    if (!store.childGroups().contains(name)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> list;
+    const int size = store.beginReadArray(name);
+    for (int i = 0; i < size; ++i) {
+        store.setArrayIndex(i);
+        list.push_back(ToBytes(store.value(QStringLiteral("Item")).toString()));
+    }
+    store.endArray();
+    return list;
+}
+
+void StoreList(QSettings& store, const QString& name, const std::vector<std::string>& list) {
+    store.remove(name);
+    store.beginWriteArray(name, int(list.size()));
+    for (size_t i = 0; i < list.size(); ++i) {
+        store.setArrayIndex(int(i));
+        store.setValue(QStringLiteral("Item"), ToQString(list[i]));
+    }
+    store.endArray();
+}
+
+// "a,b,c": numbers only, or nothing.
+std::optional<std::vector<int>> StoredNumbers(const QSettings& store, const QString& name) {
+    if (!store.contains(name)) {
+        return std::nullopt;
+    }
+    std::vector<int> numbers;
+    for (const QString& part : StoredText(store, name).split(QLatin1Char(','))) {
+        bool ok = false;
+        numbers.push_back(part.trimmed().toInt(&ok));
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    return numbers;
+}
+
+QString NumbersText(const std::vector<int>& numbers) {
+    QStringList parts;
+    for (const int n : numbers) {
+        parts << QString::number(n);
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+constexpr const char* kRecentFiles = "RecentFiles";
+constexpr const char* kUntickedEngines = "lbEngines_Unticked";
+constexpr const char* kColumnShares = "lvResults_ColumnShares";
+
 void CheckStore(const QSettings& store, bool writing) {
     if (store.status() == QSettings::NoError) {
         return;
@@ -161,6 +214,9 @@ Settings LoadSettings(const QString& screenSuffix) {
     for (const NumberValue& v : kNumbers) {
         settings.*v.value = StoredNumber(store, QString::fromLatin1(v.name));
     }
+    settings.RecentFiles = StoredList(store, QString::fromLatin1(kRecentFiles));
+    settings.UntickedEngines = StoredList(store, QString::fromLatin1(kUntickedEngines));
+    settings.ColumnShares = StoredNumbers(store, QString::fromLatin1(kColumnShares));
     return settings;
 }
 
@@ -202,6 +258,15 @@ void SaveSettings(const Settings& settings, const QString& screenSuffix, bool de
         if (const std::optional<int>& number = settings.*v.value) {
             store.setValue(QString::fromLatin1(v.name), QString::number(*number));
         }
+    }
+    if (settings.RecentFiles) {
+        StoreList(store, QString::fromLatin1(kRecentFiles), *settings.RecentFiles);
+    }
+    if (settings.UntickedEngines) {
+        StoreList(store, QString::fromLatin1(kUntickedEngines), *settings.UntickedEngines);
+    }
+    if (settings.ColumnShares) {
+        store.setValue(QString::fromLatin1(kColumnShares), NumbersText(*settings.ColumnShares));
     }
     store.endGroup();
     store.sync();

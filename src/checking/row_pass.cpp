@@ -20,13 +20,17 @@ size_t Window(const TransferLimits& limits) {
 } // namespace
 
 void RunRowPass(Workbench& wb, const RowCheck& check) {
+    std::vector<RowId> ids;
+    ids.reserve(wb.Results.Count());
+    for (size_t i = 0; i < wb.Results.Count(); ++i) {
+        ids.push_back(wb.Results.IdAt(i));
+    }
+    RunRowPass(wb, check, ids);
+}
+
+void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& ids) {
     RunPort& port = wb.Port;
     ResultList& rows = wb.Results;
-    std::vector<RowId> ids;
-    ids.reserve(rows.Count());
-    for (size_t i = 0; i < rows.Count(); ++i) {
-        ids.push_back(rows.IdAt(i));
-    }
     TransferSet& set = wb.Transfers;
     set.SetLimits(wb.Limits);
     const size_t window = Window(wb.Limits);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -26,5 +27,7 @@ struct RowCheck {
 // the window's turn, the animation, and the Stop test; Stop aborts the requests in flight,
 // whose rows end "Failed", and no row is begun after it.
 void RunRowPass(Workbench& wb, const RowCheck& check);
+// The same pass over the rows named, in the order given.
+void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& ids);
 
 } // namespace vestrel

@@ -29,8 +29,17 @@ bool CheckLink(Workbench& wb, const std::string& address) {
 }
 
 void btnVerifyClick(Workbench& wb) {
+    std::vector<RowId> ids;
+    ids.reserve(wb.Results.Count());
+    for (size_t i = 0; i < wb.Results.Count(); ++i) {
+        ids.push_back(wb.Results.IdAt(i));
+    }
+    VerifyRows(wb, ids);
+}
+
+void VerifyRows(Workbench& wb, const std::vector<RowId>& ids) {
     RunPort& port = wb.Port;
-    port.SetProgressMax(static_cast<int>(wb.Results.Count()) - 1);
+    port.SetProgressMax(static_cast<int>(ids.size()) - 1);
     wb.StopRequested = false;
     port.SetBusy(true);
     port.SetStatusText("Verifying...");
@@ -54,7 +63,7 @@ void btnVerifyClick(Workbench& wb) {
         wb.Port.SetStatusText("Finished");
         return LinkIsGood(result);
     };
-    RunRowPass(wb, check);
+    RunRowPass(wb, check, ids);
     wb.RedirectRow = -1;
     port.SetStatusText("");
     port.SetProgressPosition(0);

@@ -26,6 +26,13 @@ std::string ChangeFileExtension(const std::string& path, const std::string& exte
 
 ProgramPaths::ProgramPaths(std::string programFile) : programFile_(std::move(programFile)) {}
 
+ProgramPaths::ProgramPaths(std::string programFile, std::string dataFolder)
+    : programFile_(std::move(programFile)), dataFolder_(std::move(dataFolder)) {}
+
+std::string ProgramPaths::DataFolder() const {
+    return dataFolder_.empty() ? Folder() : dataFolder_;
+}
+
 std::string ProgramPaths::Folder() const {
     const size_t sep = programFile_.rfind(kPathSeparator);
     if (sep == std::string::npos) {
@@ -35,19 +42,23 @@ std::string ProgramPaths::Folder() const {
 }
 
 std::string ProgramPaths::EngineListPath() const {
-    return ChangeFileExtension(programFile_, ".lst");
+    const std::string beside = ChangeFileExtension(programFile_, ".lst");
+    if (dataFolder_.empty()) {
+        return beside;
+    }
+    return AddTrailingBackslash(dataFolder_) + FileNamePart(beside);
 }
 
 std::string ProgramPaths::EditorEngineListPath() const {
-    return AddTrailingBackslash(Folder()) + "Vestrel.lst";
+    return AddTrailingBackslash(DataFolder()) + "Vestrel.lst";
 }
 
 std::string ProgramPaths::ExclusionPath() const {
-    return AddTrailingBackslash(Folder()) + "exclude.lst";
+    return AddTrailingBackslash(DataFolder()) + "exclude.lst";
 }
 
 std::string ProgramPaths::CacheFolder() const {
-    return AddTrailingBackslash(Folder()) + "cache";
+    return AddTrailingBackslash(DataFolder()) + "cache";
 }
 
 std::string ProgramPaths::HelpPath() const {

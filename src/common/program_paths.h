@@ -1,4 +1,5 @@
-// Where Vestrel's files live: everything is found relative to the program file.
+// Where Vestrel's files live: everything is found relative to the program file, except that
+// the lists and the cache may live in a data folder of the user's (see data_folder.h).
 #pragma once
 
 #include <string>
@@ -19,10 +20,14 @@ std::string FileNamePart(const std::string& path);
 class ProgramPaths {
 public:
     explicit ProgramPaths(std::string programFile);
+    // The engine list, exclusion list and cache in `dataFolder` (empty: the program folder).
+    ProgramPaths(std::string programFile, std::string dataFolder);
 
     const std::string& ProgramFile() const { return programFile_; }
     // The folder that holds the program file, without a trailing separator.
     std::string Folder() const;
+    // The folder of the lists and the cache: the program folder unless another was given.
+    std::string DataFolder() const;
     // The engine list as the window and the search run name it: the program path with ".lst".
     std::string EngineListPath() const;
     // The engine list as the engine editor names it: "Vestrel.lst" in the program folder.
@@ -34,6 +39,7 @@ public:
 
 private:
     std::string programFile_;
+    std::string dataFolder_;
 };
 
 } // namespace vestrel

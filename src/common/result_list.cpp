@@ -11,6 +11,7 @@ RowId ResultList::Append(ResultRow row) {
         o->BeforeInsert(at, at);
     }
     rows_.push_back(std::move(row));
+    ++revision_;
     const RowId id = nextId_++;
     ids_.push_back(id);
     urlIndex_.Add(at);
@@ -34,6 +35,7 @@ void ResultList::AppendRows(std::vector<ResultRow> rows) {
         rows_.reserve(first + rows.size());
         std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
     }
+    ++revision_;
     urlIndex_.Reserve(rows_.size());
     ids_.reserve(rows_.size());
     while (ids_.size() < rows_.size()) {
@@ -60,6 +62,7 @@ bool ResultList::Remove(size_t row) {
     }
     rows_.erase(rows_.begin() + std::ptrdiff_t(row));
     ids_.erase(ids_.begin() + std::ptrdiff_t(row));
+    ++revision_;
     for (ResultListObserver* o : observers_) {
         o->AfterRemove();
     }
@@ -73,6 +76,7 @@ void ResultList::Clear() {
     rows_ = std::vector<ResultRow>(); // a large list gives its room back
     ids_ = std::vector<RowId>();
     urlIndex_.Clear();
+    ++revision_;
     for (ResultListObserver* o : observers_) {
         o->AfterReset();
     }
@@ -84,6 +88,7 @@ bool ResultList::SetUrl(size_t row, const std::string& url) {
     }
     urlIndex_.Forget(row);
     rows_[row].Url = url;
+    ++revision_;
     urlIndex_.Add(row);
     for (ResultListObserver* o : observers_) {
         o->RowChanged(row);
@@ -97,6 +102,7 @@ bool ResultList::SetStatus(size_t row, const std::string& status, int imageIndex
     }
     rows_[row].Status = status;
     rows_[row].ImageIndex = imageIndex;
+    ++revision_;
     for (ResultListObserver* o : observers_) {
         o->RowChanged(row);
     }

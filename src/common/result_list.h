@@ -56,6 +56,10 @@ public:
     // Where the row with this id stands now; nullopt once it is gone.
     std::optional<size_t> IndexOf(RowId id) const;
 
+    // Rises with every change to the rows (added, removed, cleared, rewritten, marked), so a
+    // front end can tell whether they changed since it last looked.
+    std::uint64_t Revision() const { return revision_; }
+
     // True when some row's address equals the given one, letters compared without case.
     bool ContainsUrlIgnoringCase(const std::string& url) const;
 
@@ -67,6 +71,7 @@ private:
     // ids_[i] is the id of rows_[i]; rows only ever join at the end, so ids rise with the index.
     std::vector<RowId> ids_;
     RowId nextId_ = 1;
+    std::uint64_t revision_ = 0;
     // Keeps the duplicate test O(1) without a second copy of any address.
     UrlIndex urlIndex_{rows_};
     std::vector<ResultListObserver*> observers_;

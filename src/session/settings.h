@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -42,6 +43,13 @@ struct Settings {
     // The network work's limits: "Parallel requests" and "Per host".
     std::optional<int> ParallelRequests;
     std::optional<int> PerHost;
+
+    // The saved searches last saved or opened, newest first (at most six).
+    std::optional<std::vector<std::string>> RecentFiles;
+    // The result list's column widths as shares of its width (any scale).
+    std::optional<std::vector<int>> ColumnShares;
+    // The engines the user unticked in the picker, by title: an engine added later comes ticked.
+    std::optional<std::vector<std::string>> UntickedEngines;
 
     bool operator==(const Settings&) const = default;
 };

@@ -114,7 +114,11 @@ void OpenFile(WindowUnderTest& w, const std::string& path) {
 // The caption, application title and current file that name `path` (or none when empty).
 void CheckCurrentFile(WindowUnderTest& w, const std::string& path) {
     const QString name = path.empty() ? QString() : QFileInfo(Local(path)).fileName();
-    QCOMPARE(w.window->windowTitle(), path.empty() ? QString("Vestrel") : name + " : Vestrel");
+    // Rows not saved (from a file that did not open whole, or a save that failed) are unsaved
+    // work: the caption marks them.
+    const QString mark = w.window->HasUnsavedChanges() ? "*" : "";
+    QCOMPARE(w.window->windowTitle(),
+             mark + (path.empty() ? QString("Vestrel") : name + " : Vestrel"));
     QCOMPARE(w.window->ApplicationTitle(), path.empty() ? QString("Vestrel") : name);
     QCOMPARE(w.window->Bench().CurrentSearchFile, path);
 }

@@ -26,16 +26,19 @@ namespace vestrel::test {
 
 // One question or notice the window put to the user.
 struct DialogCall {
-    QString kind; // "error", "message", "open", "save", "folder"
+    QString kind; // "error", "message", "open", "save", "folder", "ask"
     QString caption;
     QString text;   // message text, or the file dialog's filter
     QString detail; // the file dialog's initial folder, default suffix or root
 };
 
 // The answers to file and folder questions, first asked first answered; none left: cancelled.
+// The answers to "Save changes to <name>?" likewise; none left: Discard, as the window did
+// before it asked.
 struct DialogScript {
     std::vector<DialogCall> calls;
     std::deque<std::optional<QString>> answers;
+    std::deque<SaveChoice> choices;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -71,6 +74,16 @@ public:
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override {
         script_.calls.push_back({"folder", title, {}, root});
         return Next();
+    }
+    SaveChoice AskSaveChanges(const QString& caption, const QString& name) override {
+        script_.calls.push_back(
+            {"ask", caption, QStringLiteral("Save changes to %1?").arg(name), {}});
+        if (script_.choices.empty()) {
+            return SaveChoice::Discard;
+        }
+        const SaveChoice choice = script_.choices.front();
+        script_.choices.pop_front();
+        return choice;
     }
 
 private:

@@ -138,8 +138,10 @@ void WindowLayoutTest::commandButtons_data() {
     row("btnOpen", "&Open", "Opens a previously saved search for further work", 1, 0);
     row("btnSave", "&Save", "Saves the current search and parameters to a file on your hard drive",
         2, 0);
+    row("btnSaveAs", "Save &As", "Saves the current search under another name", 19, 0);
     row("btnExport", "&Export", "Exports results to a HTML file", 17, 0);
     row("btnExit", "E&xit", "Closes down Vestrel", 3, 0);
+    row("btnRecent", "&Recent", "Opens one of the searches last saved or opened", 20, 0);
     row("btnCopy", "&Copy", "Copy the selected result's link to the clipboard", 4, 1);
     row("btnDel", "&Del", "Delete the selected result from the results list", 5, 1);
     row("btnLaunch", "&Launch",
@@ -316,7 +318,7 @@ void WindowLayoutTest::resultListColumnsFollowTheWidth() {
     QCOMPARE(titles, (QStringList{"Engine", "Phrase", "URL", "Status"}));
     QVERIFY(view->showGrid());
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(view->iconSize(), QSize(22, 22));
 

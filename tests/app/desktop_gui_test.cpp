@@ -1,0 +1,715 @@
+// What a desktop program is expected to do, driven through the real window: the question before
+// unsaved work is set aside, Save As, the keys, several selected rows, the sorted and filtered
+// view, and what is kept between sessions.
+#include "app/main_window.h"
+#include "app/result_view.h"
+#include "app/text_bytes.h"
+#include "documents/saved_search.h"
+#include "support/dialog_driver.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QToolButton>
+#include <cstdlib>
+#include <functional>
+
+using namespace vestrel;
+using namespace vestrel::test;
+
+Q_DECLARE_METATYPE(vestrel::SaveChoice)
+
+namespace {
+
+const std::vector<std::string> kEngines = {"Alpha,http://alpha.example/?q=,@",
+                                           "Beta,http://beta.example/?q=,@",
+                                           "Gamma,http://gamma.example/?q=,@"};
+
+void Click(const WindowUnderTest& w, const char* name) {
+    auto* button = w.Find<QAbstractButton>(name);
+    QVERIFY2(button != nullptr, name);
+    button->click();
+}
+
+ResultRow Row(const std::string& url, const std::string& engine = "Alpha") {
+    return {engine, "fox", url, "Pending", kImagePending};
+}
+
+void AddRows(WindowUnderTest& w, const std::vector<std::string>& urls) {
+    for (const std::string& url : urls) {
+        w.window->Bench().Results.Append(Row(url));
+    }
+}
+
+std::vector<std::string> RowUrls(WindowUnderTest& w) {
+    std::vector<std::string> urls;
+    for (const ResultRow& row : w.window->Bench().Results.Rows()) {
+        urls.push_back(row.Url);
+    }
+    return urls;
+}
+
+std::vector<std::string> FileUrls(const std::string& path) {
+    std::vector<std::string> urls;
+    for (const ResultRow& row : ReadSearchFile(path).Document.Rows) {
+        urls.push_back(row.Url);
+    }
+    return urls;
+}
+
+// The addresses in the order the view shows them.
+std::vector<std::string> ViewUrls(const WindowUnderTest& w) {
+    const QAbstractItemModel* model = w.Find<ResultView>("lvResults")->model();
+    std::vector<std::string> urls;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        urls.push_back(ToBytes(model->index(r, 2).data().toString()));
+    }
+    return urls;
+}
+
+std::string WriteSearch(const ProgramFolder& folder, const std::string& name,
+                        const std::vector<std::string>& urls, const std::string& keywords = "fox") {
+    SearchDocument document;
+    document.Keywords = keywords;
+    for (const std::string& url : urls) {
+        document.Rows.push_back(Row(url));
+    }
+    const std::string path = folder.File(name);
+    WriteSearchFile(path, document);
+    return path;
+}
+
+// Selects the view's rows given (indices of the view), as Ctrl+clicks would.
+void SelectViewRows(const WindowUnderTest& w, const std::vector<int>& rows) {
+    auto* view = w.Find<ResultView>("lvResults");
+    view->clearSelection();
+    for (const int row : rows) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// Answers every Exclude Link dialog that opens with OK, until `limit` were answered.
+class ExcludeAnswerer {
+public:
+    ExcludeAnswerer(QObject* context, int limit) : limit_(limit) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, context, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            if (++answered_ > limit_) {
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        });
+        timer_.start();
+    }
+    int Answered() const { return answered_; }
+
+private:
+    QTimer timer_;
+    int limit_;
+    int answered_ = 0;
+};
+
+void ShowActive(WindowUnderTest& w) {
+    w.window->show();
+    w.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ClearSettings(); }
+
+    void unsavedChangesPrompt_data();
+    void unsavedChangesPrompt();
+    void untitledSaveAsksForANameAndCancelKeepsTheSearch();
+    void captionMarksUnsavedChanges();
+    void saveAsKeepsTheRowsAndChangesTheCurrentFile();
+    void recentFiles();
+    void keyboard();
+    void escapeStopsTheRunningCommand();
+    void multiRowCopyDelLaunch();
+    void multiRowExclude();
+    void contextMenuActsOnTheSelection();
+    void sortingAndFilteringLeaveTheSavedOrder();
+    void tooltipShowsTheWholeAddress();
+    void countsAfterAPass();
+    void launchStatus();
+    void pickerTicksAndColumnWidthsAreKept();
+};
+
+void DesktopTest::unsavedChangesPrompt_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<SaveChoice>("choice");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("saved");
+
+    for (const char* command : {"New", "Open", "Exit", "close"}) {
+        const struct {
+            const char* name;
+            SaveChoice choice;
+        } choices[] = {{"Save", SaveChoice::Save},
+                       {"Discard", SaveChoice::Discard},
+                       {"Cancel", SaveChoice::Cancel}};
+        for (const auto& c : choices) {
+            for (const bool changed : {true, false}) {
+                const bool goesOn = !changed || c.choice != SaveChoice::Cancel;
+                const bool saved = changed && c.choice == SaveChoice::Save;
+                QTest::addRow("%s, %s, %s", command, changed ? "changed" : "unchanged", c.name)
+                    << QString(command) << changed << c.choice << goesOn << saved;
+            }
+        }
+    }
+}
+
+void DesktopTest::unsavedChangesPrompt() {
+    QFETCH(QString, command);
+    QFETCH(bool, changed);
+    QFETCH(SaveChoice, choice);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, saved);
+
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    const std::string first = WriteSearch(folder, "first.vsrk", {"http://a/", "http://b/"});
+    const std::string second = WriteSearch(folder, "second.vsrk", {"http://z/"});
+    WindowUnderTest w(folder);
+    w.Start({ToQString(first)});
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QVERIFY(!w.window->HasUnsavedChanges());
+    if (changed) {
+        AddRows(w, {"http://c/"});
+        QVERIFY(w.window->HasUnsavedChanges());
+    }
+
+    w.script.choices = {choice};
+    if (command == "New") {
+        Click(w, "btnNew");
+    } else if (command == "Open") {
+        w.script.answers = {ToQString(second)};
+        Click(w, "btnOpen");
+    } else if (command == "Exit") {
+        Click(w, "btnExit");
+    } else {
+        w.window->close();
+    }
+
+    const auto asked = w.script.Of("ask");
+    QCOMPARE(asked.size(), size_t(changed ? 1 : 0));
+    if (changed) {
+        QCOMPARE(asked[0].text, QString("Save changes to first.vsrk?"));
+        QCOMPARE(asked[0].caption, QString("first.vsrk"));
+    }
+    const std::vector<std::string> firstRows = {"http://a/", "http://b/"};
+    const std::vector<std::string> changedRows = {"http://a/", "http://b/", "http://c/"};
+    QCOMPARE(FileUrls(first), saved ? changedRows : firstRows);
+
+    if (command == "New") {
+        QCOMPARE(RowUrls(w).empty(), goesOn);
+        QCOMPARE(w.window->Bench().CurrentSearchFile, goesOn ? std::string() : first);
+    } else if (command == "Open") {
+        // Cancel comes before the file dialog: nothing is asked for.
+        QCOMPARE(w.script.Of("open").size(), size_t(goesOn ? 1 : 0));
+        QCOMPARE(w.window->Bench().CurrentSearchFile, goesOn ? second : first);
+        QCOMPARE(RowUrls(w), goesOn ? std::vector<std::string>{"http://z/"}
+                                    : (changed ? changedRows : firstRows));
+    } else {
+        QCOMPARE(w.window->isVisible(), !goesOn);
+    }
+    QVERIFY(w.script.Of("error").empty());
+}
+
+void DesktopTest::untitledSaveAsksForANameAndCancelKeepsTheSearch() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    AddRows(w, {"http://a/"});
+
+    // Save on a search never saved asks for a name; cancelling that cancels New.
+    w.script.choices = {SaveChoice::Save};
+    Click(w, "btnNew");
+    QCOMPARE(w.script.Of("ask").size(), size_t(1));
+    QCOMPARE(w.script.Of("ask")[0].text, QString("Save changes to Untitled?"));
+    QCOMPARE(w.script.Of("save").size(), size_t(1));
+    QCOMPARE(RowUrls(w), std::vector<std::string>{"http://a/"});
+
+    // Given a name, the search is saved there and New goes on.
+    const std::string path = folder.File("named.vsrk");
+    w.script.choices = {SaveChoice::Save};
+    w.script.answers = {ToQString(path)};
+    Click(w, "btnNew");
+    QVERIFY(RowUrls(w).empty());
+    QCOMPARE(FileUrls(path), std::vector<std::string>{"http://a/"});
+}
+
+void DesktopTest::captionMarksUnsavedChanges() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    const std::string first = WriteSearch(folder, "first.vsrk", {"http://a/", "http://b/"});
+    WindowUnderTest w(folder);
+    w.Start({ToQString(first)});
+    QCOMPARE(w.window->windowTitle(), QString("first.vsrk : Vestrel"));
+
+    auto* keywords = w.Find<QLineEdit>("txtKeywords");
+    keywords->setText("fox jumps");
+    QCOMPARE(w.window->windowTitle(), QString("*first.vsrk : Vestrel"));
+    keywords->setText("fox"); // back as saved
+    QCOMPARE(w.window->windowTitle(), QString("first.vsrk : Vestrel"));
+
+    SelectViewRows(w, {0});
+    Click(w, "btnDel");
+    QCOMPARE(w.window->windowTitle(), QString("*first.vsrk : Vestrel"));
+    Click(w, "btnSave");
+    QCOMPARE(w.window->windowTitle(), QString("first.vsrk : Vestrel"));
+    QCOMPARE(FileUrls(first), std::vector<std::string>{"http://b/"});
+
+    Click(w, "btnNew");
+    QCOMPARE(w.window->windowTitle(), QString("Vestrel"));
+    AddRows(w, {"http://c/"});
+    QCOMPARE(w.window->windowTitle(), QString("*Vestrel"));
+}
+
+void DesktopTest::saveAsKeepsTheRowsAndChangesTheCurrentFile() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    const std::string first = WriteSearch(folder, "first.vsrk", {"http://a/", "http://b/"});
+    WindowUnderTest w(folder);
+    w.Start({ToQString(first)});
+    AddRows(w, {"http://c/"});
+
+    const std::string copy = folder.File("copy.vsrk");
+    w.script.answers = {ToQString(copy)};
+    Click(w, "btnSaveAs");
+    const std::vector<std::string> rows = {"http://a/", "http://b/", "http://c/"};
+    QCOMPARE(RowUrls(w), rows);
+    QCOMPARE(FileUrls(copy), rows);
+    QCOMPARE(FileUrls(first), (std::vector<std::string>{"http://a/", "http://b/"}));
+    QCOMPARE(w.window->Bench().CurrentSearchFile, copy);
+    QCOMPARE(w.window->windowTitle(), QString("copy.vsrk : Vestrel"));
+    QCOMPARE(w.window->ApplicationTitle(), QString("copy.vsrk"));
+    QVERIFY(!w.window->HasUnsavedChanges());
+
+    // Save now writes the new file; Save As asks again although a file is current.
+    AddRows(w, {"http://d/"});
+    Click(w, "btnSave");
+    QCOMPARE(FileUrls(copy).size(), size_t(4));
+    QCOMPARE(w.script.Of("save").size(), size_t(1));
+    Click(w, "btnSaveAs"); // cancelled
+    QCOMPARE(w.script.Of("save").size(), size_t(2));
+    QCOMPARE(w.window->Bench().CurrentSearchFile, copy);
+}
+
+void DesktopTest::recentFiles() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) {
+        paths.push_back(WriteSearch(folder, "s" + std::to_string(i) + ".vsrk",
+                                    {"http://" + std::to_string(i) + "/"}));
+    }
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        for (const std::string& path : paths) {
+            w.script.answers = {ToQString(path)};
+            Click(w, "btnOpen");
+        }
+        // Opened again: it moves to the top, no twin.
+        w.script.answers = {ToQString(paths[4])};
+        Click(w, "btnOpen");
+        const QStringList expected = {ToQString(paths[4]), ToQString(paths[7]),
+                                      ToQString(paths[6]), ToQString(paths[5]),
+                                      ToQString(paths[3]), ToQString(paths[2])};
+        QCOMPARE(w.window->RecentFiles(), expected);
+        w.window->close();
+    }
+    // The next session lists them on the File page, and an entry opens its file.
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QCOMPARE(w.window->RecentFiles().size(), 6);
+    auto* menu = w.Find<QToolButton>("btnRecent")->menu();
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 6);
+    QVERIFY(actions[1]->text().endsWith(ToQString(paths[7])));
+    actions[1]->trigger();
+    QCOMPARE(w.window->Bench().CurrentSearchFile, paths[7]);
+    QCOMPARE(RowUrls(w), std::vector<std::string>{"http://7/"});
+    QCOMPARE(w.window->RecentFiles().constFirst(), ToQString(paths[7]));
+}
+
+void DesktopTest::keyboard() {
+    struct Case {
+        const char* name;
+        const char* focus; // the widget the key goes to
+        QKeyCombination key;
+        std::function<void(WindowUnderTest&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+N is New", "lvResults", Qt::CTRL | Qt::Key_N,
+         [](WindowUnderTest& w) { QVERIFY(RowUrls(w).empty()); }},
+        {"Ctrl+O is Open", "lvResults", Qt::CTRL | Qt::Key_O,
+         [](WindowUnderTest& w) { QCOMPARE(w.script.Of("open").size(), size_t(1)); }},
+        {"Ctrl+S is Save", "txtKeywords", Qt::CTRL | Qt::Key_S,
+         [](WindowUnderTest& w) {
+             QCOMPARE(w.script.Of("save").size(), size_t(1));
+             QCOMPARE(w.script.Of("save")[0].detail, QString("vsrk"));
+         }},
+        {"Ctrl+Shift+S is Save As", "lvResults", Qt::CTRL | Qt::SHIFT | Qt::Key_S,
+         [](WindowUnderTest& w) { QCOMPARE(w.script.Of("save").size(), size_t(1)); }},
+        {"Ctrl+E is Export", "lvResults", Qt::CTRL | Qt::Key_E,
+         [](WindowUnderTest& w) {
+             QCOMPARE(w.script.Of("save").size(), size_t(1));
+             QCOMPARE(w.script.Of("save")[0].detail, QString("html"));
+         }},
+        {"Enter in the keywords is Go", "txtKeywords", QKeyCombination(Qt::Key_Return),
+         [](WindowUnderTest& w) {
+             QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+             QVERIFY(RowUrls(w).empty());
+         }},
+        {"Delete in the list is Del", "lvResults", QKeyCombination(Qt::Key_Delete),
+         [](WindowUnderTest& w) {
+             QCOMPARE(RowUrls(w), (std::vector<std::string>{"http://a/", "http://c/"}));
+         }},
+        {"Delete in the keywords edits them", "txtKeywords", QKeyCombination(Qt::Key_Delete),
+         [](WindowUnderTest& w) { QCOMPARE(RowUrls(w).size(), size_t(3)); }},
+        {"Ctrl+C in the list is Copy", "lvResults", Qt::CTRL | Qt::Key_C,
+         [](WindowUnderTest&) {
+             QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://b/"));
+         }},
+        {"Ctrl+C in the keywords copies their text", "txtKeywords", Qt::CTRL | Qt::Key_C,
+         [](WindowUnderTest&) { QCOMPARE(QGuiApplication::clipboard()->text(), QString("fox")); }},
+        {"Escape with nothing running does nothing", "lvResults", QKeyCombination(Qt::Key_Escape),
+         [](WindowUnderTest& w) {
+             QCOMPARE(RowUrls(w).size(), size_t(3));
+             QVERIFY(!w.window->Bench().StopRequested);
+         }},
+    };
+    for (const Case& c : cases) {
+        const ProgramFolder folder;
+        folder.WriteEngines(kEngines);
+        WindowUnderTest w(folder);
+        w.Start();
+        ShowActive(w);
+        AddRows(w, {"http://a/", "http://b/", "http://c/"});
+        auto* picker = w.Find<QListWidget>("lbEngines");
+        for (int i = 0; i < picker->count(); ++i) {
+            picker->item(i)->setCheckState(Qt::Unchecked); // Go asks no engine
+        }
+        auto* keywords = w.Find<QLineEdit>("txtKeywords");
+        keywords->setText("fox");
+        keywords->selectAll();
+        SelectViewRows(w, {1});
+        QGuiApplication::clipboard()->setText("before");
+        w.script.choices = {SaveChoice::Discard};
+
+        auto* target = w.Find<QWidget>(c.focus);
+        w.Find<QTabWidget>("pcMain")->setCurrentIndex(2);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, c.key.key(), c.key.keyboardModifiers());
+        c.check(w);
+        if (QTest::currentTestFailed()) {
+            qWarning("case: %s", c.name);
+            return;
+        }
+    }
+}
+
+void DesktopTest::escapeStopsTheRunningCommand() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    ShowActive(w);
+    bool stopSeen = false;
+    w.window->RunLongCommand([&] {
+        w.window->Bench().StopRequested = false;
+        QTest::keyClick(w.Find<QWidget>("lvResults"), Qt::Key_Escape);
+        stopSeen = w.window->Bench().StopRequested;
+    });
+    QVERIFY(stopSeen);
+}
+
+void DesktopTest::multiRowCopyDelLaunch() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    AddRows(w, {"http://a/", "http://b/", "ftp://c/", "http://d/", "http://e/"});
+
+    SelectViewRows(w, {3, 1, 2});
+    Click(w, "btnCopy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://b/\nftp://c/\nhttp://d/"));
+
+    Click(w, "btnLaunch");
+    QCOMPARE(w.opened.size(), size_t(2)); // the ftp row is refused, the others go
+    QCOMPARE(w.opened[0], QUrl("http://b/"));
+    QCOMPARE(w.opened[1], QUrl("http://d/"));
+
+    Click(w, "btnDel");
+    QCOMPARE(RowUrls(w), (std::vector<std::string>{"http://a/", "http://e/"}));
+
+    // Every row selected: the list is emptied.
+    SelectViewRows(w, {0, 1});
+    Click(w, "btnDel");
+    QVERIFY(RowUrls(w).empty());
+}
+
+void DesktopTest::multiRowExclude() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    folder.WriteExclusions({"ads"});
+    WindowUnderTest w(folder);
+    w.Start();
+    AddRows(w, {"http://a/", "http://b/", "http://c/"});
+    SelectViewRows(w, {2, 0});
+    {
+        ExcludeAnswerer answerer(w.window.get(), 2);
+        Click(w, "btnExclude");
+        QCOMPARE(answerer.Answered(), 2);
+    }
+    QCOMPARE(ReadFile(folder.File("exclude.lst")),
+             std::string("ads\r\nhttp://a/\r\nhttp://c/\r\n"));
+    QCOMPARE(RowUrls(w).size(), size_t(3)); // the rows stay
+
+    // Cancel ends the round: the rows after it are not offered.
+    SelectViewRows(w, {0, 1, 2});
+    {
+        ExcludeAnswerer answerer(w.window.get(), 1);
+        Click(w, "btnExclude");
+        QCOMPARE(answerer.Answered(), 2); // one OK, one Cancel
+    }
+    QCOMPARE(ReadFile(folder.File("exclude.lst")),
+             std::string("ads\r\nhttp://a/\r\nhttp://c/\r\nhttp://a/\r\n"));
+}
+
+void DesktopTest::contextMenuActsOnTheSelection() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    ShowActive(w);
+    AddRows(w, {"http://a/", "http://b/", "http://c/"});
+    auto* view = w.Find<ResultView>("lvResults");
+
+    const struct {
+        std::vector<int> selected;
+        int clicked;
+        const char* action;
+        std::vector<std::string> rowsAfter;
+        QString clipboard;
+    } cases[] = {
+        // A click on a selected row keeps the whole selection.
+        {{0, 2}, 2, "&Copy", {"http://a/", "http://b/", "http://c/"}, "http://a/\nhttp://c/"},
+        // A click outside the selection selects that row alone.
+        {{0, 2}, 1, "&Copy", {"http://a/", "http://b/", "http://c/"}, "http://b/"},
+        {{0, 1}, 0, "&Delete", {"http://c/"}, "unchanged"},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->setText("unchanged");
+        SelectViewRows(w, c.selected);
+        QStringList titles;
+        QTimer::singleShot(0, w.window.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu != nullptr);
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    titles << action->text();
+                }
+                if (action->text() == c.action) {
+                    action->trigger();
+                }
+            }
+            menu->close();
+        });
+        const QRect cell = view->visualRect(view->model()->index(c.clicked, 1));
+        emit view->customContextMenuRequested(cell.center());
+        QCOMPARE(titles,
+                 (QStringList{"&Launch", "&Copy", "&Exclude", "&Delete", "&Verify selected"}));
+        QCOMPARE(RowUrls(w), c.rowsAfter);
+        QCOMPARE(QGuiApplication::clipboard()->text(), c.clipboard);
+    }
+}
+
+void DesktopTest::sortingAndFilteringLeaveTheSavedOrder() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    ShowActive(w);
+    const std::vector<std::string> listed = {"http://c/", "http://a/", "http://d/", "http://b/"};
+    AddRows(w, listed);
+    auto* view = w.Find<ResultView>("lvResults");
+    QHeaderView* header = view->horizontalHeader();
+    const auto clickHeading = [&](int column) {
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+
+    clickHeading(2);
+    QCOMPARE(ViewUrls(w),
+             (std::vector<std::string>{"http://a/", "http://b/", "http://c/", "http://d/"}));
+    QCOMPARE(RowUrls(w), listed);
+    clickHeading(2);
+    QCOMPARE(ViewUrls(w),
+             (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/"}));
+    const std::string saved = folder.File("sorted.vsrk");
+    w.script.answers = {ToQString(saved)};
+    Click(w, "btnSave");
+    QCOMPARE(FileUrls(saved), listed);
+
+    // A row picked in the sorted view is the row the commands act on.
+    SelectViewRows(w, {0}); // http://d/
+    Click(w, "btnCopy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://d/"));
+    Click(w, "btnDel");
+    QCOMPARE(RowUrls(w), (std::vector<std::string>{"http://c/", "http://a/", "http://b/"}));
+    clickHeading(2); // the third click gives back the list's own order
+    QCOMPARE(ViewUrls(w), RowUrls(w));
+
+    // The filter narrows the view only.
+    auto* filter = w.Find<QLineEdit>("txtFilter");
+    QTest::keyClicks(filter, "A/");
+    QCOMPARE(ViewUrls(w), std::vector<std::string>{"http://a/"});
+    QCOMPARE(w.Find<QLabel>("sbarCounts")->text(), QString("1 of 3 rows"));
+    SelectViewRows(w, {0});
+    Click(w, "btnCopy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://a/"));
+    Click(w, "btnSave");
+    QCOMPARE(FileUrls(saved), (std::vector<std::string>{"http://c/", "http://a/", "http://b/"}));
+    filter->clear();
+    QCOMPARE(ViewUrls(w).size(), size_t(3));
+    QCOMPARE(w.Find<QLabel>("sbarCounts")->text(), QString("3 rows"));
+}
+
+void DesktopTest::tooltipShowsTheWholeAddress() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    const std::string longUrl = "http://a.example/" + std::string(5000, 'x');
+    AddRows(w, {longUrl});
+    const QAbstractItemModel* model = w.Find<ResultView>("lvResults")->model();
+    QVERIFY(model->index(0, 2).data().toString().size() < int(longUrl.size()));
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(model->index(0, column).data(Qt::ToolTipRole).toString(), ToQString(longUrl));
+    }
+}
+
+// Addresses on a port that refuses at once: every row of the pass fails, quickly.
+void DesktopTest::countsAfterAPass() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    AddRows(w, {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"});
+    auto* counts = w.Find<QLabel>("sbarCounts");
+    QCOMPARE(counts->text(), QString("2 rows"));
+    Click(w, "btnVerify");
+    QCOMPARE(counts->text(), QString("2 rows, Passed: 0, Failed: 2"));
+    w.script.choices = {SaveChoice::Discard};
+    Click(w, "btnNew");
+    QCOMPARE(counts->text(), QString("0 rows"));
+}
+
+void DesktopTest::launchStatus() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    AddRows(w, {"file:///etc/passwd", "http://a/"});
+    bool openerWorks = true;
+    SetDesktopOpener([&](const QUrl&) { return openerWorks; });
+
+    const struct {
+        int row;
+        bool opener;
+        QString status;
+    } steps[] = {
+        {0, true, "Only http and https links are launched"},
+        {1, true, ""}, // the refusal clears once a launch works
+        {1, false, "The desktop found no program to open the link"},
+        {1, true, ""},
+    };
+    for (const auto& s : steps) {
+        openerWorks = s.opener;
+        SelectViewRows(w, {s.row});
+        Click(w, "btnLaunch");
+        QCOMPARE(w.window->StatusText(), s.status);
+    }
+}
+
+void DesktopTest::pickerTicksAndColumnWidthsAreKept() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    std::vector<int> shares;
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        w.Find<QListWidget>("lbEngines")->item(1)->setCheckState(Qt::Unchecked);
+        auto* view = w.Find<ResultView>("lvResults");
+        view->horizontalHeader()->resizeSection(0, 60); // as a drag would
+        shares = view->ColumnShares();
+        QCOMPARE(shares.size(), size_t(4));
+        QVERIFY(shares[0] < shares[1]);
+        w.window->close();
+    }
+    // An engine added meanwhile comes ticked; the one unticked by title stays unticked, also
+    // at another place in the list.
+    folder.WriteEngines(
+        {"Delta,http://delta.example/?q=,@", kEngines[0], kEngines[1], kEngines[2]});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    auto* picker = w.Find<QListWidget>("lbEngines");
+    QStringList ticked;
+    for (int i = 0; i < picker->count(); ++i) {
+        if (picker->item(i)->checkState() == Qt::Checked) {
+            ticked << picker->item(i)->text();
+        }
+    }
+    QCOMPARE(ticked, (QStringList{"Delta", "Alpha", "Gamma"}));
+    auto* view = w.Find<ResultView>("lvResults");
+    const std::vector<int> restored = view->ColumnShares();
+    QCOMPARE(restored.size(), shares.size());
+    for (size_t c = 0; c < shares.size(); ++c) {
+        QVERIFY(std::abs(restored[c] - shares[c]) <= 2); // rounding of the stored shares
+    }
+    QVERIFY(view->horizontalHeader()->sectionSize(0) < view->horizontalHeader()->sectionSize(1));
+}
+
+int main(int argc, char* argv[]) {
+    return RunGuiTest<DesktopTest>(argc, argv);
+}
+
+#include "desktop_gui_test.moc"
