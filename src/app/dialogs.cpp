@@ -1,5 +1,8 @@
 #include "app/dialogs.h"
 
+#include "engines/editor_support_dialog.h"
+
+#include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -85,6 +88,12 @@ SaveChoice QtDialogs::AskSaveChanges(const QString& caption, const QString& name
     default:
         return SaveChoice::Cancel;
     }
+}
+
+// Asked from inside an editor: the editor is the active window, and the box stands over it.
+bool QtDialogs::AskDiscard(const QString& caption, const QString& text) {
+    QWidget* over = QApplication::activeModalWidget();
+    return AskDiscardBox(over != nullptr ? over : Owner(parent_), caption, text);
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

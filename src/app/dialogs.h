@@ -31,6 +31,8 @@ public:
     virtual std::optional<QString> ExistingFolder(const QString& title, const QString& root) = 0;
     // "Save changes to <name>?" with Save, Discard and Cancel; closing the box is Cancel.
     virtual SaveChoice AskSaveChanges(const QString& caption, const QString& name) = 0;
+    // An editor's "Discard the changes ...?" with Discard and Cancel; true for Discard.
+    virtual bool AskDiscard(const QString& caption, const QString& text) = 0;
 };
 
 // The real boxes: QMessageBox and QFileDialog, owned by `parent`. A box asked for before the
@@ -47,6 +49,7 @@ public:
                                         const QString& defaultSuffix) override;
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override;
     SaveChoice AskSaveChanges(const QString& caption, const QString& name) override;
+    bool AskDiscard(const QString& caption, const QString& text) override;
 
 private:
     QWidget* parent_;

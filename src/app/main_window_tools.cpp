@@ -29,6 +29,9 @@ DialogReporter WindowReporter(TfrmVestrel& window) {
     reporter.ShowError = [&window](QWidget*, const QString& caption, const QString& text) {
         window.dialogs().ShowError(caption, text);
     };
+    reporter.ConfirmDiscard = [&window](QWidget*, const QString& caption, const QString& text) {
+        return window.dialogs().AskDiscard(caption, text);
+    };
     return reporter;
 }
 

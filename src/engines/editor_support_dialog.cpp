@@ -33,7 +33,20 @@ DialogReporter MessageBoxReporter(const QString& appTitle) {
     reporter.ShowError = [](QWidget* parent, const QString& caption, const QString& text) {
         ShowBox(QMessageBox::Critical, parent, caption, text);
     };
+    reporter.ConfirmDiscard = AskDiscardBox;
     return reporter;
+}
+
+bool AskDiscardBox(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Discard | QMessageBox::Cancel,
+                    parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Discard;
+}
+
+bool ReportConfirmDiscard(const DialogReporter& reporter, QWidget* parent, const QString& text) {
+    return !reporter.ConfirmDiscard || reporter.ConfirmDiscard(parent, reporter.AppTitle, text);
 }
 
 QString ErrorBoxText(const std::string& message) {

@@ -23,6 +23,10 @@ struct DialogReporter {
     QString AppTitle; // the application title of the moment
     Show ShowMessage; // a message to the user: no icon
     Show ShowError;   // a failure, its text already ending in a full stop: error icon
+    // Asks whether the editor's changes may be thrown away (true: discard). Empty: they are
+    // thrown away without a question.
+    std::function<bool(QWidget* parent, const QString& caption, const QString& text)>
+        ConfirmDiscard;
 };
 
 // Reports through message boxes, captioned with the given application title.
@@ -32,6 +36,12 @@ DialogReporter MessageBoxReporter(const QString& appTitle);
 // stop is appended when the code of the last character (as an unsigned byte) is greater than
 // that of ".".
 QString ErrorBoxText(const std::string& message);
+
+// Asks the reporter whether the changes may go; true when there is nobody to ask.
+bool ReportConfirmDiscard(const DialogReporter& reporter, QWidget* parent, const QString& text);
+
+// Asks with a warning box: Discard or Cancel. True for Discard.
+bool AskDiscardBox(QWidget* parent, const QString& caption, const QString& text);
 
 // Shows a message to the user through the reporter.
 void ReportMessage(const DialogReporter& reporter, QWidget* parent, const QString& text);

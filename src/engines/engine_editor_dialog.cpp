@@ -79,6 +79,7 @@ void TfrmVestrelEngineEditor::FormCreate() {
         lvEngines->setRowCount(0);
         ReportError(reporter_, this, failure.what());
     }
+    read_ = Rows();
 }
 
 void TfrmVestrelEngineEditor::btnAddClick() {
@@ -163,6 +164,15 @@ void TfrmVestrelEngineEditor::SetRow(int row, const SearchEngine& engine) {
     lvEngines->item(row, 0)->setText(ToQString(engine.Title));
     lvEngines->item(row, 1)->setText(ToQString(engine.BeforeTerm));
     lvEngines->item(row, 2)->setText(ToQString(engine.AfterTerm));
+}
+
+void TfrmVestrelEngineEditor::reject() {
+    if (Rows() != read_ &&
+        !ReportConfirmDiscard(reporter_, this,
+                              QStringLiteral("Discard the changes to the engine list?"))) {
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace vestrel

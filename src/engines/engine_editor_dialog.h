@@ -39,6 +39,10 @@ public:
     QPushButton* Button4;
     QPushButton* btnCancel;
 
+    // Cancel, Escape and the close box: changes made since the list was read are thrown away
+    // only once the user agrees.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,6 +52,7 @@ private:
 
     std::string enginePath_;
     DialogReporter reporter_;
+    std::vector<SearchEngine> read_; // as read from the file
 };
 
 } // namespace vestrel

@@ -67,6 +67,7 @@ void TfrmExEdit::FormCreate() {
         lvLinks->setRowCount(0);
         ReportError(reporter_, this, failure.what());
     }
+    read_ = Entries();
 }
 
 void TfrmExEdit::btnAddClick() {
@@ -125,6 +126,15 @@ bool TfrmExEdit::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmExEdit::reject() {
+    if (Entries() != read_ &&
+        !ReportConfirmDiscard(reporter_, this,
+                              QStringLiteral("Discard the changes to the exclusion list?"))) {
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace vestrel

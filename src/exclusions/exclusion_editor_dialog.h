@@ -38,12 +38,17 @@ public:
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
+    // Cancel, Escape and the close box: changes made since the list was read are thrown away
+    // only once the user agrees.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::string exclusionPath_;
     DialogReporter reporter_;
+    std::vector<std::string> read_; // as read from the file
 };
 
 } // namespace vestrel

@@ -5,10 +5,13 @@
 #include "app/result_view.h"
 #include "app/text_bytes.h"
 #include "documents/saved_search.h"
+#include "engines/engine_editor_dialog.h"
+#include "exclusions/exclusion_editor_dialog.h"
 #include "support/dialog_driver.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +22,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <cstdlib>
 #include <functional>
@@ -154,6 +159,8 @@ private slots:
     void countsAfterAPass();
     void launchStatus();
     void pickerTicksAndColumnWidthsAreKept();
+    void editorsAskBeforeDiscardingChanges();
+    void boxCaptionsToggleAndGreyOut();
 };
 
 void DesktopTest::unsavedChangesPrompt_data() {
@@ -706,6 +713,101 @@ void DesktopTest::pickerTicksAndColumnWidthsAreKept() {
         QVERIFY(std::abs(restored[c] - shares[c]) <= 2); // rounding of the stored shares
     }
     QVERIFY(view->horizontalHeader()->sectionSize(0) < view->horizontalHeader()->sectionSize(1));
+}
+
+// Escape, the close box and Cancel, on both list editors, with and without a change.
+void DesktopTest::editorsAskBeforeDiscardingChanges() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    folder.WriteExclusions({"ads", "tracker"});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+
+    for (const char* editor : {"btnEditEngines", "btnExclusionsEditor"}) {
+        for (const char* way : {"Escape", "close box", "Cancel"}) {
+            for (const bool changed : {false, true}) {
+                for (const bool discard : {true, false}) {
+                    const QString name = QString("%1, %2, %3, %4")
+                                             .arg(editor, way, changed ? "changed" : "unchanged",
+                                                  discard ? "discard" : "keep");
+                    w.script.calls.clear();
+                    w.script.discards = {discard};
+                    bool stayedOpen = false;
+                    const auto answered = AnswerNextModal<QDialog>(w.window.get(), [&](QDialog& d) {
+                        auto* list = d.findChild<QTableWidget*>();
+                        if (changed) {
+                            list->selectRow(0);
+                            d.findChild<QPushButton*>("btnDelete")->click();
+                        }
+                        if (QString(way) == "Escape") {
+                            QTest::keyClick(&d, Qt::Key_Escape);
+                        } else if (QString(way) == "close box") {
+                            d.close();
+                        } else {
+                            d.findChild<QPushButton*>("btnCancel")->click();
+                        }
+                        stayedOpen = d.isVisible();
+                        w.script.discards = {true}; // the fixture's own close goes through
+                    });
+                    Click(w, editor);
+                    QVERIFY2(*answered, qPrintable(name));
+                    const auto asked = w.script.Of("discard");
+                    QVERIFY2(asked.size() == size_t(changed ? (discard ? 1 : 2) : 0),
+                             qPrintable(name));
+                    QVERIFY2(stayedOpen == (changed && !discard), qPrintable(name));
+                    if (changed) {
+                        QCOMPARE(asked[0].text,
+                                 QString(editor) == "btnEditEngines"
+                                     ? QString("Discard the changes to the engine list?")
+                                     : QString("Discard the changes to the exclusion "
+                                               "list?"));
+                    }
+                }
+            }
+        }
+    }
+    // Nothing was written: only OK writes.
+    QCOMPARE(ReadFile(folder.File("exclude.lst")), std::string("ads\r\ntracker\r\n"));
+}
+
+// The caption beside a box: a click toggles the box, and it greys out with it.
+void DesktopTest::boxCaptionsToggleAndGreyOut() {
+    const ProgramFolder folder;
+    folder.WriteEngines(kEngines);
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    const struct {
+        const char* box;
+        int page;
+    } boxes[] = {{"chkWhole1", 2}, {"chkWhole2", 2}, {"chkAutoV", 4}};
+    auto* pages = w.Find<QTabWidget>("pcMain");
+    for (const auto& b : boxes) {
+        pages->setCurrentIndex(b.page);
+        auto* box = w.Find<QCheckBox>(b.box);
+        QLabel* caption = nullptr;
+        for (QLabel* label : box->parentWidget()->findChildren<QLabel*>()) {
+            caption = label;
+        }
+        QVERIFY2(caption != nullptr, b.box);
+        w.Find<QCheckBox>("chkMulti")->setChecked(QString(b.box) == "chkWhole2");
+        QVERIFY(box->isEnabled());
+        const bool before = box->isChecked();
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QCOMPARE(box->isChecked(), !before);
+        QVERIFY(caption->isEnabled());
+        if (QString(b.box) != "chkAutoV") {
+            // The other mode disables the box, and its caption with it; a click changes nothing.
+            w.Find<QCheckBox>("chkMulti")->setChecked(QString(b.box) != "chkWhole2");
+            QVERIFY(!box->isEnabled());
+            QVERIFY(!caption->isEnabled());
+            QTest::mouseClick(caption, Qt::LeftButton);
+            QCOMPARE(box->isChecked(), !before);
+        }
+    }
 }
 
 int main(int argc, char* argv[]) {

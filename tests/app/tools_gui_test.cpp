@@ -405,7 +405,9 @@ void ToolsTest::engineEditorOkReloadsCancelKeepsTicks() {
             QCOMPARE(PickerTitles(w), (QStringList{"Alpha", "Beta"}));
             QCOMPARE(PickerTicks(w), (QList<bool>{false, true}));
         }
-        QVERIFY(w.script.calls.empty());
+        // Cancel after a change asks before the change goes (the script answers Discard).
+        QCOMPARE(w.script.calls.size(), size_t(accept ? 0 : 1));
+        QCOMPARE(w.script.Of("discard").size(), size_t(accept ? 0 : 1));
         // The editor is gone once it has closed.
         QVERIFY(w.window->findChild<TfrmVestrelEngineEditor*>() == nullptr);
     }
@@ -473,7 +475,8 @@ void ToolsTest::exclusionEditorFromTheWindow() {
         QCOMPARE(rowsShown, 3); // the empty line is a row too
         QCOMPARE(ReadFile(folder.File("exclude.lst")),
                  accept ? original + "new.example\r\n" : original);
-        QVERIFY(w.script.calls.empty());
+        QCOMPARE(w.script.calls.size(), size_t(accept ? 0 : 1));
+        QCOMPARE(w.script.Of("discard").size(), size_t(accept ? 0 : 1));
         QVERIFY(w.window->findChild<TfrmExEdit*>() == nullptr);
     }
 }

@@ -26,7 +26,7 @@ namespace vestrel::test {
 
 // One question or notice the window put to the user.
 struct DialogCall {
-    QString kind; // "error", "message", "open", "save", "folder", "ask"
+    QString kind; // "error", "message", "open", "save", "folder", "ask", "discard"
     QString caption;
     QString text;   // message text, or the file dialog's filter
     QString detail; // the file dialog's initial folder, default suffix or root
@@ -39,6 +39,8 @@ struct DialogScript {
     std::vector<DialogCall> calls;
     std::deque<std::optional<QString>> answers;
     std::deque<SaveChoice> choices;
+    // The answers to an editor's "Discard the changes ...?"; none left: Discard.
+    std::deque<bool> discards;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -84,6 +86,15 @@ public:
         const SaveChoice choice = script_.choices.front();
         script_.choices.pop_front();
         return choice;
+    }
+    bool AskDiscard(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"discard", caption, text, {}});
+        if (script_.discards.empty()) {
+            return true;
+        }
+        const bool discard = script_.discards.front();
+        script_.discards.pop_front();
+        return discard;
     }
 
 private:
