@@ -1,5 +1,6 @@
 #include "app/file_name_edit.h"
 
+#include "app/pictures.h"
 #include "app/text_bytes.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ FileNameEdit::FileNameEdit(const QString& objectName, const QString& hint,
     browse_->setObjectName(objectName + "Browse");
     browse_->setToolTip(browseHint);
     browse_->setAutoRaise(true);
-    browse_->setIcon(QIcon::fromTheme("document-open-folder"));
+    browse_->setIcon(ThemePicture("document-open-folder"));
     browse_->setIconSize(QSize(16, 16));
     browse_->setFocusPolicy(Qt::NoFocus);
 

@@ -1,11 +1,21 @@
 #include "app/pictures.h"
 
+#include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <array>
 
+// The resource lives in a static library, so its registration must be pulled in by hand;
+// Q_INIT_RESOURCE may not stand inside a namespace.
+static void InitPictureResource() {
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace vestrel {
 namespace {
+
+// The sizes built into the program (cmake/Pictures.cmake).
+constexpr std::array<int, 4> kBuiltInSizes = {22, 32, 48, 64};
 
 constexpr const char* kThemeName = "oxygen";
 constexpr const char* kThemeFolder = "/usr/share/icons";
@@ -65,6 +75,22 @@ void UseIconTheme() {
     }
 }
 
+QIcon ThemePicture(const QString& name) {
+    if (QIcon::hasThemeIcon(name)) {
+        return QIcon::fromTheme(name);
+    }
+    static const bool registered = (InitPictureResource(), true);
+    (void)registered;
+    QIcon icon;
+    for (const int size : kBuiltInSizes) {
+        const QString file = QStringLiteral(":/pictures/%1/%2.png").arg(size).arg(name);
+        if (QFile::exists(file)) {
+            icon.addFile(file, QSize(size, size));
+        }
+    }
+    return icon;
+}
+
 QString CommandPictureName(int index) {
     return NameAt(kCommandNames, index);
 }
@@ -78,7 +104,7 @@ QPixmap CommandPicture(int index) {
     if (name.isEmpty()) {
         return {};
     }
-    return QIcon::fromTheme(name).pixmap(kCommandPictureSize, kCommandPictureSize);
+    return ThemePicture(name).pixmap(kCommandPictureSize, kCommandPictureSize);
 }
 
 QPixmap GreyPicture(const QPixmap& coloured) {
@@ -112,7 +138,7 @@ QIcon RowPicture(int imageIndex) {
     if (name.isEmpty()) {
         return {};
     }
-    const QPixmap picture = QIcon::fromTheme(name).pixmap(kRowPictureSize, kRowPictureSize);
+    const QPixmap picture = ThemePicture(name).pixmap(kRowPictureSize, kRowPictureSize);
     return picture.isNull() ? QIcon() : QIcon(picture);
 }
 

@@ -1,5 +1,6 @@
-// The window's pictures, taken from the installed icon theme by name: the command pictures by
-// index (coloured and grey), and the result rows' pictures.
+// The window's pictures, taken from the icon theme by name, or where the theme lacks one from
+// the copies built into the program: the command pictures by index (coloured and grey), and the
+// result rows' pictures.
 #pragma once
 
 #include <QIcon>
@@ -15,6 +16,10 @@ inline constexpr int kRowPictureSize = 22;
 
 // Points Qt at the icon theme the set-up installs. Safe to call more than once.
 void UseIconTheme();
+
+// The picture of that theme name: the theme's where it has one, else the built-in copy; an
+// empty icon when neither has it.
+QIcon ThemePicture(const QString& name);
 
 // The theme name of command picture `index`; empty outside 0..20.
 QString CommandPictureName(int index);

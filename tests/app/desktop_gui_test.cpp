@@ -2,12 +2,14 @@
 // unsaved work is set aside, Save As, the keys, several selected rows, the sorted and filtered
 // view, and what is kept between sessions.
 #include "app/main_window.h"
+#include "app/pictures.h"
 #include "app/result_view.h"
 #include "app/text_bytes.h"
 #include "documents/saved_search.h"
 #include "engines/engine_editor_dialog.h"
 #include "exclusions/exclusion_editor_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/temp_dir.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -26,7 +28,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace vestrel;
 using namespace vestrel::test;
@@ -161,6 +166,8 @@ private slots:
     void pickerTicksAndColumnWidthsAreKept();
     void editorsAskBeforeDiscardingChanges();
     void boxCaptionsToggleAndGreyOut();
+    void readOnlyProgramFolderUsesTheUserDataFolder();
+    void picturesWithoutTheIconTheme();
 };
 
 void DesktopTest::unsavedChangesPrompt_data() {
@@ -808,6 +815,110 @@ void DesktopTest::boxCaptionsToggleAndGreyOut() {
             QCOMPARE(box->isChecked(), !before);
         }
     }
+}
+
+namespace {
+
+// The folder made read-only as an install under a system prefix is: a read-only bind mount
+// (root may write anywhere else), or without the right to mount, the folder's mode.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            mounted_ = true;
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        } else {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        } else {
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+        }
+    }
+    bool ReadOnly() const { return ::access(folder_.c_str(), W_OK) != 0; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+void DesktopTest::readOnlyProgramFolderUsesTheUserDataFolder() {
+    const ProgramFolder folder("lib");
+    folder.WriteEngines({kEngines[0], kEngines[1]});
+    folder.WriteExclusions({"ads"});
+    const TempDir dataHome;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.Path().string()));
+    const std::string programFolder = std::filesystem::path(folder.ProgramFile()).parent_path();
+    const std::string data = (dataHome.Path() / "Vestrel").string();
+    {
+        const ReadOnlyFolder readOnly(programFolder);
+        if (!readOnly.ReadOnly()) {
+            qputenv("XDG_DATA_HOME", previous);
+            QSKIP("the program folder cannot be made read-only here");
+        }
+        {
+            WindowUnderTest w(folder);
+            w.Start();
+            const ProgramPaths& paths = w.window->Bench().Paths;
+            QCOMPARE(paths.EngineListPath(), data + "/Vestrel.lst");
+            QCOMPARE(paths.ExclusionPath(), data + "/exclude.lst");
+            QCOMPARE(paths.CacheFolder(), data + "/cache");
+            QCOMPARE(paths.HelpPath(), folder.File("Vestrel.html")); // the guide stays installed
+            QVERIFY(std::filesystem::is_directory(data + "/cache"));
+            QCOMPARE(ReadFile(data + "/Vestrel.lst"), ReadFile(folder.EngineListPath()));
+            QCOMPARE(w.Find<QListWidget>("lbEngines")->count(), 2);
+
+            // Exclude writes the user's copy; the installed list stays as installed.
+            AddRows(w, {"http://a/"});
+            SelectViewRows(w, {0});
+            ExcludeAnswerer answerer(w.window.get(), 1);
+            Click(w, "btnExclude");
+            QCOMPARE(ReadFile(data + "/exclude.lst"), std::string("ads\r\nhttp://a/\r\n"));
+            QCOMPARE(ReadFile(folder.File("exclude.lst")), std::string("ads\r\n"));
+        }
+        // The next start keeps the user's edited copy: seeding fills only what is missing.
+        WriteFile(data + "/Vestrel.lst", kEngines[2] + "\r\n");
+        WindowUnderTest w(folder);
+        w.Start();
+        QCOMPARE(w.Find<QListWidget>("lbEngines")->count(), 1);
+        QCOMPARE(w.Find<QListWidget>("lbEngines")->item(0)->text(), QString("Gamma"));
+    }
+    // Writable again: the lists are the ones beside the program, as always.
+    WindowUnderTest w(folder);
+    QCOMPARE(w.window->Bench().Paths.EngineListPath(), folder.EngineListPath());
+    qputenv("XDG_DATA_HOME", previous);
+}
+
+// A machine without the icon theme: every picture comes from the copies built in, at the size
+// asked for.
+void DesktopTest::picturesWithoutTheIconTheme() {
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName("no-such-theme");
+    for (int i = 0; i < kCommandPictureCount; ++i) {
+        QVERIFY2(!QIcon::hasThemeIcon(CommandPictureName(i)), qPrintable(CommandPictureName(i)));
+        const QPixmap picture = CommandPicture(i);
+        QVERIFY2(!picture.isNull(), qPrintable(CommandPictureName(i)));
+        QCOMPARE(picture.size(), QSize(kCommandPictureSize, kCommandPictureSize));
+        QVERIFY(ThemePicture(CommandPictureName(i)).availableSizes().contains(QSize(48, 48)));
+    }
+    for (int i = 0; i < kRowPictureCount; ++i) {
+        QVERIFY2(!RowPicture(i).isNull(), qPrintable(RowPictureName(i)));
+    }
+    QVERIFY(ThemePicture("no-such-picture").isNull());
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackSearchPaths(fallbackPaths);
+    QIcon::setThemeName(theme);
 }
 
 int main(int argc, char* argv[]) {
