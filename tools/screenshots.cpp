@@ -1,12 +1,20 @@
 // Pictures of the window as a user sees it: every page of the command strip, with a few result
-// rows, written as PNG files into the folder named on the command line. Run it under the
-// offscreen platform; QT_SCALE_FACTOR=2 and --dark show the other looks.
-//   vestrel_screenshots OUT_FOLDER [--dark]
+// rows, and every dialog, written as PNG files into the folder named on the command line. Run
+// it under the offscreen platform; --scale 2 (or QT_SCALE_FACTOR=2) and --dark show the other
+// looks.
+//   vestrel_screenshots OUT_FOLDER [--dark] [--scale FACTOR]
+#include "app/about_dialog.h"
 #include "app/main_window.h"
 #include "app/window_fixture.h"
+#include "engines/editor_support_dialog.h"
+#include "engines/engine_edit_dialog.h"
+#include "engines/engine_editor_dialog.h"
+#include "exclusions/exclude_link_dialog.h"
+#include "exclusions/exclusion_editor_dialog.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -30,6 +38,10 @@ QPalette DarkPalette() {
     dark.setColor(QPalette::HighlightedText, Qt::white);
     dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
     dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    // As a dark desktop theme sets them: links light enough to read on the dark window.
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    dark.setColor(QPalette::LinkVisited, QColor(190, 150, 255));
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
     return dark;
 }
 
@@ -49,10 +61,16 @@ int main(int argc, char* argv[]) {
     // The settings the window restores and saves stay in a folder of their own, never the user's.
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // The scale must be known before the application starts.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--scale") {
+            qputenv("QT_SCALE_FACTOR", argv[i + 1]);
+        }
+    }
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: vestrel_screenshots OUT_FOLDER [--dark]\n");
+        std::fprintf(stderr, "usage: vestrel_screenshots OUT_FOLDER [--dark] [--scale FACTOR]\n");
         return 2;
     }
     const QDir out(args[1]);
@@ -86,6 +104,52 @@ int main(int argc, char* argv[]) {
         pages->setCurrentIndex(i);
         QApplication::processEvents();
         Save(*w.window, out, QString("window-%1-%2").arg(i).arg(pages->tabText(i)));
+    }
+
+    // The dialogs, each shown as it opens (without its own event loop) and pictured.
+    const auto shoot = [&out](QWidget& dialog, const QString& name) {
+        dialog.show();
+        QApplication::processEvents();
+        Save(dialog, out, name);
+        dialog.hide();
+    };
+    const DialogReporter reporter = MessageBoxReporter("Vestrel");
+    {
+        TfrmVestrelEngineEditor editor(w.window->Bench().Paths.EditorEngineListPath(), reporter,
+                                       w.window.get());
+        shoot(editor, "dialog-engine-editor");
+    }
+    {
+        TfrmEngineEdit edit(w.window.get());
+        shoot(edit, "dialog-engine-edit");
+    }
+    {
+        TfrmExEdit editor(w.window->Bench().Paths.ExclusionPath(), reporter, w.window.get());
+        shoot(editor, "dialog-exclusion-editor");
+    }
+    {
+        TfrmExcludeLink link(w.window.get());
+        shoot(link, "dialog-exclude-link");
+    }
+    {
+        TfrmAbout about(w.window.get());
+        shoot(about, "dialog-about");
+    }
+    {
+        QMessageBox box(
+            QMessageBox::Warning, "blue whales.vsrk", "Save changes to blue whales.vsrk?",
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, w.window.get());
+        shoot(box, "dialog-save-changes");
+    }
+    {
+        QMessageBox box(QMessageBox::Warning, "Vestrel", "Discard the changes to the engine list?",
+                        QMessageBox::Discard | QMessageBox::Cancel, w.window.get());
+        shoot(box, "dialog-discard-changes");
+    }
+    {
+        QMessageBox box(QMessageBox::Critical, "Vestrel",
+                        "Cannot open file /usr/lib/vestrel/Vestrel.lst.", QMessageBox::Ok);
+        shoot(box, "dialog-error");
     }
     return 0;
 }

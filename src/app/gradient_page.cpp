@@ -2,11 +2,15 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
 
 namespace vestrel {
 
+// The page is always light, whatever the desktop's colours: its controls take the style's own
+// light colours, so a dark desktop palette cannot put light text on the white gradient.
 GradientPage::GradientPage(const QString& objectName, QWidget* parent) : QWidget(parent) {
     setObjectName(objectName);
+    setPalette(style()->standardPalette());
 }
 
 void GradientPage::paintEvent(QPaintEvent*) {

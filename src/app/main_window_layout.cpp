@@ -212,6 +212,14 @@ QWidget* TfrmVestrel::BuildCommandStrip() {
     pcMain_->addTab(BuildToolsPage(), "Tools");
     pcMain_->addTab(BuildHelpPage(), "Help");
     row->addWidget(pcMain_, 1);
+    // The pages are light whatever the desktop's colours (see GradientPage); a group with a
+    // style sheet would hand its children the desktop's palette again, so each control is told.
+    for (int i = 0; i < pcMain_->count(); ++i) {
+        QWidget* page = pcMain_->widget(i);
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            control->setPalette(page->palette());
+        }
+    }
 
     auto* panel = new QFrame(strip);
     panel->setObjectName("pnlAnimation");
@@ -319,6 +327,15 @@ QWidget* TfrmVestrel::BuildEnginesPage() {
     lbEngines_->setToolTip("Check/Uncheck engines from the list to include/exclude from search "
                            "results when searching");
     lbEngines_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The page is low: the engines stand in columns, top to bottom, in a compact font, so at
+    // least six show at the window's first size; more columns scroll sideways.
+    QFont compact = lbEngines_->font();
+    compact.setPointSizeF(7.5);
+    lbEngines_->setFont(compact);
+    lbEngines_->setFlow(QListView::TopToBottom);
+    lbEngines_->setWrapping(true);
+    lbEngines_->setResizeMode(QListView::Adjust);
+    lbEngines_->setSpacing(0);
     inside->addWidget(lbEngines_);
 
     btnEditEngines_ =

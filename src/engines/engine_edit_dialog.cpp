@@ -35,8 +35,7 @@ TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
     setWindowTitle("Edit Engine");
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    // The platform's own margins and spacing: the dialog is small, its edges should breathe.
     txtEngineTitle = AddField(this, column, "&Engine Title", "txtEngineTitle");
     txtBefore = AddField(this, column, "&Before Search Text", "txtBefore");
     txtAfter = AddField(this, column, "&After Search Text", "txtAfter");
@@ -53,8 +52,10 @@ TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Sized to its contents: the design size, or taller where the platform's font needs it.
-    setFixedSize(kWidth, std::max(kHeight, column->minimumSize().height()));
+    // Sized to its contents: the design size, or larger where the platform's font, margins or
+    // scale need it.
+    const QSize least = column->minimumSize();
+    setFixedSize(std::max(kWidth, least.width()), std::max(kHeight, least.height()));
 }
 
 } // namespace vestrel

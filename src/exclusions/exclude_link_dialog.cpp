@@ -23,8 +23,7 @@ TfrmExcludeLink::TfrmExcludeLink(QWidget* owner) : ItemDialog(owner) {
     setWindowTitle("Exclude Link");
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    // The platform's own margins and spacing: the dialog is small, its edges should breathe.
     auto* label = new QLabel("&Link To Exclude From Searches", this);
     txtLink = new QLineEdit(this);
     txtLink->setObjectName("txtLink");
@@ -45,8 +44,10 @@ TfrmExcludeLink::TfrmExcludeLink(QWidget* owner) : ItemDialog(owner) {
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Sized to its contents: the design size, or taller where the platform's font needs it.
-    setFixedSize(kWidth, std::max(kHeight, column->minimumSize().height()));
+    // Sized to its contents: the design size, or larger where the platform's font, margins or
+    // scale need it.
+    const QSize least = column->minimumSize();
+    setFixedSize(std::max(kWidth, least.width()), std::max(kHeight, least.height()));
 }
 
 } // namespace vestrel

@@ -168,6 +168,7 @@ private slots:
     void boxCaptionsToggleAndGreyOut();
     void readOnlyProgramFolderUsesTheUserDataFolder();
     void picturesWithoutTheIconTheme();
+    void pickerShowsSixEnginesAtTheFirstSize();
 };
 
 void DesktopTest::unsavedChangesPrompt_data() {
@@ -919,6 +920,31 @@ void DesktopTest::picturesWithoutTheIconTheme() {
     QIcon::setThemeSearchPaths(paths);
     QIcon::setFallbackSearchPaths(fallbackPaths);
     QIcon::setThemeName(theme);
+}
+
+void DesktopTest::pickerShowsSixEnginesAtTheFirstSize() {
+    const ProgramFolder folder;
+    folder.WriteEngines({"DuckDuckGo,https://html.duckduckgo.com/html/?q=,@",
+                         "Bing,https://www.bing.com/search?q=,@",
+                         "Brave,https://search.brave.com/search?q=,@",
+                         "Mojeek,https://www.mojeek.com/search?q=,@",
+                         "Wikipedia,https://en.wikipedia.org/w/index.php?search=,&fulltext=1",
+                         "Yahoo,https://search.yahoo.com/search?p=,@",
+                         "Startpage,https://www.startpage.com/do/search?q=,@"});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QCOMPARE(w.window->size(), QSize(718, 500));
+    w.Find<QTabWidget>("pcMain")->setCurrentIndex(3);
+    auto* picker = w.Find<QListWidget>("lbEngines");
+    QTRY_VERIFY(picker->isVisible());
+    int whole = 0;
+    for (int i = 0; i < picker->count(); ++i) {
+        const QRect item = picker->visualItemRect(picker->item(i));
+        whole += picker->viewport()->rect().contains(item) ? 1 : 0;
+    }
+    QVERIFY2(whole >= 6, qPrintable(QString::number(whole)));
 }
 
 int main(int argc, char* argv[]) {
