@@ -721,6 +721,12 @@ void DesktopTest::pickerTicksAndColumnWidthsAreKept() {
         QVERIFY(std::abs(restored[c] - shares[c]) <= 2); // rounding of the stored shares
     }
     QVERIFY(view->horizontalHeader()->sectionSize(0) < view->horizontalHeader()->sectionSize(1));
+    // New and Open replace the rows, not the columns.
+    const int firstWidth = view->horizontalHeader()->sectionSize(0);
+    AddRows(w, {"http://a/"});
+    Click(w, "btnNew");
+    QCOMPARE(view->horizontalHeader()->sectionSize(0), firstWidth);
+    QCOMPARE(view->ColumnShares(), restored);
 }
 
 // Escape, the close box and Cancel, on both list editors, with and without a change.
