@@ -571,6 +571,22 @@ void DesktopTest::contextMenuActsOnTheSelection() {
         QCOMPARE(RowUrls(w), c.rowsAfter);
         QCOMPARE(QGuiApplication::clipboard()->text(), c.clipboard);
     }
+    // Verify selected checks the selected rows only (a port that refuses: they fail).
+    AddRows(w, {"http://127.0.0.1:1/x", "http://127.0.0.1:1/y"});
+    SelectViewRows(w, {2});
+    QTimer::singleShot(0, w.window.get(), [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == "&Verify selected") {
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    emit view->customContextMenuRequested(view->visualRect(view->model()->index(2, 1)).center());
+    QCOMPARE(w.window->Bench().Results.At(1).Status, std::string("Pending"));
+    QCOMPARE(w.window->Bench().Results.At(2).Status, std::string("Failed"));
 }
 
 void DesktopTest::sortingAndFilteringLeaveTheSavedOrder() {
