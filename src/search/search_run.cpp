@@ -71,7 +71,8 @@ bool StopNoticed(Workbench& wb) {
 }
 
 void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::string& query,
-                      const std::string& phrase) {
+                      const std::string& phrase, const ResultFilter& filter,
+                      const ResultRule* rule) {
     const std::string cacheFolder = wb.Paths.CacheFolder();
     std::error_code ignored;
     // A missing cache folder would fail every search; creating it costs nothing.
@@ -87,7 +88,10 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
         return;
     }
     const CacheFile cache(path);
-    const LinkList links = ExtractLinks(wb, cache.Path());
+    // Under "Results only" the links a rule drops are not listed, so never requested.
+    ResultsPage page(filter, rule);
+    page.Harvest(wb, cache.Path());
+    const LinkList& links = page.Listed();
     const int count = static_cast<int>(links.size());
     wb.Port.SetProgressMax(count - 1);
     LinkProbes probes(wb, links);
@@ -103,6 +107,7 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
             break;
         }
     }
+    page.Keep(engine.Title, phrase, wb.ProbeCache);
 }
 
 } // namespace
@@ -111,12 +116,15 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     std::string phraseFile = inputs.PhraseFile;
     wb.Port.SetBusy(true);
     wb.ProbeCache.clear();
+    if (inputs.Filter.KeepPages != nullptr) {
+        inputs.Filter.KeepPages->Clear();
+    }
     if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
         wb.Results.Clear();
         const std::vector<std::string> phrases = ReadLines(inputs.PhraseFile);
         wb.StopRequested = false;
         for (const std::string& phrase : phrases) {
-            SearchPhrase(wb, phrase, inputs.Whole1, inputs.Whole2);
+            SearchPhrase(wb, phrase, inputs.Whole1, inputs.Whole2, inputs.Filter);
             if (wb.StopRequested) {
                 break;
             }
@@ -125,7 +133,7 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     } else {
         wb.StopRequested = false;
         wb.Results.Clear();
-        SearchPhrase(wb, inputs.Keywords, inputs.Whole1, inputs.Whole2);
+        SearchPhrase(wb, inputs.Keywords, inputs.Whole1, inputs.Whole2, inputs.Filter);
     }
     if (inputs.AutoVerify && wb.VerifyPass) {
         wb.VerifyPass();
@@ -136,10 +144,14 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     return phraseFile;
 }
 
-void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2) {
+void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2,
+                  const ResultFilter& filter) {
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
     const std::vector<SearchEngine> engines = ReadEngineList(wb.Paths.EngineListPath());
+    // Read with the engine list, so that a rule learned between phrases counts at the next.
+    const EngineRules rules =
+        filter.ResultsOnly ? EngineRules::Read(wb.Paths.EngineListPath()) : EngineRules();
     const int count = static_cast<int>(engines.size());
     const std::string searchText = UrlEncode(SearchText(phrase, whole1, whole2), true);
     wb.StopRequested = false;
@@ -149,7 +161,7 @@ void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool wh
         wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
         const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
         if (wb.Port.IsEngineTicked(size_t(i))) {
-            SearchEngineLine(wb, engine, query, phrase);
+            SearchEngineLine(wb, engine, query, phrase, filter, rules.For(engine.Title));
         }
         wb.Port.SetProgressPosition(0);
         wb.Port.ProcessMessages();

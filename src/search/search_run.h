@@ -1,6 +1,7 @@
 // The search run: every phrase against every ticked engine, and the Stop command.
 #pragma once
 
+#include "search/results_only.h"
 #include "search/workbench.h"
 
 #include <string>
@@ -15,11 +16,13 @@ struct GoInputs {
     bool Whole1 = false;     // chkWhole1
     bool Whole2 = false;     // chkWhole2
     bool AutoVerify = false; // chkAutoV
+    ResultFilter Filter;     // "Results only", and the pages kept for learning
 };
 
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
-void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2);
+void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2,
+                  const ResultFilter& filter = {});
 void btnStopClick(Workbench& wb);
 
 } // namespace vestrel
