@@ -50,7 +50,7 @@ void BM_ExtractLinks(benchmark::State& state) {
     std::ofstream(path, std::ios::binary) << page;
 
     vestrel::bench::QuietPort port;
-    vestrel::Workbench wb(port, vestrel::ProgramPaths((dir / "Vestrel").string()));
+    vestrel::Workbench wb(port, port, vestrel::ProgramPaths((dir / "Vestrel").string()));
     wb.EngineBaseUrl = "https://engine.example";
     size_t links = 0;
     for (auto _ : state) {
@@ -130,7 +130,7 @@ void RunPage(benchmark::State& state, const std::string& head, const std::string
     }
 
     vestrel::bench::QuietPort port;
-    vestrel::Workbench wb(port, vestrel::ProgramPaths((dir / "Vestrel").string()));
+    vestrel::Workbench wb(port, port, vestrel::ProgramPaths((dir / "Vestrel").string()));
     wb.EngineBaseUrl = "https://engine.example";
     size_t links = 0;
     size_t peak = 0;

@@ -54,15 +54,15 @@ struct Setup {
     void FillRows() {
         wb.Results.Clear();
         for (int i = 0; i < kLinks; ++i) {
-            wb.Results.Append(ResultRow{"Bench", "phrase", server.Url("/l" + std::to_string(i)),
-                                        kStatusPending});
+            wb.Results.Append(
+                ResultRow{"Bench", "phrase", server.Url("/l" + std::to_string(i)), kStatusPending});
         }
     }
 
     test::TempDir dir;
     test::TestServer server;
     bench::QuietPort port;
-    Workbench wb{port, ProgramPaths(dir.File("Vestrel"))};
+    Workbench wb{port, port, ProgramPaths(dir.File("Vestrel"))};
 };
 
 Setup& Shared() {

@@ -33,7 +33,7 @@ struct Bench {
     test::TempDir dir;
     test::TestServer server;
     vestrel::bench::QuietPort port;
-    Workbench wb{port, ProgramPaths(dir.File("Vestrel"))};
+    Workbench wb{port, port, ProgramPaths(dir.File("Vestrel"))};
 };
 
 void Report(benchmark::State& state, std::chrono::microseconds delay,

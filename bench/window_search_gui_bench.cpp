@@ -146,7 +146,7 @@ void BM_CoreSearch(benchmark::State& state) {
     WriteLines(dir.File("exclude.lst"), {});
     WriteLines(dir.File("phrases.txt"), f.phrases);
     bench::QuietPort port;
-    Workbench wb(port, ProgramPaths(dir.File("Vestrel")));
+    Workbench wb(port, port, ProgramPaths(dir.File("Vestrel")));
     const int c = static_cast<int>(state.range(0));
     wb.Limits = TransferLimits{c, std::min(c, 2)};
     f.delayMs = static_cast<int>(state.range(1));

@@ -1,11 +1,13 @@
-// The window's settings store: a few user choices and the window's placement, kept in the
-// user's own settings (group "Vestrel" of organisation "Brannock", application "Vestrel").
+// The window's side of the settings store: puts the stored placement and choices on the window
+// and gathers them again; the store itself is app/settings_store.
 #pragma once
+
+#include "app/settings_store.h"
+#include "session/settings.h"
 
 #include <QString>
 
 class QMainWindow;
-class QSettings;
 
 namespace vestrel {
 
@@ -32,25 +34,14 @@ public:
     const QString& InitialDir(StoredDialog dialog) const;
     void SetInitialDir(StoredDialog dialog, const QString& folder);
 
-    // The value names, as they appear in the store.
-    static constexpr const char* kOrganization = "Brannock";
-    static constexpr const char* kApplication = "Vestrel";
-    static constexpr const char* kSection = "Vestrel";
-
 private:
-    void RestorePlacement(QMainWindow& window, const QSettings& store) const;
-    void RestoreProperties(QMainWindow& window, const QSettings& store);
-    static void SavePlacement(const QMainWindow& window, QSettings& store, bool destroying);
-    void SaveProperties(const QMainWindow& window, QSettings& store) const;
+    void RestorePlacement(QMainWindow& window, const Settings& settings) const;
+    void RestoreProperties(QMainWindow& window, const Settings& settings);
 
     QString dirInitialDir_;
     QString openInitialDir_;
     bool restored_ = false;
     bool saved_ = false;
 };
-
-// The store's text for a stored choice: trimmed of leading and trailing blanks and control
-// characters.
-QString TrimStoredText(const QString& text);
 
 } // namespace vestrel

@@ -8,10 +8,12 @@
 #include "app/pictures.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
+#include "app/settings_store.h"
 #include "app/text_bytes.h"
 #include "engines/editor_support_dialog.h"
 #include "engines/engine_list.h"
 #include "search/search_run.h"
+#include "session/run_wiring.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,7 +35,8 @@ constexpr qint64 kShowEveryMs = 50;
 
 TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
-      workbench_(std::make_unique<Workbench>(*this, ProgramPaths(ToBytes(programFile)))) {
+      workbench_(std::make_unique<Workbench>(*this, *this, ProgramPaths(ToBytes(programFile)))) {
+    WireRun(*workbench_);
     UseIconTheme();
     BuildLayout();
     ConnectCommands();
@@ -251,19 +254,8 @@ bool TfrmVestrel::IsEngineTicked(size_t index) const {
     return item != nullptr && item->checkState() == Qt::Checked;
 }
 
-// A registry key is a settings group ("\" becomes "/") and its default value is the entry
-// "Default" in that group. Settings have no empty groups, so a key is created by writing an
-// empty "Default"; reading it back gives the empty text, as an unset default value does.
 std::string TfrmVestrel::OpenKey(const std::string& keyPath) {
-    QString group = ToQString(keyPath);
-    group.replace('\\', '/');
-    QSettings settings("Brannock", "Vestrel");
-    const QString name = group.isEmpty() ? QStringLiteral("Default") : group + "/Default";
-    if (!settings.contains(name)) {
-        settings.setValue(name, QString());
-        return {};
-    }
-    return ToBytes(settings.value(name).toString());
+    return OpenStoreKey(keyPath);
 }
 
 } // namespace vestrel

@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/form_storage.h"
 #include "app/long_operation.h"
+#include "common/completion_keys.h"
 #include "common/run_port.h"
 #include "search/workbench.h"
 
@@ -32,7 +33,7 @@ class FileNameEdit;
 class ResultModel;
 class ResultView;
 
-class TfrmVestrel : public QMainWindow, public RunPort {
+class TfrmVestrel : public QMainWindow, public RunPort, public CompletionKeys {
     Q_OBJECT
 
 public:
@@ -82,7 +83,11 @@ public:
     void SetProgressPosition(int position) override;
     void SetBusy(bool active) override;
     void ProcessMessages() override;
-    bool IsEngineTicked(size_t index) const override;
+
+    // Whether entry `index` of the engine picker is ticked; false for an entry that is not there.
+    bool IsEngineTicked(size_t index) const;
+
+    // CompletionKeys: the keys live in the settings store.
     std::string OpenKey(const std::string& keyPath) override;
 
 public slots:

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <filesystem>
 #include <system_error>
@@ -156,6 +157,11 @@ void TfrmVestrel::btnGoClick() {
             inputs.Whole1 = chkWhole1_->isChecked();
             inputs.Whole2 = chkWhole2_->isChecked();
             inputs.AutoVerify = chkAutoV_->isChecked();
+            std::vector<bool> ticked;
+            for (int i = 0; i < lbEngines_->count(); ++i) {
+                ticked.push_back(IsEngineTicked(size_t(i)));
+            }
+            inputs.Ticked = std::move(ticked);
             const std::string phraseFile = vestrel::btnGoClick(*workbench_, inputs);
             // Only what the run itself changed: an edit made during a single search stays.
             if (phraseFile != inputs.PhraseFile) {

@@ -76,7 +76,7 @@ std::string TargetPath(const std::string& folder, const std::string& address) {
 void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
     RunPort& port = wb.Port;
     if (!folder) {
-        SignalCompletion(port, "Get All Complete");
+        SignalCompletion(wb.Keys, "Get All Complete");
         return;
     }
     const std::string dir = AddTrailingBackslash(*folder);
@@ -115,7 +115,7 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
         throw;
     }
     port.SetBusy(false);
-    SignalCompletion(port, "Get All Complete");
+    SignalCompletion(wb.Keys, "Get All Complete");
 }
 
 } // namespace vestrel

@@ -59,7 +59,7 @@ void btnVerifyClick(Workbench& wb) {
     port.SetStatusText("");
     port.SetProgressPosition(0);
     port.SetBusy(false);
-    SignalCompletion(port, "Check Complete");
+    SignalCompletion(wb.Keys, "Check Complete");
 }
 
 } // namespace vestrel

@@ -1,7 +1,6 @@
 // The run port: how long operations show themselves and hear back from whoever drives them.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace vestrel {
@@ -17,11 +16,6 @@ public:
     virtual void SetBusy(bool active) = 0;
     // Lets the window handle what is pending (repaint, clicks: Stop arrives here).
     virtual void ProcessMessages() = 0;
-    // Whether entry `index` of the engine picker is ticked; false for an entry that is not there.
-    virtual bool IsEngineTicked(size_t index) const = 0;
-    // Opens the key (creating every missing level) in the user's settings store and returns
-    // its default value, empty when it has none. The completion signal goes through here.
-    virtual std::string OpenKey(const std::string& keyPath) = 0;
 };
 
 } // namespace vestrel

@@ -124,7 +124,7 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
         const std::vector<std::string> phrases = ReadLines(inputs.PhraseFile);
         wb.StopRequested = false;
         for (const std::string& phrase : phrases) {
-            SearchPhrase(wb, phrase, inputs.Whole1, inputs.Whole2, inputs.Filter);
+            SearchPhrase(wb, phrase, inputs);
             if (wb.StopRequested) {
                 break;
             }
@@ -133,35 +133,39 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     } else {
         wb.StopRequested = false;
         wb.Results.Clear();
-        SearchPhrase(wb, inputs.Keywords, inputs.Whole1, inputs.Whole2, inputs.Filter);
+        SearchPhrase(wb, inputs.Keywords, inputs);
     }
     if (inputs.AutoVerify && wb.VerifyPass) {
         wb.VerifyPass();
     }
     wb.Port.SetBusy(false);
     wb.Port.SetStatusText("Completed Search");
-    SignalCompletion(wb.Port, "Search Complete");
+    SignalCompletion(wb.Keys, "Search Complete");
     return phraseFile;
 }
 
-void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2,
-                  const ResultFilter& filter) {
+bool GoInputs::IsTicked(size_t engine) const {
+    return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);
+}
+
+void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs) {
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
     const std::vector<SearchEngine> engines = ReadEngineList(wb.Paths.EngineListPath());
     // Read with the engine list, so that a rule learned between phrases counts at the next.
     const EngineRules rules =
-        filter.ResultsOnly ? EngineRules::Read(wb.Paths.EngineListPath()) : EngineRules();
+        inputs.Filter.ResultsOnly ? EngineRules::Read(wb.Paths.EngineListPath()) : EngineRules();
     const int count = static_cast<int>(engines.size());
-    const std::string searchText = UrlEncode(SearchText(phrase, whole1, whole2), true);
+    const std::string searchText =
+        UrlEncode(SearchText(phrase, inputs.Whole1, inputs.Whole2), true);
     wb.StopRequested = false;
     for (int i = 0; i < count; ++i) {
         const SearchEngine& engine = engines[size_t(i)];
         wb.Port.SetProgressMax(count - 1);
         wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
         const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
-        if (wb.Port.IsEngineTicked(size_t(i))) {
-            SearchEngineLine(wb, engine, query, phrase, filter, rules.For(engine.Title));
+        if (inputs.IsTicked(size_t(i))) {
+            SearchEngineLine(wb, engine, query, phrase, inputs.Filter, rules.For(engine.Title));
         }
         wb.Port.SetProgressPosition(0);
         wb.Port.ProcessMessages();

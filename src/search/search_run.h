@@ -4,7 +4,10 @@
 #include "search/results_only.h"
 #include "search/workbench.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -17,12 +20,16 @@ struct GoInputs {
     bool Whole2 = false;     // chkWhole2
     bool AutoVerify = false; // chkAutoV
     ResultFilter Filter;     // "Results only", and the pages kept for learning
+    // Which engines are asked: entry i for the engine list's i-th engine (lbEngines' ticks);
+    // an entry past the end is not ticked. Without a list every engine is.
+    std::optional<std::vector<bool>> Ticked;
+
+    bool IsTicked(size_t engine) const;
 };
 
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
-void SearchPhrase(Workbench& wb, const std::string& phrase, bool whole1, bool whole2,
-                  const ResultFilter& filter = {});
+void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs);
 void btnStopClick(Workbench& wb);
 
 } // namespace vestrel

@@ -2,6 +2,7 @@
 // tokenizer and the shared state every long operation reads and writes.
 #pragma once
 
+#include "common/completion_keys.h"
 #include "common/program_paths.h"
 #include "common/result_list.h"
 #include "common/run_port.h"
@@ -18,11 +19,14 @@ namespace vestrel {
 
 class Workbench {
 public:
-    Workbench(RunPort& port, ProgramPaths paths);
+    // The wiring of a run (Go's verification pass, get2's redirect handler) is the session's:
+    // see WireRun.
+    Workbench(RunPort& port, CompletionKeys& keys, ProgramPaths paths);
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
 
     RunPort& Port;
+    CompletionKeys& Keys;
     const ProgramPaths Paths;
     ResultList Results;
     THTMLParser Parser;
@@ -40,8 +44,8 @@ public:
     // Where each link probed during this run ended (a run asks no address twice); Go empties it.
     std::unordered_map<std::string, std::string> ProbeCache;
 
-    // The verification pass that Go runs when "Auto Verify Links" is ticked: btnVerifyClick on
-    // this workbench.
+    // The verification pass that Go runs when "Auto Verify Links" is ticked (btnVerifyClick on
+    // this workbench, set by WireRun).
     std::function<void()> VerifyPass;
 };
 

@@ -6,9 +6,9 @@ std::string CompletionKeyPath(const std::string& eventName) {
     return "AppEvents/Schemes/Apps/Skelder/" + eventName + "/.current";
 }
 
-void SignalCompletion(RunPort& port, const std::string& eventName) {
+void SignalCompletion(CompletionKeys& keys, const std::string& eventName) {
     // Only opening the key matters (it exists afterwards); the value is read and dropped.
-    static_cast<void>(port.OpenKey(CompletionKeyPath(eventName)));
+    static_cast<void>(keys.OpenKey(CompletionKeyPath(eventName)));
 }
 
 } // namespace vestrel

@@ -1,5 +1,6 @@
 // The settings store on a window that carries the stored check boxes and the mode handlers.
 #include "app/form_storage.h"
+#include "app/settings_store.h"
 #include "common/errors.h"
 
 #include <QApplication>
@@ -209,6 +210,7 @@ private slots:
     void destructionSavesOnlyWhenCloseDidNot();
     void failingPropertyDoesNotStopTheRestore();
     void unwritableStoreIsReported();
+    void settingsRoundTripWithoutAWindow();
 
 private:
     QString configHome_;
@@ -568,6 +570,33 @@ void FormStorageTest::unwritableStoreIsReported() {
     QVERIFY(QDir().mkpath(Store().fileName()));
     QVERIFY_THROWS_EXCEPTION(vestrel::FileCreateError, window.sysStor.Save(window, false));
     QDir(Store().fileName()).removeRecursively();
+}
+
+// The struct alone, as a front end without a window uses it: every value set comes back, and a
+// store that holds none of them gives a struct with nothing set.
+void FormStorageTest::settingsRoundTripWithoutAWindow() {
+    const QString suffix = QStringLiteral("(1920x1080)");
+    QVERIFY(!vestrel::LoadSettings(suffix).AutoVerify.has_value());
+
+    vestrel::Settings saved;
+    saved.FormVersion = 1;
+    saved.NormPos = vestrel::WindowRectangle{10, 20, 810, 620};
+    saved.PixelsPerInch = 96;
+    saved.ShowCmd = 3;
+    saved.AutoVerify = true;
+    saved.Multi = true;
+    saved.Single = false;
+    saved.Whole1 = false;
+    saved.Whole2 = true;
+    saved.DirInitialDir = "/home/someone/Saved Pages";
+    saved.OpenInitialDir = "/home/someone/Searches, old";
+    saved.ParallelRequests = 33;
+    saved.PerHost = 5;
+    vestrel::SaveSettings(saved, suffix, false);
+
+    QCOMPARE(vestrel::LoadSettings(suffix), saved);
+    // Another screen size has no placement of its own: the plain one is used.
+    QCOMPARE(vestrel::LoadSettings(QStringLiteral("(640x480)")).NormPos, saved.NormPos);
 }
 
 int main(int argc, char* argv[]) {

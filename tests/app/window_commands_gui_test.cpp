@@ -637,12 +637,13 @@ void WindowCommandsTest::runPort() {
     WindowUnderTest w(folder);
     w.Start();
     RunPort& port = *w.window;
+    CompletionKeys& keys = *w.window;
 
     w.Find<QListWidget>("lbEngines")->item(1)->setCheckState(Qt::Unchecked);
-    QVERIFY(port.IsEngineTicked(0));
-    QVERIFY(!port.IsEngineTicked(1));
-    QVERIFY(!port.IsEngineTicked(2));
-    QVERIFY(!port.IsEngineTicked(size_t(-1)));
+    QVERIFY(w.window->IsEngineTicked(0));
+    QVERIFY(!w.window->IsEngineTicked(1));
+    QVERIFY(!w.window->IsEngineTicked(2));
+    QVERIFY(!w.window->IsEngineTicked(size_t(-1)));
 
     port.SetStatusText("Adding http://x/");
     QCOMPARE(w.Find<QLabel>("sbarText")->text(), QString("Adding http://x/"));
@@ -666,13 +667,13 @@ void WindowCommandsTest::runPort() {
 
     // A key is a settings group; its default value the entry "Default". Opening creates it.
     const std::string key = "AppEvents\\Schemes\\Apps\\Vestrel\\Search Complete\\.current";
-    QCOMPARE(port.OpenKey(key), std::string());
+    QCOMPARE(keys.OpenKey(key), std::string());
     QSettings store("Brannock", "Vestrel");
     const QString entry = "AppEvents/Schemes/Apps/Vestrel/Search Complete/.current/Default";
     QVERIFY(store.contains(entry));
     store.setValue(entry, "chime.wav");
     store.sync();
-    QCOMPARE(port.OpenKey(key), std::string("chime.wav"));
+    QCOMPARE(keys.OpenKey(key), std::string("chime.wav"));
 }
 
 // A program folder, an engine list, a saved search and result rows in an 8-bit code page: the

@@ -4,6 +4,7 @@
 #include "common/program_paths.h"
 #include "common/result_row.h"
 #include "search/workbench.h"
+#include "session/run_wiring.h"
 #include "support/recording_port.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -20,7 +21,8 @@ class CheckingFixture {
 public:
     CheckingFixture() : paths(dir.File("Vestrel")) {
         std::ofstream(paths.ExclusionPath(), std::ios::binary) << "excluded.example\r\n";
-        wb = std::make_unique<Workbench>(port, paths);
+        wb = std::make_unique<Workbench>(port, port, paths);
+        WireRun(*wb);
         // One row at a time unless a test asks for more: what a test sees in order is then the
         // order of the rows.
         wb->Limits = TransferLimits{1, 1};

@@ -50,8 +50,6 @@ public:
             onMessages();
         }
     }
-    bool IsEngineTicked(size_t) const override { return false; }
-    std::string OpenKey(const std::string&) override { return {}; }
 
     std::vector<std::string> events;
     std::function<void()> onMessages;

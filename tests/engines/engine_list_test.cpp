@@ -35,8 +35,6 @@ public:
     }
     void SetBusy(bool active) override { events.push_back(active ? "busy" : "idle"); }
     void ProcessMessages() override { events.push_back("messages"); }
-    bool IsEngineTicked(size_t) const override { return true; }
-    std::string OpenKey(const std::string&) override { return {}; }
 
     Lines events;
 };

@@ -4,6 +4,7 @@
 #include "common/line_file.h"
 #include "search/harvest.h"
 #include "search/workbench.h"
+#include "session/run_wiring.h"
 #include "support/recording_port.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +26,11 @@ inline std::vector<std::string> Texts(const LinkList& links) {
 
 class WorkbenchFixture {
 public:
-    WorkbenchFixture() : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, paths)) { wb->Limits = TransferLimits{1, 1}; }
+    WorkbenchFixture()
+        : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, port, paths)) {
+        WireRun(*wb);
+        wb->Limits = TransferLimits{1, 1};
+    }
 
     // Writes a file of the program folder byte for byte.
     std::string WriteFile(const std::string& name, const std::string& bytes) const {

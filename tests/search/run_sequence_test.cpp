@@ -49,7 +49,7 @@ TEST_F(SearchRunTest, ASmallRunShowsItsStepsInOrder) {
     server.Get("/serp", TestServer::Text(Page({"/a", "/b", "/A"})));
     WriteEngines({EngineLine("On", "/serp"), EngineLine("Off", "/other")});
     WriteExclusions({});
-    port.SetTicks({true, false});
+    ticked = std::vector<bool>{true, false};
 
     Go();
     std::string cacheName;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ protected:
     std::string Go(const std::string& keywords = "fox") {
         GoInputs inputs;
         inputs.Keywords = keywords;
+        inputs.Ticked = ticked;
         return btnGoClick(*wb, inputs);
     }
 
@@ -77,6 +79,8 @@ protected:
     bool Completed() const { return port.StatusText() == "Completed Search"; }
 
     TestServer server;
+    // The picker's ticks for Go; without them every engine is ticked.
+    std::optional<std::vector<bool>> ticked;
 };
 
 } // namespace vestrel::test

@@ -239,7 +239,7 @@ TEST_F(SearchRunTest, OnlyTickedEnginesAreQueriedAndEmptyLinesAreNoEntries) {
     WriteEngines({EngineLine("E0", "/serp0"), "", EngineLine("E1", "/serp1"), "",
                   EngineLine("E2", "/serp2")});
     WriteExclusions({});
-    port.SetTicks({false, true, false});
+    ticked = std::vector<bool>{false, true, false};
 
     Go();
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp1"});

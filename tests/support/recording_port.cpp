@@ -29,22 +29,10 @@ void RecordingPort::ProcessMessages() {
     Record({PortCall::ProcessMessages, {}, static_cast<int>(pumpCount_)});
 }
 
-bool RecordingPort::IsEngineTicked(size_t index) const {
-    if (allTicked_) {
-        return true;
-    }
-    return index < ticks_.size() && ticks_[index];
-}
-
 std::string RecordingPort::OpenKey(const std::string& keyPath) {
     Record({PortCall::OpenKey, keyPath, 0});
     const auto it = keyValues_.find(keyPath);
     return it == keyValues_.end() ? std::string() : it->second;
-}
-
-void RecordingPort::SetTicks(std::vector<bool> ticks) {
-    ticks_ = std::move(ticks);
-    allTicked_ = false;
 }
 
 void RecordingPort::SetKeyValue(const std::string& keyPath, const std::string& value) {

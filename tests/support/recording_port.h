@@ -2,8 +2,7 @@
 // chosen moment of a run.
 //
 // Use:
-//   RecordingPort port;                 // every engine ticked unless SetTicks says otherwise
-//   port.SetTicks({true, false});       // picker entries 0 and 1; entries past the end: false
+//   RecordingPort port;                 // the run port, and the completion keys too
 //   port.OnProcessMessages(3, [&] { btnStopClick(wb); });          // on the 3rd pump call
 //   port.OnStatus("Checking Redirect... Item(2)", [&] { ... });    // when that text is set
 //   port.When([&](const PortCall& c) { ... return bool; }, action); // any condition
@@ -15,6 +14,7 @@
 // calls while it waits, so a trigger on it runs from inside a request, as a click would.
 #pragma once
 
+#include "common/completion_keys.h"
 #include "common/run_port.h"
 
 #include <cstddef>
@@ -34,7 +34,7 @@ struct PortCall {
     bool operator==(const PortCall&) const = default;
 };
 
-class RecordingPort : public RunPort {
+class RecordingPort : public RunPort, public CompletionKeys {
 public:
     using Action = std::function<void()>;
     using Condition = std::function<bool(const PortCall&)>;
@@ -44,11 +44,8 @@ public:
     void SetProgressPosition(int position) override;
     void SetBusy(bool active) override;
     void ProcessMessages() override;
-    bool IsEngineTicked(size_t index) const override;
     std::string OpenKey(const std::string& keyPath) override;
 
-    // Picker ticks by entry; without a call every entry is ticked.
-    void SetTicks(std::vector<bool> ticks);
     // The default value OpenKey gives for a key path.
     void SetKeyValue(const std::string& keyPath, const std::string& value);
 
@@ -84,8 +81,6 @@ private:
 
     std::vector<PortCall> calls_;
     std::vector<Trigger> triggers_;
-    std::vector<bool> ticks_;
-    bool allTicked_ = true;
     std::map<std::string, std::string> keyValues_;
     std::string statusText_;
     int progressMax_ = 0;

@@ -8,14 +8,8 @@ namespace vestrel {
 namespace {
 
 // Keeps keys in memory and records every call, so a test sees everything the signal does.
-class KeyStorePort : public RunPort {
+class KeyStorePort : public CompletionKeys {
 public:
-    void SetStatusText(const std::string&) override { calls.push_back("SetStatusText"); }
-    void SetProgressMax(int) override { calls.push_back("SetProgressMax"); }
-    void SetProgressPosition(int) override { calls.push_back("SetProgressPosition"); }
-    void SetBusy(bool) override { calls.push_back("SetBusy"); }
-    void ProcessMessages() override { calls.push_back("ProcessMessages"); }
-    bool IsEngineTicked(size_t) const override { return false; }
     std::string OpenKey(const std::string& keyPath) override {
         calls.push_back("OpenKey " + keyPath);
         return keys[keyPath]; // creates the key, empty, when it is missing

@@ -1,0 +1,49 @@
+// What Vestrel keeps between runs, as plain values: a front end copies them to and from its
+// controls, and only its settings store reads and writes them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vestrel {
+
+// The window's normal rectangle: right and bottom lie just outside it.
+struct WindowRectangle {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    bool operator==(const WindowRectangle&) const = default;
+};
+
+// Each value is empty when the store does not hold it (or holds nothing usable): the control
+// then keeps what it has.
+struct Settings {
+    int FormVersion = 0; // a negative version: the store is not for this program's controls
+
+    // The window's placement.
+    std::optional<WindowRectangle> NormPos;
+    std::optional<int> PixelsPerInch;
+    std::optional<int> ShowCmd; // 1 normal, 2 minimised, 3 maximised (and the other values)
+
+    // The options, in the order they are restored (chkAutoV, chkMulti, chkSingle, chkWhole1,
+    // chkWhole2): restoring the mode boxes runs their handlers.
+    std::optional<bool> AutoVerify;
+    std::optional<bool> Multi;
+    std::optional<bool> Single;
+    std::optional<bool> Whole1;
+    std::optional<bool> Whole2;
+
+    // The starting folders of the folder dialog (Get All) and the open dialog (Open).
+    std::optional<std::string> DirInitialDir;
+    std::optional<std::string> OpenInitialDir;
+
+    // The network work's limits: "Parallel requests" and "Per host".
+    std::optional<int> ParallelRequests;
+    std::optional<int> PerHost;
+
+    bool operator==(const Settings&) const = default;
+};
+
+} // namespace vestrel
