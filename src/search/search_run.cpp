@@ -12,14 +12,13 @@
 #include "web/http_client.h"
 #include "web/url_tools.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace vestrel {
-namespace {
 
-// Scheme, "//", host and, when the engine's address names one, its port: relative links of an
-// engine on another port than the default must go back to that port.
+// Relative links of an engine on another port than the default must go back to that port.
 std::string EngineBase(const std::string& beforeTerm) {
     const UrlParts parts = ParseUrl(beforeTerm);
     std::string base = UrlScheme(beforeTerm) + "//" + UrlHost(beforeTerm);
@@ -28,6 +27,20 @@ std::string EngineBase(const std::string& beforeTerm) {
     }
     return base;
 }
+
+std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule) {
+    std::string text = "Completed Search";
+    if (enginesWithoutRule.empty()) {
+        return text;
+    }
+    text += " (no result rule, every link listed: ";
+    for (size_t i = 0; i < enginesWithoutRule.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + enginesWithoutRule[i];
+    }
+    return text + ")";
+}
+
+namespace {
 
 std::string SearchText(const std::string& phrase, bool whole1, bool whole2) {
     if (whole1 && !whole2) {
@@ -116,6 +129,7 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     std::string phraseFile = inputs.PhraseFile;
     wb.Port.SetBusy(true);
     wb.ProbeCache.clear();
+    wb.EnginesWithoutRule.clear();
     if (inputs.Filter.KeepPages != nullptr) {
         inputs.Filter.KeepPages->Clear();
     }
@@ -139,7 +153,7 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
         wb.VerifyPass();
     }
     wb.Port.SetBusy(false);
-    wb.Port.SetStatusText("Completed Search");
+    wb.Port.SetStatusText(CompletedSearchText(wb.EnginesWithoutRule));
     SignalCompletion(wb.Keys, "Search Complete");
     return phraseFile;
 }
@@ -165,7 +179,13 @@ void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inpu
         wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
         const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
         if (inputs.IsTicked(size_t(i))) {
-            SearchEngineLine(wb, engine, query, phrase, inputs.Filter, rules.For(engine.Title));
+            const ResultRule* rule = rules.For(engine.Title);
+            if (inputs.Filter.ResultsOnly && rule == nullptr &&
+                std::find(wb.EnginesWithoutRule.begin(), wb.EnginesWithoutRule.end(),
+                          engine.Title) == wb.EnginesWithoutRule.end()) {
+                wb.EnginesWithoutRule.push_back(engine.Title);
+            }
+            SearchEngineLine(wb, engine, query, phrase, inputs.Filter, rule);
         }
         wb.Port.SetProgressPosition(0);
         wb.Port.ProcessMessages();

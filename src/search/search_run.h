@@ -27,6 +27,14 @@ struct GoInputs {
     bool IsTicked(size_t engine) const;
 };
 
+// Scheme, "//", host and, when the engine's address names one, its port: what an engine's
+// relative links join.
+std::string EngineBase(const std::string& beforeTerm);
+
+// The status text at the end of a search: "Completed Search", and under "Results only" the
+// engines that had no result rule, whose every link was listed.
+std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule);
+
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
 void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vestrel {
 
@@ -43,6 +44,9 @@ public:
     std::string CurrentSearchFile; // the saved search last saved or opened
     // Where each link probed during this run ended (a run asks no address twice); Go empties it.
     std::unordered_map<std::string, std::string> ProbeCache;
+    // The engines a "Results only" run asked that have no (readable) result rule, so listed
+    // every link of; in the order first asked. Go empties it.
+    std::vector<std::string> EnginesWithoutRule;
 
     // The verification pass that Go runs when "Auto Verify Links" is ticked (btnVerifyClick on
     // this workbench, set by WireRun).

@@ -69,6 +69,7 @@ struct EveryLinkCase {
     const char* name;
     bool resultsOnly;
     std::vector<std::string> rules;
+    bool reportsNoRule; // the end of the search names the engine
 };
 
 class EveryLinkListed : public ResultsOnlyTest,
@@ -83,16 +84,21 @@ TEST_P(EveryLinkListed, AsWithoutRules) {
     std::vector<std::string> all = every_;
     std::sort(all.begin(), all.end());
     EXPECT_EQ(Probed(), all);
+    const std::vector<std::string> noRule =
+        GetParam().reportsNoRule ? std::vector<std::string>{"Plain"} : std::vector<std::string>{};
+    EXPECT_EQ(wb->EnginesWithoutRule, noRule);
+    EXPECT_EQ(port.StatusText(), CompletedSearchText(noRule));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EveryLinkListed,
-                         ::testing::Values(EveryLinkCase{"ResultsOnlyOff", false, {"Plain,.r"}},
-                                           EveryLinkCase{"NoRuleForTheEngine", true, {"Other,.r"}},
-                                           EveryLinkCase{"NoProfilesAtAll", true, {}},
-                                           EveryLinkCase{"AnUnreadableRule", true, {"Plain,r"}},
-                                           EveryLinkCase{
-                                               "TitlesCompareExactly", true, {"plain,.r"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EveryLinkListed,
+    ::testing::Values(EveryLinkCase{"ResultsOnlyOff", false, {"Plain,.r"}, false},
+                      EveryLinkCase{"ResultsOnlyOffNoRule", false, {}, false},
+                      EveryLinkCase{"NoRuleForTheEngine", true, {"Other,.r"}, true},
+                      EveryLinkCase{"NoProfilesAtAll", true, {}, true},
+                      EveryLinkCase{"AnUnreadableRule", true, {"Plain,r"}, true},
+                      EveryLinkCase{"TitlesCompareExactly", true, {"plain,.r"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsOnlyTest, EachEngineByItsOwnRule) {
     server.Get("/serp2",
@@ -102,6 +108,31 @@ TEST_F(ResultsOnlyTest, EachEngineByItsOwnRule) {
     WriteRules({"Ruled,a.missing | .r"});
     Search(true);
     EXPECT_EQ(RowUrls(), Urls({"/x1", "/x2", "/r1", "/r2", "/r3"}));
+    EXPECT_EQ(wb->EnginesWithoutRule, std::vector<std::string>{"Plain"});
+}
+
+// The end of a "Results only" search names each engine asked that had no rule, once, in the
+// order asked; an engine not ticked is not asked, so not named; the next search starts afresh.
+TEST_F(ResultsOnlyTest, TheEndOfTheSearchNamesTheEnginesWithoutARule) {
+    WriteEngines({EngineLine("Bare", "/serp"), EngineLine("Ruled", "/serp"),
+                  EngineLine("Unticked", "/serp"), EngineLine("Also bare", "/serp")});
+    WriteExclusions({});
+    WriteRules({"Ruled,.r"});
+    const std::string phrases = WriteFile("phrases.txt", "owl\r\nfox\r\n");
+    GoInputs inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phrases;
+    inputs.Filter.ResultsOnly = true;
+    inputs.Ticked = std::vector<bool>{true, true, false, true};
+    btnGoClick(*wb, inputs);
+    EXPECT_EQ(wb->EnginesWithoutRule, (std::vector<std::string>{"Bare", "Also bare"}));
+    EXPECT_EQ(port.StatusText(),
+              "Completed Search (no result rule, every link listed: Bare, Also bare)");
+
+    WriteRules({"Ruled,.r", "Bare,.r", "Unticked,.r", "Also bare,.r"});
+    Search(true);
+    EXPECT_TRUE(wb->EnginesWithoutRule.empty());
+    EXPECT_TRUE(Completed());
 }
 
 // The whole learning road in the core: a search keeps its pages; two rows marked by their
