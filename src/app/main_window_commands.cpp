@@ -54,6 +54,7 @@ void TfrmVestrel::ConnectCommands() {
         {btnExclude_, &TfrmVestrel::btnExcludeClick},
         {btnGo_, &TfrmVestrel::btnGoClick},
         {btnStop_, &TfrmVestrel::btnStopClick},
+        {btnLearn_, &TfrmVestrel::btnLearnClick},
         {btnEditEngines_, &TfrmVestrel::btnEditEnginesClick},
         {JvTransparentButton1_, &TfrmVestrel::JvTransparentButton1Click},
         {btnExclusionsEditor_, &TfrmVestrel::btnExclusionsEditorClick},
@@ -157,6 +158,8 @@ void TfrmVestrel::btnGoClick() {
             inputs.Whole1 = chkWhole1_->isChecked();
             inputs.Whole2 = chkWhole2_->isChecked();
             inputs.AutoVerify = chkAutoV_->isChecked();
+            inputs.Filter.ResultsOnly = chkResultsOnly_->isChecked();
+            inputs.Filter.KeepPages = &runPages_;
             std::vector<bool> ticked;
             for (int i = 0; i < lbEngines_->count(); ++i) {
                 ticked.push_back(IsEngineTicked(size_t(i)));

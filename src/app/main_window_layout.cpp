@@ -245,13 +245,25 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     feFilename_->setEnabled(false);
     chkWhole2_->setEnabled(false);
 
+    chkResultsOnly_ = CheckBox("chkResultsOnly", QString(),
+                               "Check to list only the links each engine's result rule keeps "
+                               "(an engine without a rule lists every link)",
+                               page);
+
     btnGo_ = new CommandButton("btnGo", "&Go", QString(), 8, page);
     btnStop_ = new CommandButton("btnStop", "&Stop", QString(), 9, page);
+    btnLearn_ = new CommandButton("btnLearn", "&Learn results",
+                                  "Learn the result rule of the selected row's engine from the "
+                                  "results you tick on its page of the last search",
+                                  11, page);
+    btnLearn_->SetWrapCaption(true);
 
     row->addWidget(single, 9);
     row->addWidget(multi, 11);
+    row->addWidget(BoxWithLabel(chkResultsOnly_, "Results only", page));
     row->addWidget(btnGo_);
     row->addWidget(btnStop_);
+    row->addWidget(btnLearn_);
     return page;
 }
 

@@ -23,12 +23,13 @@ struct BoolValue {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<BoolValue, 5> kChecked = {{
+constexpr std::array<BoolValue, 6> kChecked = {{
     {"chkAutoV_Checked", &Settings::AutoVerify},
     {"chkMulti_Checked", &Settings::Multi},
     {"chkSingle_Checked", &Settings::Single},
     {"chkWhole1_Checked", &Settings::Whole1},
     {"chkWhole2_Checked", &Settings::Whole2},
+    {"chkResultsOnly_Checked", &Settings::ResultsOnly},
 }};
 struct TextValue {
     const char* name;

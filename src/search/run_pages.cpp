@@ -1,8 +1,10 @@
 #include "search/run_pages.h"
 
+#include "common/ascii.h"
 #include "search/link_admission.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vestrel {
 
@@ -63,6 +65,36 @@ std::vector<std::string> EntryAddresses(const LinkList& links) {
         addresses.push_back(AdmittedAddress(links[n]));
     }
     return addresses;
+}
+
+std::vector<std::string> RowAddresses(const KeptPage& page,
+                                      const std::vector<std::size_t>& entries) {
+    std::unordered_map<std::size_t, const std::string*> finals;
+    for (const auto& [n, final] : page.Finals) {
+        finals.emplace(n, &final);
+    }
+    std::vector<std::string> addresses;
+    std::unordered_set<std::string> seen;
+    for (const std::size_t n : entries) {
+        if (n >= page.Links.size()) {
+            continue;
+        }
+        const auto final = finals.find(n);
+        std::string address =
+            final != finals.end() ? *final->second : AdmittedAddress(page.Links[n]);
+        if (!address.empty() && seen.insert(AsciiLower(address)).second) {
+            addresses.push_back(std::move(address));
+        }
+    }
+    return addresses;
+}
+
+std::vector<std::string> RowAddresses(const KeptPage& page) {
+    std::vector<std::size_t> every(page.Links.size());
+    for (std::size_t n = 0; n < every.size(); ++n) {
+        every[n] = n;
+    }
+    return RowAddresses(page, every);
 }
 
 } // namespace vestrel

@@ -54,4 +54,12 @@ private:
 // admitted address), empty for an entry without one.
 std::vector<std::string> EntryAddresses(const LinkList& links);
 
+// The addresses of the given entries of a kept page as its rows show them (where the probe
+// ended, when the run probed it), each once (letter case ignored), in page order; entries
+// without an address are left out.
+std::vector<std::string> RowAddresses(const KeptPage& page,
+                                      const std::vector<std::size_t>& entries);
+// The same for every entry of the page.
+std::vector<std::string> RowAddresses(const KeptPage& page);
+
 } // namespace vestrel
