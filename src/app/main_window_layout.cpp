@@ -216,7 +216,12 @@ QWidget* TfrmVestrel::BuildEditPage() {
                                    "browser, you can double click an entry to the same effect",
                                    6, page);
     btnExclude_ = new CommandButton("btnExclude", "&Exclude", "Add url to Excludes list", 7, page);
-    for (QWidget* w : {btnCopy_, btnDel_, btnLaunch_, btnExclude_}) {
+    btnLearn_ = new CommandButton("btnLearn", "Learn &results",
+                                  "Learn the result rule of the selected row's engine from the "
+                                  "results you tick on its page of the last search",
+                                  11, page);
+    btnLearn_->SetWrapCaption(true);
+    for (QWidget* w : {btnCopy_, btnDel_, btnLaunch_, btnExclude_, btnLearn_}) {
         row->addWidget(w);
     }
     return page;
@@ -249,21 +254,18 @@ QWidget* TfrmVestrel::BuildSearchPage() {
                                "Check to list only the links each engine's result rule keeps "
                                "(an engine without a rule lists every link)",
                                page);
+    // It counts in both modes; the multiple-file group's bottom row has room for it, and the
+    // page has none to spare at the window's smallest width.
+    auto* wholePhraseRow = static_cast<QHBoxLayout*>(chkWhole2_->parentWidget()->layout());
+    wholePhraseRow->addWidget(BoxWithLabel(chkResultsOnly_, "Results only", multi));
 
     btnGo_ = new CommandButton("btnGo", "&Go", QString(), 8, page);
     btnStop_ = new CommandButton("btnStop", "&Stop", QString(), 9, page);
-    btnLearn_ = new CommandButton("btnLearn", "&Learn results",
-                                  "Learn the result rule of the selected row's engine from the "
-                                  "results you tick on its page of the last search",
-                                  11, page);
-    btnLearn_->SetWrapCaption(true);
 
     row->addWidget(single, 9);
     row->addWidget(multi, 11);
-    row->addWidget(BoxWithLabel(chkResultsOnly_, "Results only", page));
     row->addWidget(btnGo_);
     row->addWidget(btnStop_);
-    row->addWidget(btnLearn_);
     return page;
 }
 

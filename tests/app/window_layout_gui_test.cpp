@@ -147,6 +147,10 @@ void WindowLayoutTest::commandButtons_data() {
         "entry to the same effect",
         6, 1);
     row("btnExclude", "&Exclude", "Add url to Excludes list", 7, 1);
+    row("btnLearn", "Learn &results",
+        "Learn the result rule of the selected row's engine from the results you tick on its page "
+        "of the last search",
+        11, 1);
     row("btnGo", "&Go", "", 8, 2);
     row("btnStop", "&Stop", "", 9, 2);
     row("btnEditEngines", "&Engines", "Opens the search engine editor", 10, 3);
@@ -210,6 +214,10 @@ void WindowLayoutTest::searchPage() {
         {"chkWhole1", "", "Check to search for whole phrase", false, true},
         {"chkMulti", "Multiple File Search", "Selects Mutli/File Search", false, true},
         {"chkWhole2", "", "Check to search for whole phrase", false, false},
+        {"chkResultsOnly", "",
+         "Check to list only the links each engine's result rule keeps (an engine without a rule "
+         "lists every link)",
+         false, true},
     };
     for (const Box& b : boxes) {
         auto* box = w.Find<QCheckBox>(b.name);
@@ -231,7 +239,7 @@ void WindowLayoutTest::searchPage() {
     QVERIFY(!file->isEnabled());
     QStringList labels = LabelTexts(tabs->widget(2));
     labels.sort();
-    QCOMPARE(labels, (QStringList{"Enter Keywords", "Filename of Search File",
+    QCOMPARE(labels, (QStringList{"Enter Keywords", "Filename of Search File", "Results only",
                                   "Search Whole Phrase", "Search Whole Phrase"}));
     // Each mode group holds its own box, field and whole-phrase box.
     auto* single = w.Find<QGroupBox>("grpSingle");
