@@ -215,6 +215,9 @@ void ResultsOnlyWindowTest::learnWithoutAKeptPageSaysSo() {
              QString("Select a row of the engine and phrase to learn from"));
 
     Search(w);
+    // The search kept its one page, under its engine and phrase.
+    QCOMPARE(w.window->LastRunPages().size(), size_t(1));
+    QVERIFY(w.window->LastRunPages().Find("Ruled", "fox") != nullptr);
     w.window->Bench().Results.Append(ResultRow{"Ruled", "owl", server_.Url("/r1"), "Pending", 0});
     w.Find<ResultView>("lvResults")->selectRow(int(w.window->Bench().Results.Count()) - 1);
     Click(w, "btnLearn");
