@@ -6,6 +6,8 @@
 #include "app/text_bytes.h"
 #include "common/line_file.h"
 #include "documents/export_formats.h"
+#include "documents/saved_search.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "window_fixture.h"
 
@@ -225,6 +227,7 @@ private slots:
     void exportFailureShowsTheFormatsStatus_data();
     void exportFailureShowsTheFormatsStatus();
     void jsonExportCarriesTheWindowsTexts();
+    void exportEqualsTheCommandLines();
     void realSaveDialogReportsTheChosenFilter_data();
     void realSaveDialogReportsTheChosenFilter();
     void filterSuffixOfAnEntry();
@@ -1076,6 +1079,39 @@ void DocumentsTest::filterSuffixOfAnEntry() {
     QCOMPARE(FilterSuffix("Pictures (*.png *.jpg)"), QString());
     QCOMPARE(FilterSuffix("Odd (*.[ch])"), QString());
     QCOMPARE(FilterSuffix(""), QString());
+}
+
+// The window's Export and vestrel-cli's export of the same saved rows give the same bytes, in
+// every format (rows a saved search can hold: no line breaks, no "@").
+void DocumentsTest::exportEqualsTheCommandLines() {
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    const std::string keywords = "caf\xe9 & \"q\"";
+    const std::vector<ResultRow> rows = {
+        {"Alpha", "red, fox", "http://a.example/?q=1,2&r=<3>", "Pending", kImagePending},
+        {"Be \"ta\"", "x\ty \\ z", "http://b.example/caf\xe9", "Passed", kImagePassed},
+        {"Caf\xc3\xa9", "\xff\xfe", "http://c.example/", "Failed", kImageFailed},
+    };
+    w.Find<QLineEdit>("txtKeywords")->setText(Local(keywords));
+    AppendRows(w, rows);
+    SearchDocument document;
+    document.Keywords = keywords;
+    document.Rows = rows;
+    const std::string saved = f.folder.File("rows.vsrk");
+    WriteSearchFile(saved, document);
+
+    for (const ExportFormat& format : ExportFormats()) {
+        const std::string suffix(format.Suffix);
+        const std::string fromWindow = f.folder.File("window." + suffix);
+        const std::string fromCli = f.folder.File("cli." + suffix);
+        w.script.filters = {QtFileFilter(ToQString(std::string(format.Filter)))};
+        w.script.answers = {Local(fromWindow)};
+        Click(w, "btnExport");
+        QVERIFY(w.script.Of("error").empty());
+        const ProcessOutcome run = RunProcess(VESTREL_CLI_PATH, {"export", saved, fromCli});
+        QVERIFY2(run.exitCode == 0, run.err.c_str());
+        QVERIFY2(ReadFileBytes(fromWindow) == ReadFileBytes(fromCli), suffix.c_str());
+    }
 }
 
 int main(int argc, char* argv[]) {
