@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libqt6svg6 qt6-qpa-plugins oxygen-icon-theme
     libcurl4-openssl-dev ca-certificates
-    libgtest-dev libbenchmark-dev libcpp-httplib-dev
+    libgtest-dev libbenchmark-dev libcpp-httplib-dev libssl-dev zlib1g-dev openssl
     xvfb xauth
 )
 
