@@ -53,7 +53,7 @@ const FaultCase kCases[] = {
     {Fault::ResetInBody, kReset, "", kStatusPassed, kStatusFailed, true},
     {Fault::Silence, kSilent, kSilent, kStatusFailed, kStatusFailed},
     // One byte a second is too slow to count as data.
-    {Fault::Drip, kSilent, kSilent, kStatusFailed, kStatusFailed, true},
+    {Fault::Drip, kSilent, kSilent, kStatusFailed, kStatusFailed},
     {Fault::EndlessChunks, "larger than 1048576 bytes", "", kStatusPassed, kStatusFailed, true},
     {Fault::RedirectLoop, kLoop, kLoop, kStatusFailed, kStatusFailed},
     {Fault::RedirectChain, kLoop, kLoop, kStatusFailed, kStatusFailed},
@@ -164,10 +164,9 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
         }
     } else if (c.keepsPart) {
         // What arrived stays, never more than the client accepts.
-        ASSERT_LE(files.size(), 1u);
-        if (!files.empty()) {
-            EXPECT_LE(fs::file_size(files[0]), kMaxBody);
-        }
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_GT(fs::file_size(files[0]), 0u);
+        EXPECT_LE(fs::file_size(files[0]), kMaxBody);
     } else {
         EXPECT_TRUE(files.empty()) << files.front();
     }

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,30 +95,34 @@ std::string FaultName(Fault fault) {
 }
 
 const GzipBody& GzipBombBody() {
+    // One gzip member of 1 MB of zeros, repeated: a gzip file may hold many members, and one
+    // small compression keeps the test quick however large the bomb.
     static const GzipBody body = [] {
-        constexpr std::size_t kInflated = 64u << 20;
-        const std::string zeros(1u << 20, '\0');
+        constexpr std::size_t kMember = 1u << 20;
+        constexpr std::size_t kMembers = 64;
+        const std::string zeros(kMember, '\0');
         z_stream stream{};
         // 16 + 15: a gzip wrapper around the deflate stream.
         if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY) !=
             Z_OK) {
             throw std::runtime_error("fault server: no zlib");
         }
-        GzipBody made;
-        made.inflated = kInflated;
-        char out[1 << 16];
-        for (std::size_t fed = 0; fed < kInflated; fed += zeros.size()) {
-            const bool last = fed + zeros.size() >= kInflated;
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-            stream.avail_in = static_cast<uInt>(zeros.size());
-            do {
-                stream.next_out = reinterpret_cast<Bytef*>(out);
-                stream.avail_out = sizeof out;
-                deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-                made.bytes.append(out, sizeof out - stream.avail_out);
-            } while (stream.avail_out == 0);
-        }
+        std::string member(deflateBound(&stream, kMember), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        stream.next_out = reinterpret_cast<Bytef*>(member.data());
+        stream.avail_out = static_cast<uInt>(member.size());
+        const int status = deflate(&stream, Z_FINISH);
+        member.resize(member.size() - stream.avail_out);
         deflateEnd(&stream);
+        if (status != Z_STREAM_END) {
+            throw std::runtime_error("fault server: zlib did not finish");
+        }
+        GzipBody made;
+        made.inflated = kMember * kMembers;
+        for (std::size_t i = 0; i < kMembers; ++i) {
+            made.bytes += member;
+        }
         return made;
     }();
     return body;
@@ -300,6 +306,7 @@ private:
 };
 
 FaultServer::FaultServer() : tls_(std::make_unique<Tls>(files_)) {
+    GzipBombBody(); // made now, not while a client waits for its answer
     plainFd_ = ListenOnLoopback(plainPort_);
     try {
         tlsFd_ = ListenOnLoopback(tlsPort_);
@@ -365,6 +372,12 @@ bool FaultServer::Pause(int milliseconds) const {
 }
 
 void FaultServer::Serve(int fd, bool tls) {
+    // A TLS write to a client that has gone must fail, not end the test program with SIGPIPE:
+    // blocked here, the signal stays with this thread and the write reports EPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Connection connection(fd, tls ? tls_->context.get() : nullptr, stopping_);
     if (!connection.Handshake()) {
         return;
