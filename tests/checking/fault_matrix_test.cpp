@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vestrel::test {
@@ -75,13 +78,26 @@ const FaultCase kCases[] = {
      kStatusFailed, kStatusFailed},
 };
 
+const std::string kGoodPage = "<html><body>landing</body></html>";
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << FaultName(c.fault);
 }
 
-class FaultMatrixTest : public ::testing::TestWithParam<FaultCase>, public WorkbenchFixture {
+// Requests in flight at once: one (the order is exact) or several (the hostile row and an ordinary
+// one under way together).
+using MatrixParam = std::tuple<FaultCase, int>;
+
+class FaultMatrixTest : public ::testing::TestWithParam<MatrixParam>, public WorkbenchFixture {
 protected:
     FaultMatrixTest() {
+        const int inFlight = std::get<1>(GetParam());
+        wb->Limits = TransferLimits{inFlight, inFlight};
         wb->get2.Timeouts.Connect = 1s;
         wb->get2.Timeouts.Stall = 1s;
         wb->get2.Timeouts.Total = 3s;
@@ -89,7 +105,8 @@ protected:
         WriteLines(paths.ExclusionPath(), {"excluded.example"});
     }
 
-    std::string Url() const { return faults.Url(GetParam().fault); }
+    const FaultCase& Case() const { return std::get<0>(GetParam()); }
+    std::string Url() const { return faults.Url(Case().fault); }
 
     void Search(const std::string& resultPage) {
         WriteLines(paths.EngineListPath(), {"Faulty," + resultPage + "?q=,@"});
@@ -126,7 +143,7 @@ protected:
 };
 
 TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = Case();
     ExpectError(HttpMethod::Get, c.getError);
     ExpectError(HttpMethod::Head, c.headError);
 
@@ -134,16 +151,21 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
     Search(Url());
     EXPECT_EQ(wb->Results.Count(), 0u);
 
-    // The fault behind a link of an ordinary result page: one row, at an address we speak.
-    faults.SetPage("<html><body><a href=\"" + Url() + "\">hostile</a></body></html>");
+    // The fault behind a link of an ordinary result page, an ordinary link after it: two rows,
+    // at addresses we speak.
+    const std::string good = faults.Url("/good.html");
+    faults.SetPage("<html><body><a href=\"" + Url() + "\">hostile</a> <a href=\"" + good +
+                   "\">good</a></body></html>");
     Search(faults.PageUrl());
-    ASSERT_EQ(wb->Results.Count(), 1u);
+    ASSERT_EQ(wb->Results.Count(), 2u);
+    EXPECT_EQ(wb->Results.At(1).Url, good);
     const std::string listed = wb->Results.At(0).Url;
     EXPECT_TRUE(listed.starts_with(Url().substr(0, Url().find('/', 8)))) << listed;
     EXPECT_EQ(wb->Results.At(0).Status, kStatusPending);
 
     Timed("verify", [&] { btnVerifyClick(*wb); });
     EXPECT_EQ(wb->Results.At(0).Status, c.verified);
+    EXPECT_EQ(wb->Results.At(1).Status, kStatusPassed);
     const std::string verified = wb->Results.At(0).Url;
     if (c.landsAt != nullptr) {
         EXPECT_EQ(verified, faults.Url(c.landsAt));
@@ -153,9 +175,14 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
 
     Timed("get all", [&] { btnGetAllClick(*wb, folder.Path().string()); });
     EXPECT_EQ(wb->Results.At(0).Status, c.fetched);
+    EXPECT_EQ(wb->Results.At(1).Status, kStatusPassed);
+    // The ordinary row's page, whole; then what the hostile row left.
+    EXPECT_EQ(ReadWhole(folder.File("good.html")), kGoodPage);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
-        files.push_back(entry.path());
+        if (entry.path().filename() != "good.html") {
+            files.push_back(entry.path());
+        }
     }
     if (c.fetched == std::string(kStatusPassed)) {
         ASSERT_EQ(files.size(), 1u);
@@ -172,9 +199,11 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return FaultName(info.param.fault);
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<MatrixParam>& info) {
+                             return FaultName(std::get<0>(info.param).fault) +
+                                    (std::get<1>(info.param) == 1 ? "_OneAtATime" : "_Parallel");
                          });
 
 } // namespace

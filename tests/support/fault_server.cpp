@@ -407,7 +407,7 @@ void FaultServer::Answer(Connection& c, const std::string& method, const std::st
         c.Send(body(Ok(page), page.size()));
         return;
     }
-    if (path == "/landing" || path == "/tls") {
+    if (path == "/landing" || path == "/good.html" || path == "/tls") {
         const std::string page = "<html><body>landing</body></html>";
         c.Send(body(Ok(page), page.size()));
         return;

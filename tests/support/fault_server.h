@@ -64,7 +64,8 @@ public:
     FaultServer& operator=(const FaultServer&) = delete;
 
     std::string Url(Fault fault) const;
-    // An ordinary address of the plain server: "/landing" answers 200 with a small page.
+    // An ordinary address of the plain server: "/landing" and "/good.html" answer 200 with
+    // "<html><body>landing</body></html>".
     std::string Url(const std::string& path) const;
     // "/page": an ordinary 200 page with the text set here.
     std::string PageUrl() const { return Url("/page"); }
