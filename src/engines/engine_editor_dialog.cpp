@@ -69,16 +69,27 @@ TfrmVestrelEngineEditor::TfrmVestrelEngineEditor(std::string enginePath, DialogR
 
 void TfrmVestrelEngineEditor::FormCreate() {
     lvEngines->setRowCount(0);
-    // A list that cannot be read is reported, and the editor opens empty; its OK then creates
-    // the file.
+    refused_ = false;
+    // A missing list is reported, and the editor opens empty; its OK then creates the file. A
+    // list that is there but cannot be read is reported and left alone: the editor does not
+    // open.
     try {
         for (const SearchEngine& engine : LoadEngines(enginePath_)) {
             AppendRow(engine);
         }
     } catch (const std::exception& failure) {
         lvEngines->setRowCount(0);
+        refused_ = ListFileIsThere(enginePath_);
         ReportError(reporter_, this, failure.what());
     }
+}
+
+int TfrmVestrelEngineEditor::exec() {
+    if (refused_) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
 }
 
 void TfrmVestrelEngineEditor::btnAddClick() {
@@ -123,6 +134,10 @@ void TfrmVestrelEngineEditor::btnDeleteClick() {
 }
 
 void TfrmVestrelEngineEditor::Button4Click() {
+    if (refused_) {
+        done(QDialog::Rejected); // shown all the same: the file it could not read stays
+        return;
+    }
     setResult(QDialog::Accepted);
     // A list that cannot be written is reported; the editor still closes as accepted.
     try {

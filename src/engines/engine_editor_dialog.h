@@ -14,8 +14,10 @@ class QTableWidget;
 namespace vestrel {
 
 // Works on its own copy of the engines, the rows of lvEngines; only OK writes the file. The
-// owner runs it modally (exec) and reloads its picker when it closes Accepted. Failures of the
-// file and messages to the user go through the reporter; nothing escapes the dialog.
+// owner runs it modally (exec) and reloads its picker when it closes Accepted. On a list file that
+// is there but could not be read it reports the failure, does not open, and never writes it.
+// Failures of the file and messages to the user go through the reporter; nothing escapes the
+// dialog.
 class TfrmVestrelEngineEditor : public QDialog {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
 
     // The rows as they stand, top to bottom.
     std::vector<SearchEngine> Rows() const;
+    // True when the file is there but could not be read: exec returns Rejected at once.
+    bool Refused() const { return refused_; }
 
     QTableWidget* lvEngines;
     QPushButton* btnAdd;
@@ -38,6 +42,9 @@ public:
     QPushButton* btnDelete;
     QPushButton* Button4;
     QPushButton* btnCancel;
+
+public slots:
+    int exec() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +55,7 @@ private:
 
     std::string enginePath_;
     DialogReporter reporter_;
+    bool refused_ = false;
 };
 
 } // namespace vestrel
