@@ -1,9 +1,9 @@
-// The window's saved-search commands (New, Open, Save) and the HTML export.
+// The window's saved-search commands (New, Open, Save) and the export of the rows.
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/text_bytes.h"
 #include "common/program_paths.h"
-#include "documents/html_export.h"
+#include "documents/export_formats.h"
 #include "documents/saved_search.h"
 
 #include <QCheckBox>
@@ -17,15 +17,24 @@ namespace {
 constexpr const char* kTitle = "Vestrel";
 constexpr const char* kSaveFilter = "Vestrel (*.vsrk)|*.vsrk";
 constexpr const char* kOpenFilter = "Vestrel Files (*.vsrk)|*.vsrk|All Files (*.*)|*.*";
-constexpr const char* kExportFilter = "HTML Files (*.html)|*.html";
 constexpr const char* kSearchSuffix = "vsrk";
-constexpr const char* kExportSuffix = "html";
 
 // Anything at the path but a folder counts as a file to open.
 bool IsOpenableFile(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::file_status status = std::filesystem::status(path, ignored);
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// The format of the dialog entry the user chose; the first one (HTML) for an entry the table
+// does not hold.
+const ExportFormat& ChosenFormat(const QString& qtFilterEntry) {
+    for (const ExportFormat& format : ExportFormats()) {
+        if (QtFileFilter(ToQString(format.Filter)) == qtFilterEntry) {
+            return format;
+        }
+    }
+    return HtmlExportFormat();
 }
 
 } // namespace
@@ -56,10 +65,10 @@ void TfrmVestrel::btnSaveClick() {
                 SaveSearch(workbench_->CurrentSearchFile);
                 return;
             }
-            const std::optional<QString> path =
+            const std::optional<SaveChoice> choice =
                 dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
-            if (path) {
-                SaveSearch(ToBytes(*path));
+            if (choice) {
+                SaveSearch(ToBytes(choice->Path));
             }
         });
     });
@@ -68,11 +77,14 @@ void TfrmVestrel::btnSaveClick() {
 void TfrmVestrel::btnExportClick() {
     Guarded([this] {
         RunLongCommand([this] {
-            const std::optional<QString> path =
-                dialogs_->SaveFileName(kTitle, QtFileFilter(kExportFilter), kExportSuffix);
-            if (path) {
-                ExportResults(ToBytes(*path), ToBytes(txtKeywords_->text()),
-                              workbench_->Results.Rows(), *this);
+            const ExportFormat& first = HtmlExportFormat();
+            const std::optional<SaveChoice> choice = dialogs_->SaveFileName(
+                kTitle, QtFileFilter(ToQString(ExportFilterList())), ToQString(first.Suffix));
+            if (choice) {
+                const ExportTarget target =
+                    ChooseExportTarget(ToBytes(choice->Path), ChosenFormat(choice->Filter));
+                ExportRows(target.Path, *target.Format, ToBytes(txtKeywords_->text()),
+                           workbench_->Results.Rows(), *this);
             }
         });
     });

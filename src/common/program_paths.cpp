@@ -1,5 +1,7 @@
 #include "common/program_paths.h"
 
+#include <utility>
+
 namespace vestrel {
 
 std::string AddTrailingBackslash(const std::string& path) {
@@ -35,14 +37,23 @@ std::string ProgramPaths::Folder() const {
 }
 
 std::string ProgramPaths::EngineListPath() const {
+    if (!engineList_.empty()) {
+        return engineList_;
+    }
     return ChangeFileExtension(programFile_, ".lst");
 }
 
 std::string ProgramPaths::EditorEngineListPath() const {
+    if (!engineList_.empty()) {
+        return engineList_;
+    }
     return AddTrailingBackslash(Folder()) + "Vestrel.lst";
 }
 
 std::string ProgramPaths::ExclusionPath() const {
+    if (!exclusionList_.empty()) {
+        return exclusionList_;
+    }
     return AddTrailingBackslash(Folder()) + "exclude.lst";
 }
 
@@ -52,6 +63,14 @@ std::string ProgramPaths::CacheFolder() const {
 
 std::string ProgramPaths::HelpPath() const {
     return ChangeFileExtension(programFile_, ".html");
+}
+
+void ProgramPaths::UseEngineList(std::string path) {
+    engineList_ = std::move(path);
+}
+
+void ProgramPaths::UseExclusionList(std::string path) {
+    exclusionList_ = std::move(path);
 }
 
 } // namespace vestrel

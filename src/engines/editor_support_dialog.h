@@ -33,6 +33,11 @@ DialogReporter MessageBoxReporter(const QString& appTitle);
 // that of ".".
 QString ErrorBoxText(const std::string& message);
 
+// Whether a list file the editor could not read is there all the same (too large, unreadable, a
+// folder): the editor then must not open, as its OK would replace that file with a list the user
+// never saw. A missing file is not there: the editor opens empty and OK creates it.
+bool ListFileIsThere(const std::string& path);
+
 // Shows a message to the user through the reporter.
 void ReportMessage(const DialogReporter& reporter, QWidget* parent, const QString& text);
 // Shows a failure message through the reporter, as the error box shows it.

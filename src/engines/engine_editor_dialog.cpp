@@ -73,6 +73,7 @@ TfrmVestrelEngineEditor::TfrmVestrelEngineEditor(std::string enginePath, DialogR
 
 void TfrmVestrelEngineEditor::FormCreate() {
     lvEngines->setRowCount(0);
+    refused_ = false;
     openedTitles_.clear();
     // Rules that cannot be read are reported, and the engines open without them.
     std::vector<EngineProfile> profiles;
@@ -81,8 +82,9 @@ void TfrmVestrelEngineEditor::FormCreate() {
     } catch (const std::exception& failure) {
         ReportError(reporter_, this, failure.what());
     }
-    // A list that cannot be read is reported, and the editor opens empty; its OK then creates
-    // the file.
+    // A missing list is reported, and the editor opens empty; its OK then creates the file. A
+    // list that is there but cannot be read is reported and left alone: the editor does not
+    // open.
     try {
         for (const SearchEngine& engine : LoadEngines(enginePath_)) {
             AppendRow(engine, RuleTextFor(profiles, engine.Title));
@@ -91,8 +93,17 @@ void TfrmVestrelEngineEditor::FormCreate() {
     } catch (const std::exception& failure) {
         lvEngines->setRowCount(0);
         openedTitles_.clear();
+        refused_ = ListFileIsThere(enginePath_);
         ReportError(reporter_, this, failure.what());
     }
+}
+
+int TfrmVestrelEngineEditor::exec() {
+    if (refused_) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
 }
 
 void TfrmVestrelEngineEditor::btnAddClick() {
@@ -146,6 +157,10 @@ void TfrmVestrelEngineEditor::btnDeleteClick() {
 }
 
 void TfrmVestrelEngineEditor::Button4Click() {
+    if (refused_) {
+        done(QDialog::Rejected); // shown all the same: the file it could not read stays
+        return;
+    }
     setResult(QDialog::Accepted);
     // A list that cannot be written is reported; the editor still closes as accepted.
     try {

@@ -17,8 +17,9 @@ namespace vestrel {
 
 // Works on its own copy of the engines, the rows of lvEngines, each with its result rule (from
 // profiles.lst beside the list file); only OK writes the files. The owner runs it modally (exec)
-// and reloads its picker when it closes Accepted. Failures of the files and messages to the user
-// go through the reporter; nothing escapes the dialog.
+// and reloads its picker when it closes Accepted. On a list file that is there but could not be
+// read it reports the failure, does not open, and never writes it. Failures of the files and
+// messages to the user go through the reporter; nothing escapes the dialog.
 class TfrmVestrelEngineEditor : public QDialog {
     Q_OBJECT
 
@@ -36,6 +37,8 @@ public:
     std::vector<SearchEngine> Rows() const;
     // Each row's title and result rule, top to bottom.
     std::vector<EngineProfile> RowRules() const;
+    // True when the file is there but could not be read: exec returns Rejected at once.
+    bool Refused() const { return refused_; }
 
     QTableWidget* lvEngines;
     QPushButton* btnAdd;
@@ -43,6 +46,9 @@ public:
     QPushButton* btnDelete;
     QPushButton* Button4;
     QPushButton* btnCancel;
+
+public slots:
+    int exec() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +65,7 @@ private:
     // The titles the editor opened with: their rules go with them when they are renamed or
     // deleted.
     std::vector<std::string> openedTitles_;
+    bool refused_ = false;
 };
 
 } // namespace vestrel

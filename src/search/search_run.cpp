@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <vector>
 
 namespace vestrel {
 
@@ -123,31 +125,25 @@ void SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::stri
     page.Keep(engine.Title, phrase, wb.ProbeCache);
 }
 
-} // namespace
-
-std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
-    std::string phraseFile = inputs.PhraseFile;
+// Go's run around the phrases: busy, the rows and the run's probe memory emptied, every phrase
+// until Stop, then the verification pass and the completion. The phrases are read after the
+// rows are cleared, as Go always did.
+void RunSearch(Workbench& wb, const GoInputs& inputs,
+               const std::function<std::vector<std::string>()>& phrases) {
     wb.Port.SetBusy(true);
     wb.ProbeCache.clear();
     wb.EnginesWithoutRule.clear();
     if (inputs.Filter.KeepPages != nullptr) {
         inputs.Filter.KeepPages->Clear();
     }
-    if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
-        wb.Results.Clear();
-        const std::vector<std::string> phrases = ReadLines(inputs.PhraseFile);
-        wb.StopRequested = false;
-        for (const std::string& phrase : phrases) {
-            SearchPhrase(wb, phrase, inputs);
-            if (wb.StopRequested) {
-                break;
-            }
+    wb.Results.Clear();
+    const std::vector<std::string> list = phrases();
+    wb.StopRequested = false;
+    for (const std::string& phrase : list) {
+        SearchPhrase(wb, phrase, inputs);
+        if (wb.StopRequested) {
+            break;
         }
-        phraseFile.clear();
-    } else {
-        wb.StopRequested = false;
-        wb.Results.Clear();
-        SearchPhrase(wb, inputs.Keywords, inputs);
     }
     if (inputs.AutoVerify && wb.VerifyPass) {
         wb.VerifyPass();
@@ -155,7 +151,21 @@ std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
     wb.Port.SetBusy(false);
     wb.Port.SetStatusText(CompletedSearchText(wb.EnginesWithoutRule));
     SignalCompletion(wb.Keys, "Search Complete");
-    return phraseFile;
+}
+
+} // namespace
+
+std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
+    if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
+        RunSearch(wb, inputs, [&] { return ReadLines(inputs.PhraseFile); });
+        return {};
+    }
+    RunSearch(wb, inputs, [&] { return std::vector<std::string>{inputs.Keywords}; });
+    return inputs.PhraseFile;
+}
+
+void SearchPhrases(Workbench& wb, const std::vector<std::string>& phrases, const GoInputs& inputs) {
+    RunSearch(wb, inputs, [&] { return phrases; });
 }
 
 bool GoInputs::IsTicked(size_t engine) const {
@@ -177,6 +187,7 @@ void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inpu
         const SearchEngine& engine = engines[size_t(i)];
         wb.Port.SetProgressMax(count - 1);
         wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
+        wb.CurrentEngine = engine.Title;
         const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
         if (inputs.IsTicked(size_t(i))) {
             const ResultRule* rule = rules.For(engine.Title);

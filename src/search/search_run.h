@@ -37,6 +37,9 @@ std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRu
 
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
+// The whole run for phrases given as a list (the command line's): the rows are cleared, each
+// phrase searched until Stop, then the verification pass when asked for and the completion.
+void SearchPhrases(Workbench& wb, const std::vector<std::string>& phrases, const GoInputs& inputs);
 void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs);
 void btnStopClick(Workbench& wb);
 

@@ -41,6 +41,7 @@ public:
     bool StopRequested = false;
     int RedirectRow = -1;          // the row a redirect rewrites; -1 for none
     std::string EngineBaseUrl;     // scheme, "//" and host of the engine being queried
+    std::string CurrentEngine;     // the title of the engine being queried, for progress
     std::string CurrentSearchFile; // the saved search last saved or opened
     // Where each link probed during this run ended (a run asks no address twice); Go empties it.
     std::unordered_map<std::string, std::string> ProbeCache;

@@ -33,9 +33,12 @@ struct DialogCall {
 };
 
 // The answers to file and folder questions, first asked first answered; none left: cancelled.
+// A save answer is chosen under the next entry of `filters` (Qt's form, "CSV Files (*.csv)");
+// none left: under the filter list's first entry, as a dialog left alone does.
 struct DialogScript {
     std::vector<DialogCall> calls;
     std::deque<std::optional<QString>> answers;
+    std::deque<QString> filters;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -63,10 +66,19 @@ public:
         script_.calls.push_back({"open", title, filter, initialDir});
         return Next();
     }
-    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& defaultSuffix) override {
+    std::optional<SaveChoice> SaveFileName(const QString& title, const QString& filter,
+                                           const QString& defaultSuffix) override {
         script_.calls.push_back({"save", title, filter, defaultSuffix});
-        return Next();
+        QString entry = filter.section(";;", 0, 0);
+        if (!script_.filters.empty()) {
+            entry = script_.filters.front();
+            script_.filters.pop_front();
+        }
+        const std::optional<QString> path = Next();
+        if (!path) {
+            return std::nullopt;
+        }
+        return SaveChoice{*path, entry};
     }
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override {
         script_.calls.push_back({"folder", title, {}, root});
