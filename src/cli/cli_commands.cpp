@@ -10,7 +10,9 @@
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
 #include "engines/engine_list.h"
+#include "engines/result_profiles.h"
 #include "exclusions/exclusion_file.h"
+#include "search/page_commands.h"
 #include "search/search_run.h"
 #include "search/workbench.h"
 #include "session/run_wiring.h"
@@ -157,6 +159,15 @@ std::string KeywordsOf(const std::vector<std::string>& phrases) {
     return keywords;
 }
 
+std::string ProfilesFile(const CommonOptions& common, const std::string& named) {
+    return named.empty() ? ProfilesPath(PathsFor(common).EngineListPath()) : named;
+}
+
+void PrintLine(std::FILE* out, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+}
+
 } // namespace
 
 int SearchCommand(const CommonOptions& common, const SearchOptions& options) {
@@ -173,6 +184,7 @@ int SearchCommand(const CommonOptions& common, const SearchOptions& options) {
     // would not.
     inputs.Whole1 = options.Whole;
     inputs.AutoVerify = options.Verify;
+    inputs.Filter.ResultsOnly = options.ResultsOnly;
     if (!options.Engines.empty()) {
         inputs.Ticked = TicksFor(ReadEngineList(wb.Paths.EngineListPath()), options.Engines);
     }
@@ -230,6 +242,48 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
     TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
     ExportRows(output, *format, document.Keywords, std::move(document.Rows), port);
     return Interrupted() ? kInterruptedExit : kExitDone;
+}
+
+int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
+    PageHarvestOptions harvest;
+    harvest.Base = options.Base;
+    harvest.EngineTitle = options.Engine;
+    harvest.ResultsOnly = options.ResultsOnly;
+    harvest.ProfilesPath = ProfilesFile(common, options.Profiles);
+    harvest.ExclusionPath = PathsFor(common).ExclusionPath();
+    const PageHarvestResult result = HarvestPageFile(options.Page, harvest);
+    for (const std::string& link : result.Links) {
+        PrintLine(stdout, link);
+    }
+    if (!common.Quiet && options.ResultsOnly && !result.RuleApplied) {
+        PrintLine(stderr, result.RuleProblem.empty()
+                              ? "No result rule for " + options.Engine + ": every link listed"
+                              : result.RuleProblem);
+    }
+    return kExitDone;
+}
+
+int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options) {
+    const LearnedProfile learned =
+        LearnProfile(options.Page, options.Base, options.Results, options.Engine,
+                     ProfilesFile(common, options.Profiles));
+    for (const std::string& address : learned.Unfound) {
+        PrintLine(stderr, "vestrel-cli: not a link of the page: " + address);
+    }
+    if (learned.Rule.empty()) {
+        PrintLine(stderr,
+                  "vestrel-cli: no rule learned: none of the marked results is on the page");
+        return kExitSomeFailed;
+    }
+    PrintLine(stdout, learned.Rule);
+    return kExitDone;
+}
+
+int ListProfilesCommand(const CommonOptions& common, const std::string& profiles) {
+    for (const EngineProfile& profile : ListProfiles(ProfilesFile(common, profiles))) {
+        PrintLine(stdout, profile.Title + "\t" + profile.Rule);
+    }
+    return kExitDone;
 }
 
 int EnginesCommand(const CommonOptions& common, const std::string& importFile) {

@@ -24,6 +24,7 @@ struct SearchOptions {
     std::vector<std::string> Engines; // --engine, by title; none means every engine
     bool Whole = false;               // --whole
     bool Verify = false;              // --verify
+    bool ResultsOnly = false;         // --results-only
     std::string Output;               // -o; empty writes TSV to standard output
 };
 
@@ -40,5 +41,29 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
 int EnginesCommand(const CommonOptions& common, const std::string& importFile);
 // `entry` empty lists the exclusion list; otherwise adds the entry to it.
 int ExcludeCommand(const CommonOptions& common, const std::string& entry, bool add);
+
+struct HarvestOptions {
+    std::string Page;         // the saved result page
+    std::string Base;         // --base: the address it came from
+    std::string Engine;       // --engine: whose rule --results-only applies
+    bool ResultsOnly = false; // --results-only
+    std::string Profiles;     // --profiles; empty: beside the engine list
+};
+
+struct LearnOptions {
+    std::string Engine;               // --engine
+    std::string Page;                 // --page
+    std::string Base;                 // --base
+    std::vector<std::string> Results; // --result, the marked results' addresses
+    std::string Profiles;             // --profiles; empty: beside the engine list
+};
+
+// Prints the links a saved result page yields, one per line, as a search lists them before
+// following them.
+int HarvestCommand(const CommonOptions& common, const HarvestOptions& options);
+// Learns an engine's result rule from marked results, prints it and saves it.
+int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options);
+// Prints every engine's result rule: title, a tab, the rule.
+int ListProfilesCommand(const CommonOptions& common, const std::string& profiles);
 
 } // namespace vestrel

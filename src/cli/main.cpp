@@ -75,6 +75,8 @@ int main(int argc, char* argv[]) {
         ->allow_extra_args(false);
     searchCmd->add_flag("--whole", search.Whole, "Search each phrase as a whole");
     searchCmd->add_flag("--verify", search.Verify, "Verify every link found");
+    searchCmd->add_flag("--results-only", search.ResultsOnly,
+                        "List only the links each engine's result rule keeps");
     searchCmd
         ->add_option("-o,--output", search.Output,
                      "Write the rows here (.vsrk, .html, .csv, .json, .tsv); "
@@ -117,6 +119,56 @@ int main(int argc, char* argv[]) {
     exportCmd->add_option("output", output, "The export (.html, .csv, .json, .tsv)")->required();
     exportCmd->callback(
         [&] { command = [&] { return ExportCommand(common, searchFile, output); }; });
+
+    HarvestOptions harvest;
+    CLI::App* harvestCmd =
+        app.add_subcommand("harvest", "Print the links a saved result page yields, one per line");
+    harvestCmd->add_option("page", harvest.Page, "The saved result page")->required();
+    harvestCmd->add_option("--base", harvest.Base, "The address the page came from")
+        ->type_name("URL")
+        ->required();
+    harvestCmd->add_option("--engine", harvest.Engine, "The engine whose rule applies")
+        ->type_name("TITLE");
+    harvestCmd->add_flag("--results-only", harvest.ResultsOnly,
+                         "Only the links the engine's result rule keeps");
+    harvestCmd
+        ->add_option("--profiles", harvest.Profiles,
+                     "The result rules file (default: profiles.lst beside the engines)")
+        ->type_name("FILE");
+    harvestCmd->callback([&] {
+        if (harvest.ResultsOnly && harvest.Engine.empty()) {
+            throw CLI::ValidationError("--results-only", "needs --engine TITLE");
+        }
+        command = [&] { return HarvestCommand(common, harvest); };
+    });
+
+    LearnOptions learn;
+    std::string profilesFile;
+    CLI::App* profileCmd = app.add_subcommand("profile", "The engines' result rules");
+    profileCmd->require_subcommand(0, 1);
+    CLI::App* profileList = profileCmd->add_subcommand("list", "Print every engine's rule");
+    profileList->add_option("--profiles", profilesFile, "The result rules file")->type_name("FILE");
+    CLI::App* learnCmd = profileCmd->add_subcommand(
+        "learn", "Learn an engine's rule from results marked on its page, print and save it");
+    learnCmd->add_option("--engine", learn.Engine, "The engine")->type_name("TITLE")->required();
+    learnCmd->add_option("--page", learn.Page, "The saved result page")
+        ->type_name("FILE")
+        ->required();
+    learnCmd->add_option("--base", learn.Base, "The address the page came from")
+        ->type_name("URL")
+        ->required();
+    learnCmd->add_option("--result", learn.Results, "A result's address (two or more)")
+        ->type_name("URL")
+        ->allow_extra_args(false)
+        ->required();
+    learnCmd->add_option("--profiles", learn.Profiles, "The result rules file")->type_name("FILE");
+    profileCmd->callback([&] {
+        if (learnCmd->parsed()) {
+            command = [&] { return LearnProfileCommand(common, learn); };
+        } else {
+            command = [&] { return ListProfilesCommand(common, profilesFile); };
+        }
+    });
 
     std::string importFile;
     CLI::App* enginesCmd = app.add_subcommand("engines", "List the engines or import more");

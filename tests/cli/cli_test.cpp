@@ -249,6 +249,79 @@ TEST_F(CliTest, EnginesAndExclusionLists) {
               (std::vector<std::string>{"tracker.example", "ads."}));
 }
 
+// A result page of two results and the engine's own links around them.
+constexpr const char* kResultPage = R"(<html><body>
+<a class="nav" href="/settings">Settings</a>
+<div class="hit"><h2><a href="/one">One</a></h2><a class="more" href="/one/more">more</a></div>
+<div class="hit"><h2><a href="/two">Two</a></h2></div>
+<div class="hit"><h2><a href="/three">Three</a></h2></div>
+<a class="nav" href="/help">Help</a>
+</body></html>)";
+
+TEST_F(CliTest, HarvestPrintsThePagesLinksAndHonoursARule) {
+    WriteLines(folder.File("page.html"), {kResultPage});
+    const std::string base = "http://engine.example/search?q=x";
+    const ProcessOutcome every = Run({"harvest", folder.File("page.html"), "--base", base});
+    EXPECT_EQ(every.exitCode, 0) << every.err;
+    EXPECT_EQ(every.out, "http://engine.example/settings\nhttp://engine.example/one\n"
+                         "http://engine.example/one/more\nhttp://engine.example/two\n"
+                         "http://engine.example/three\nhttp://engine.example/help\n");
+
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>"});
+    const ProcessOutcome results = Run({"harvest", folder.File("page.html"), "--base", base,
+                                        "--engine", "Fast", "--results-only"});
+    EXPECT_EQ(results.out, "http://engine.example/one\nhttp://engine.example/two\n"
+                           "http://engine.example/three\n");
+    // An engine without a rule lists every link, and says so.
+    const ProcessOutcome noRule = Run({"harvest", folder.File("page.html"), "--base", base,
+                                       "--engine", "More", "--results-only"});
+    EXPECT_EQ(noRule.out, every.out);
+    EXPECT_NE(noRule.err.find("More"), std::string::npos) << noRule.err;
+}
+
+TEST_F(CliTest, ProfileLearnPrintsSavesAndListsTheRule) {
+    WriteLines(folder.File("page.html"), {kResultPage});
+    const ProcessOutcome learned =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://engine.example/one", "--result",
+             "http://engine.example/two"});
+    ASSERT_EQ(learned.exitCode, 0) << learned.err;
+    ASSERT_FALSE(learned.out.empty());
+    const std::string rule = learned.out.substr(0, learned.out.size() - 1);
+    EXPECT_EQ(ReadLines(folder.File("profiles.lst")), (std::vector<std::string>{"Fast," + rule}));
+    EXPECT_EQ(Run({"profile", "list"}).out, "Fast\t" + rule + "\n");
+    // The rule keeps the three results and nothing else.
+    const ProcessOutcome kept =
+        Run({"harvest", folder.File("page.html"), "--base", "http://engine.example/", "--engine",
+             "Fast", "--results-only"});
+    EXPECT_EQ(kept.out, "http://engine.example/one\nhttp://engine.example/two\n"
+                        "http://engine.example/three\n");
+
+    const ProcessOutcome nothing =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://elsewhere.example/"});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_NE(nothing.err.find("http://elsewhere.example/"), std::string::npos) << nothing.err;
+}
+
+// Results only in a search: the links the rule drops are never requested.
+TEST_F(CliTest, SearchResultsOnlyNeverAsksForDroppedLinks) {
+    server.Get("/ruled", TestServer::Text(kResultPage));
+    for (const char* path : {"/one", "/two", "/three", "/one/more", "/settings", "/help"}) {
+        server.Get(path, TestServer::Text("page"));
+    }
+    WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/ruled")});
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>"});
+    const ProcessOutcome run = Run({"-q", "search", "--results-only", "cats"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/one", "Pending"},
+                                    {"Fast", "/two", "Pending"},
+                                    {"Fast", "/three", "Pending"}}));
+    for (const std::string& path : server.RequestedPaths()) {
+        EXPECT_TRUE(path != "/settings" && path != "/help" && path != "/one/more") << path;
+    }
+}
+
 struct ExitCase {
     const char* name;
     std::vector<std::string> args; // "{dir}" stands for the program folder
@@ -311,7 +384,7 @@ TEST_F(CliTest, VersionAndHelp) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string("vestrel-cli ") + VESTREL_VERSION + "\n");
     for (const std::string command :
-         {"search", "verify", "get-all", "export", "engines", "exclude"}) {
+         {"search", "verify", "get-all", "export", "engines", "exclude", "harvest", "profile"}) {
         const ProcessOutcome help = Run({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_NE(help.out.find("vestrel-cli " + command), std::string::npos) << help.out;
