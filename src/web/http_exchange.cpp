@@ -356,7 +356,11 @@ HopOutcome HopExchange::Finish(CURLcode code) {
         const TransferTimeouts& t = request_.Timeouts;
         curl_off_t total = 0;
         curl_easy_getinfo(e, CURLINFO_TOTAL_TIME_T, &total);
-        if (t.Total.count() > 0 && total / 1000 >= t.Total.count()) {
+        // curl may end a transfer at its total limit a hair early; a stall needs at least
+        // the stall time to pass.
+        const long long elapsedMs = static_cast<long long>(total / 1000);
+        const long long stallMs = StallSeconds(t.Stall) * 1000LL;
+        if (t.Total.count() > 0 && (elapsedMs + 50 >= t.Total.count() || elapsedMs < stallMs)) {
             return Failed("took longer than " + std::to_string(t.Total.count()) + " ms",
                           HttpFailure::TooSlow);
         }
