@@ -23,6 +23,7 @@ class QProgressBar;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 
 namespace vestrel {
@@ -105,6 +106,7 @@ public slots:
     void btnExcludeClick();
     void btnGoClick();
     void btnStopClick();
+    void btnLastRunClick();
     void btnEditEnginesClick();
     void JvTransparentButton1Click();
     void btnExclusionsEditorClick();
@@ -185,6 +187,7 @@ private:
     CommandButton* btnExclude_ = nullptr;
     CommandButton* btnGo_ = nullptr;
     CommandButton* btnStop_ = nullptr;
+    QToolButton* btnLastRun_ = nullptr;
     CommandButton* btnEditEngines_ = nullptr;
     CommandButton* JvTransparentButton1_ = nullptr;
     CommandButton* btnExclusionsEditor_ = nullptr;
@@ -204,6 +207,9 @@ private:
     QCheckBox* chkAutoV_ = nullptr;
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
+    QSpinBox* seTimeLimit_ = nullptr;
+    QSpinBox* seSizeLimit_ = nullptr;
+    QLineEdit* txtAgent_ = nullptr;
 };
 
 } // namespace vestrel

@@ -110,6 +110,18 @@ std::string OsErrorText(CURL* easy) {
     return osErrno != 0 ? std::strerror(static_cast<int>(osErrno)) : std::string();
 }
 
+// A value from a setting or a page cannot add a header line of its own: control bytes go.
+std::string HeaderValue(std::string_view value) {
+    std::string clean;
+    clean.reserve(value.size());
+    for (const char c : value) {
+        if (!IsControl(c)) {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
 long StallSeconds(std::chrono::milliseconds stall) {
     const long seconds = static_cast<long>((stall.count() + 999) / 1000);
     return std::max(seconds, 1L);
@@ -199,13 +211,13 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
         ok = ok && AppendHeader(headers_, line.c_str());
     };
     if (!h.Sender.empty()) {
-        add("From: " + h.Sender);
+        add("From: " + HeaderValue(h.Sender));
     }
-    add("Accept: " + h.Accept);
+    add("Accept: " + HeaderValue(h.Accept));
     if (!h.Reference.empty()) {
-        add("Referer: " + h.Reference);
+        add("Referer: " + HeaderValue(h.Reference));
     }
-    add("User-Agent: " + h.Agent);
+    add("User-Agent: " + HeaderValue(h.Agent));
     add("Host: " + target.Authority);
     if (h.NoCache) {
         add("Pragma: no-cache");
