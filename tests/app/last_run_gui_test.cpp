@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 
@@ -40,6 +41,7 @@ private slots:
     void toolsPageShowsUserAgentAndLimits();
     void userAgentAndLimitsReachTheRequests();
     void agentAndLimitsAreStored();
+    void aHugePageNeitherHangsTheWindowNorStopsTheRun();
 
 private:
     // Three engines: one on a closed port, one that answers 403, one good.
@@ -207,6 +209,35 @@ void LastRunTest::agentAndLimitsAreStored() {
     QCOMPARE(again.Find<QSpinBox>("seSizeLimit")->value(), 55);
     QCOMPARE(again.window->Bench().get2.Agent, std::string("Stored-Agent/2"));
     QCOMPARE(again.window->Bench().Downloads.Time, std::chrono::milliseconds(4min));
+}
+
+// With the limits as they come: a 200 MB result page is cut at 100 MB, the window keeps
+// handling its messages meanwhile, and the next engine is asked.
+void LastRunTest::aHugePageNeitherHangsTheWindowNorStopsTheRun() {
+    server_.ClearRequests();
+    server_.Get("/huge", server_.Stream(200ull * 1024 * 1024));
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
+    server_.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines(
+        {EngineLine(server_, "Huge", "/huge"), EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    WindowUnderTest w(folder);
+    w.Start();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+    Click(w, "btnGo");
+    ticker.stop();
+    QCOMPARE(w.window->StatusText(),
+             QString("Completed Search - 1 of 2 engines failed: Huge (larger than 100 MB)"));
+    QCOMPARE(w.window->Bench().Results.Count(), size_t(1));
+    QVERIFY2(ticks > 0, "the window handled no timer while the page came");
+    const EngineOutcome huge = w.window->Bench().LastRun.Outcomes().at(0);
+    QVERIFY(huge.PageBytes <= std::uint64_t(100) * 1024 * 1024);
+    QCOMPARE(huge.Links, size_t(0));
 }
 
 int main(int argc, char* argv[]) {
