@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSpinBox>
@@ -33,10 +34,14 @@ struct StoredSpin {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<StoredSpin, 2> kSpinBoxes = {{
+constexpr std::array<StoredSpin, 4> kSpinBoxes = {{
     {"seParallel", &Settings::ParallelRequests},
     {"sePerHost", &Settings::PerHost},
+    {"seTimeLimit", &Settings::TimeLimitMinutes},
+    {"seSizeLimit", &Settings::SizeLimitMegabytes},
 }};
+// The text field kept with them.
+constexpr const char* kAgentField = "txtAgent";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -130,6 +135,11 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
             spin->setValue(*value);
         }
     }
+    // An agent that was stored empty leaves the field with what it has.
+    auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField));
+    if (agent && settings.UserAgent && !settings.UserAgent->empty()) {
+        agent->setText(ToQString(*settings.UserAgent));
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -163,6 +173,9 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
         if (const auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(box.name))) {
             settings.*box.value = spin->value();
         }
+    }
+    if (const auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField))) {
+        settings.UserAgent = ToBytes(agent->text());
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

@@ -24,6 +24,7 @@ class QProgressBar;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 
 namespace vestrel {
@@ -110,6 +111,7 @@ public slots:
     void btnStopClick();
     // "Learn results": a rule for the selected row's engine, from its page of the last search.
     void btnLearnClick();
+    void btnLastRunClick();
     void btnEditEnginesClick();
     void JvTransparentButton1Click();
     void btnExclusionsEditorClick();
@@ -192,6 +194,7 @@ private:
     CommandButton* btnGo_ = nullptr;
     CommandButton* btnStop_ = nullptr;
     CommandButton* btnLearn_ = nullptr;
+    QToolButton* btnLastRun_ = nullptr;
     CommandButton* btnEditEngines_ = nullptr;
     CommandButton* JvTransparentButton1_ = nullptr;
     CommandButton* btnExclusionsEditor_ = nullptr;
@@ -212,6 +215,9 @@ private:
     QCheckBox* chkAutoV_ = nullptr;
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
+    QSpinBox* seTimeLimit_ = nullptr;
+    QSpinBox* seSizeLimit_ = nullptr;
+    QLineEdit* txtAgent_ = nullptr;
 };
 
 } // namespace vestrel

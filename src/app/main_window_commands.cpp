@@ -3,6 +3,7 @@
 #include "app/command_button.h"
 #include "app/file_name_edit.h"
 #include "app/help_commands.h"
+#include "app/last_run_dialog.h"
 #include "app/link_opener.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +44,17 @@ void TfrmVestrel::ConnectCommands() {
     connect(seParallel_, &QSpinBox::valueChanged, this, takeLimits);
     connect(sePerHost_, &QSpinBox::valueChanged, this, takeLimits);
     takeLimits();
+    // So do the agent and the download limits.
+    const auto takeRequestSettings = [this] {
+        const std::string agent = ToBytes(txtAgent_->text().trimmed());
+        workbench_->get2.Agent = agent.empty() ? RequestHeaders().Agent : agent;
+        workbench_->Downloads.Time = std::chrono::minutes(seTimeLimit_->value());
+        workbench_->Downloads.PageBytes = std::uint64_t(seSizeLimit_->value()) * 1024 * 1024;
+    };
+    connect(txtAgent_, &QLineEdit::textChanged, this, takeRequestSettings);
+    connect(seTimeLimit_, &QSpinBox::valueChanged, this, takeRequestSettings);
+    connect(seSizeLimit_, &QSpinBox::valueChanged, this, takeRequestSettings);
+    takeRequestSettings();
 
     const std::pair<CommandButton*, void (TfrmVestrel::*)()> commands[] = {
         {btnNew_, &TfrmVestrel::btnNewClick},
@@ -67,6 +81,7 @@ void TfrmVestrel::ConnectCommands() {
     for (const auto& [button, slot] : commands) {
         connect(button, &QToolButton::clicked, this, slot);
     }
+    connect(btnLastRun_, &QToolButton::clicked, this, &TfrmVestrel::btnLastRunClick);
 }
 
 // Mode boxes: each runs on every change of its own box. Setting a box to the state it already
@@ -176,6 +191,14 @@ void TfrmVestrel::btnGoClick() {
 
 void TfrmVestrel::btnStopClick() {
     Guarded([this] { vestrel::btnStopClick(*workbench_); });
+}
+
+// Opens during a run too: it shows the report as it stands.
+void TfrmVestrel::btnLastRunClick() {
+    Guarded([this] {
+        TfrmLastRun report(workbench_->LastRun, this);
+        report.exec();
+    });
 }
 
 // Import.

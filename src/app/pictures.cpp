@@ -31,6 +31,7 @@ constexpr std::array<const char*, kCommandPictureCount> kCommandNames = {
     "applications-internet", // 16 Website
     "document-export",       // 17 Export
     "document-import",       // 18 Import
+    "view-history",          // 19 Last run
 };
 
 constexpr std::array<const char*, kRowPictureCount> kRowNames = {

@@ -8,7 +8,7 @@
 
 namespace vestrel {
 
-inline constexpr int kCommandPictureCount = 19;
+inline constexpr int kCommandPictureCount = 20;
 inline constexpr int kCommandPictureSize = 48;
 inline constexpr int kRowPictureCount = 3;
 inline constexpr int kRowPictureSize = 22;
@@ -16,7 +16,7 @@ inline constexpr int kRowPictureSize = 22;
 // Points Qt at the icon theme the set-up installs. Safe to call more than once.
 void UseIconTheme();
 
-// The theme name of command picture `index`; empty outside 0..18.
+// The theme name of command picture `index`; empty outside 0..19.
 QString CommandPictureName(int index);
 // The theme name of row picture `imageIndex` (0 pending, 1 passed, 2 failed); empty outside.
 QString RowPictureName(int imageIndex);

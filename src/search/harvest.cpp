@@ -101,9 +101,14 @@ DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std:
     wb.get2.URL = address;
     HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
     request.Body = download.Sink();
+    request.Timeouts.Total = wb.Downloads.Time;
+    request.MaxBodyBytes = wb.Downloads.PageBytes;
+    request.Retries = wb.ShownRetries();
     // A failed, refused or aborted download keeps whatever arrived.
     const HttpResult result = wb.get2.Send(std::move(request));
-    return download.Finish(result.Succeeded());
+    DownloadResult saved = download.Finish(result.Succeeded());
+    saved.Http = result;
+    return saved;
 }
 
 std::string SafeFileName(const std::string& path) {

@@ -31,9 +31,11 @@ struct GoInputs {
 // relative links join.
 std::string EngineBase(const std::string& beforeTerm);
 
-// The status text at the end of a search: "Completed Search", and under "Results only" the
-// engines that had no result rule, whose every link was listed.
-std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule);
+// The status text at the end of a search: the run's completion ("Completed Search", or which
+// engines failed), and under "Results only" the engines that had no result rule, whose every
+// link was listed.
+std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
+                                std::string completion = "Completed Search");
 
 // Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
 std::string btnGoClick(Workbench& wb, const GoInputs& inputs);

@@ -7,6 +7,7 @@
 #include "common/result_list.h"
 #include "common/run_port.h"
 #include "exclusions/exclusion_filter.h"
+#include "search/run_report.h"
 #include "web/html_parser.h"
 #include "web/http_client.h"
 #include "web/transfer_set.h"
@@ -37,6 +38,12 @@ public:
     // "Parallel requests" and "Per host": 1 gives the one-at-a-time order of every request.
     TransferLimits Limits;
     ExclusionFilter Exclusions;
+    // How long a download (result page, Get All) may take and how large it may be.
+    DownloadLimits Downloads;
+    // How result pages and link checks answered 429 or 503 are asked again.
+    RetryPolicy Retries = DefaultRetries();
+    // What each engine did in the last search; Go empties it.
+    RunReport LastRun;
 
     bool StopRequested = false;
     int RedirectRow = -1;          // the row a redirect rewrites; -1 for none
@@ -52,6 +59,11 @@ public:
     // The verification pass that Go runs when "Auto Verify Links" is ticked (btnVerifyClick on
     // this workbench, set by WireRun).
     std::function<void()> VerifyPass;
+
+    // Two more tries, waits as the answers ask.
+    static RetryPolicy DefaultRetries();
+    // The retry policy with every wait shown in the status line.
+    RetryPolicy ShownRetries();
 };
 
 } // namespace vestrel

@@ -44,6 +44,12 @@ struct Settings {
     std::optional<int> ParallelRequests;
     std::optional<int> PerHost;
 
+    // What every request sends as its agent ("User agent"); how long a download may take, in
+    // minutes, and how large a result page or saved file may be, in megabytes.
+    std::optional<std::string> UserAgent;
+    std::optional<int> TimeLimitMinutes;
+    std::optional<int> SizeLimitMegabytes;
+
     bool operator==(const Settings&) const = default;
 };
 

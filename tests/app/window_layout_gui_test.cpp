@@ -270,7 +270,8 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QVERIFY(!autoVerify->isChecked());
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), autoVerify), 4);
     QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)),
-             (QStringList{"Auto Verify Links", "Parallel requests", "Per host"}));
+             (QStringList{"Auto Verify Links", "Parallel requests", "Per host", "Time limit (min)",
+                          "Size limit (MB)", "User agent"}));
 
     // The limits of the network work: range, default, and the page they sit on.
     const struct {
