@@ -18,6 +18,8 @@
 #include "session/run_wiring.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -51,6 +53,8 @@ public:
         if (!common.UserAgent.empty()) {
             wb_.get2.Agent = common.UserAgent;
         }
+        wb_.Downloads.Time = std::chrono::minutes(common.TimeLimitMinutes);
+        wb_.Downloads.PageBytes = std::uint64_t(common.SizeLimitMegabytes) << 20;
         port_.SetStop([this] { btnStopClick(wb_); });
         port_.SetContext({{}, [this] { return wb_.Results.Count(); }});
     }
@@ -202,6 +206,12 @@ int SearchCommand(const CommonOptions& common, const SearchOptions& options) {
         SearchPhrases(wb, options.Phrases, inputs);
     }
     const int outcome = session.Outcome(options.Verify);
+    // The last run's report: what became of every engine asked, one line each.
+    if (!common.Quiet) {
+        for (const std::string& line : wb.LastRun.Lines()) {
+            PrintLine(stderr, line);
+        }
+    }
     WriteRows(session, std::move(document), options.Output);
     return outcome;
 }

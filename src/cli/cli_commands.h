@@ -9,13 +9,15 @@ namespace vestrel {
 
 // What every command may be given.
 struct CommonOptions {
-    std::string ProgramFolder; // where the lists live unless named below
-    std::string EngineList;    // --engines
-    std::string ExclusionList; // --exclude
-    int Parallel = 8;          // --parallel
-    int PerHost = 2;           // --per-host
-    std::string UserAgent;     // --user-agent; empty keeps the default
-    bool Quiet = false;        // --quiet
+    std::string ProgramFolder;    // where the lists live unless named below
+    std::string EngineList;       // --engines
+    std::string ExclusionList;    // --exclude
+    int Parallel = 8;             // --parallel
+    int PerHost = 2;              // --per-host
+    std::string UserAgent;        // --user-agent; empty keeps the default
+    int TimeLimitMinutes = 10;    // --time-limit: a download's longest time
+    int SizeLimitMegabytes = 100; // --size-limit: a download's largest size
+    bool Quiet = false;           // --quiet
 };
 
 struct SearchOptions {

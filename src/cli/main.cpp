@@ -57,6 +57,14 @@ int main(int argc, char* argv[]) {
         ->capture_default_str();
     app.add_option("--user-agent", common.UserAgent, "The User-Agent every request sends")
         ->type_name("TEXT");
+    app.add_option("--time-limit", common.TimeLimitMinutes,
+                   "Minutes a result page or a Get All download may take")
+        ->check(CLI::Range(1, 1440))
+        ->capture_default_str();
+    app.add_option("--size-limit", common.SizeLimitMegabytes,
+                   "Megabytes a result page or a Get All download may have")
+        ->check(CLI::Range(1, 4096))
+        ->capture_default_str();
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
 
     std::function<int()> command;

@@ -173,6 +173,20 @@ TEST_F(CliTest, ExclusionListOfTheProgramFolderOrNamedOne) {
     EXPECT_EQ(named.out, Table('\t', {{"Fast", "/a", "Pending"}}));
 }
 
+// Every engine accounted for on standard error: the closing status and a line per engine.
+TEST_F(CliTest, SearchReportsEveryEngine) {
+    WriteLines(folder.File("Vestrel.lst"),
+               {Engine("Fast", "/fast"),
+                "Dead,http://127.0.0.1:" + std::to_string(ClosedPort()) + "/?q=,@"});
+    const ProcessOutcome run = Run({"search", "cats"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Completed Search - 1 of 2 engines failed: Dead ("), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Fast, \"cats\": answered"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Dead, \"cats\": failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+}
+
 TEST_F(CliTest, ProgressLinesOnAPipeAndNothingWhenQuiet) {
     const ProcessOutcome shown = Run({"search", "cats"});
     EXPECT_NE(shown.err.find("Completed Search\n"), std::string::npos) << shown.err;
