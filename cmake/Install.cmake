@@ -1,14 +1,18 @@
-# `cmake --install`: a self-contained program folder (the executable with its data files and
-# cache folder beside it), a launcher in bin/, the desktop entry, the icon and the file types.
+# `cmake --install`: a self-contained program folder (the executables with their data files and
+# cache folder beside them), launchers in bin/, the desktop entry, the icon and the file types.
+# A build without the window installs the command line program, its lists and its launcher.
 # The data files are the user's once installed: a reinstall lays them only where missing, so an
 # edited engine or exclusion list survives; the user guide is always replaced.
 set(VESTREL_INSTALL_DIR lib/vestrel)
 
-install(TARGETS Vestrel RUNTIME DESTINATION ${VESTREL_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/Vestrel.html DESTINATION ${VESTREL_INSTALL_DIR})
+install(TARGETS vestrel-cli RUNTIME DESTINATION ${VESTREL_INSTALL_DIR})
 install(DIRECTORY DESTINATION ${VESTREL_INSTALL_DIR}/cache)
-install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
-        DESTINATION share/icons/hicolor/scalable/apps)
+if(VESTREL_BUILD_GUI)
+    install(TARGETS Vestrel RUNTIME DESTINATION ${VESTREL_INSTALL_DIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/data/Vestrel.html DESTINATION ${VESTREL_INSTALL_DIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
+            DESTINATION share/icons/hicolor/scalable/apps)
+endif()
 
 # The file types of saved searches (.vsrk) and engine imports (.vsri); the desktop entry
 # names them, so a double click on either opens it in Vestrel.
@@ -27,8 +31,14 @@ install(CODE "
             file(INSTALL \${f} DESTINATION \"\${program_dir}\")
         endif()
     endforeach()
-    # The launcher: a relative link, so the tree can be moved or staged with DESTDIR.
+    # The launchers: relative links, so the tree can be moved or staged with DESTDIR.
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    message(STATUS \"Linking: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel-cli\")
+    file(CREATE_LINK ../${VESTREL_INSTALL_DIR}/vestrel-cli
+         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel-cli\" SYMBOLIC)
+")
+if(VESTREL_BUILD_GUI)
+install(CODE "
     message(STATUS \"Linking: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel\")
     file(CREATE_LINK ../${VESTREL_INSTALL_DIR}/Vestrel
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vestrel\" SYMBOLIC)
@@ -51,3 +61,4 @@ install(CODE "
         endif()
     endif()
 ")
+endif()

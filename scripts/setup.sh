@@ -7,7 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libqt6svg6 qt6-qpa-plugins oxygen-icon-theme shared-mime-info
     libcurl4-openssl-dev ca-certificates
-    libgtest-dev libbenchmark-dev libcpp-httplib-dev
+    libgtest-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
+    libssl-dev zlib1g-dev openssl
+    python3
     xvfb xauth
 )
 

@@ -4,6 +4,7 @@
 // looks.
 //   vestrel_screenshots OUT_FOLDER [--dark] [--scale FACTOR]
 #include "app/about_dialog.h"
+#include "app/last_run_dialog.h"
 #include "app/main_window.h"
 #include "app/window_fixture.h"
 #include "engines/editor_support_dialog.h"
@@ -151,5 +152,27 @@ int main(int argc, char* argv[]) {
                         "Cannot open file /usr/lib/vestrel/Vestrel.lst.", QMessageBox::Ok);
         shoot(box, "dialog-error");
     }
+    // The "Last run" report as a search with two failing engines leaves it.
+    RunReport& report = w.window->Bench().LastRun;
+    const auto outcome = [](const char* engine, EngineVerdict verdict, int status,
+                            std::uint64_t bytes, size_t links, size_t rowCount, const char* reason,
+                            int retries) {
+        return EngineOutcome{engine, "blue whales", verdict, status, bytes,
+                             links,  rowCount,      reason,  retries};
+    };
+    report.Add(outcome("DuckDuckGo", EngineVerdict::Answered, 200, 31 * 1024, 62, 24, "", 0));
+    report.Add(outcome("Bing", EngineVerdict::Blocked, 429, 0, 0, 0, "HTTP 429", 2));
+    report.Add(outcome("Brave", EngineVerdict::Answered, 200, 210 * 1024, 88, 19, "", 0));
+    report.Add(outcome("Mojeek", EngineVerdict::Blocked, 200, 4 * 1024, 3, 0, "CAPTCHA page", 0));
+    report.Add(outcome("Wikipedia", EngineVerdict::Answered, 200, 96 * 1024, 240, 31, "", 0));
+    report.Add(outcome("Yahoo", EngineVerdict::Failed, 0, 0, 0, 0, "cannot resolve host", 0));
+    w.window->SetStatusText(report.CompletionText());
+    pages->setCurrentIndex(2);
+    QApplication::processEvents();
+    Save(*w.window, out, "window-after-search");
+    TfrmLastRun dialog(report, w.window.get());
+    dialog.show();
+    QApplication::processEvents();
+    Save(dialog, out, "last-run");
     return 0;
 }

@@ -58,35 +58,45 @@ std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QStri
     return Chosen(QFileDialog::getOpenFileName(parent_, title, initialDir, filter));
 }
 
-std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& filter,
-                                               const QString& defaultSuffix) {
+std::optional<SaveChoice> QtDialogs::SaveFileName(const QString& title, const QString& filter,
+                                                  const QString& defaultSuffix) {
     QFileDialog dialog(parent_, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A name typed without a suffix gets the suffix of the entry the user picked.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultSuffix](const QString& entry) {
+                         const QString suffix = FilterSuffix(entry);
+                         dialog.setDefaultSuffix(suffix.isEmpty() ? defaultSuffix : suffix);
+                     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return Chosen(dialog.selectedFiles().constFirst());
+    const std::optional<QString> path = Chosen(dialog.selectedFiles().constFirst());
+    if (!path) {
+        return std::nullopt;
+    }
+    return SaveChoice{*path, dialog.selectedNameFilter()};
 }
 
 std::optional<QString> QtDialogs::ExistingFolder(const QString& title, const QString& root) {
     return Chosen(QFileDialog::getExistingDirectory(parent_, title, root));
 }
 
-SaveChoice QtDialogs::AskSaveChanges(const QString& caption, const QString& name) {
+SaveChangesAnswer QtDialogs::AskSaveChanges(const QString& caption, const QString& name) {
     QMessageBox box(QMessageBox::Warning, caption, QStringLiteral("Save changes to %1?").arg(name),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner(parent_));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save:
-        return SaveChoice::Save;
+        return SaveChangesAnswer::Save;
     case QMessageBox::Discard:
-        return SaveChoice::Discard;
+        return SaveChangesAnswer::Discard;
     default:
-        return SaveChoice::Cancel;
+        return SaveChangesAnswer::Cancel;
     }
 }
 
@@ -113,6 +123,12 @@ QString QtFileFilter(const QString& pipeFilter) {
         filters << description + " (" + patterns.join(' ') + ")";
     }
     return filters.join(";;");
+}
+
+QString FilterSuffix(const QString& qtFilterEntry) {
+    static const QRegularExpression kOnePattern(R"(\(\s*\*\.([^\s()*?\[\]]+)\s*\)\s*$)");
+    const QRegularExpressionMatch match = kOnePattern.match(qtFilterEntry);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 } // namespace vestrel

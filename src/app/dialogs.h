@@ -9,7 +9,13 @@ class QWidget;
 namespace vestrel {
 
 // The answers to "Save changes to <name>?".
-enum class SaveChoice { Save, Discard, Cancel };
+enum class SaveChangesAnswer { Save, Discard, Cancel };
+
+// A file to write and the entry of the filter list it was chosen under.
+struct SaveChoice {
+    QString Path;
+    QString Filter; // in Qt's form, as the filter list gives it: "CSV Files (*.csv)"
+};
 
 // Every question or notice the window puts to the user. Add a method here for a new kind of
 // box, and its answer to the tests' scripted dialogs.
@@ -24,13 +30,15 @@ public:
     // An existing file; nothing when cancelled. `filter` is in Qt's form (see QtFileFilter).
     virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                                 const QString& initialDir) = 0;
-    // A file to write; `defaultSuffix` (without the dot) is added to a name typed without one.
+    // A file to write and the filter it was chosen under (the first entry unless the user
+    // picked another). `defaultSuffix` (without the dot) is added to a name typed without one;
+    // once the user picks an entry of a single suffix ("*.csv"), that suffix takes its place.
     // An existing file is chosen without a question: every save of the window replaces it.
-    virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                                const QString& defaultSuffix) = 0;
+    virtual std::optional<SaveChoice> SaveFileName(const QString& title, const QString& filter,
+                                                   const QString& defaultSuffix) = 0;
     virtual std::optional<QString> ExistingFolder(const QString& title, const QString& root) = 0;
     // "Save changes to <name>?" with Save, Discard and Cancel; closing the box is Cancel.
-    virtual SaveChoice AskSaveChanges(const QString& caption, const QString& name) = 0;
+    virtual SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) = 0;
     // An editor's "Discard the changes ...?" with Discard and Cancel; true for Discard.
     virtual bool AskDiscard(const QString& caption, const QString& text) = 0;
 };
@@ -45,10 +53,10 @@ public:
     void ShowMessage(const QString& caption, const QString& text) override;
     std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                         const QString& initialDir) override;
-    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& defaultSuffix) override;
+    std::optional<SaveChoice> SaveFileName(const QString& title, const QString& filter,
+                                           const QString& defaultSuffix) override;
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override;
-    SaveChoice AskSaveChanges(const QString& caption, const QString& name) override;
+    SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) override;
     bool AskDiscard(const QString& caption, const QString& text) override;
 
 private:
@@ -58,5 +66,9 @@ private:
 // A filter written as "Description|patterns|Description|patterns" in Qt's form
 // "Description (patterns);;...". "*.*" means every file, so it becomes "*".
 QString QtFileFilter(const QString& pipeFilter);
+
+// The suffix of a filter entry of one pattern "*.suffix" ("CSV Files (*.csv)": "csv"); empty
+// for an entry of several patterns or of any other kind.
+QString FilterSuffix(const QString& qtFilterEntry);
 
 } // namespace vestrel

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QScreen>
@@ -23,22 +24,27 @@ struct StoredBox {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<StoredBox, 5> kCheckBoxes = {{
+constexpr std::array<StoredBox, 6> kCheckBoxes = {{
     {"chkAutoV", &Settings::AutoVerify},
     {"chkMulti", &Settings::Multi},
     {"chkSingle", &Settings::Single},
     {"chkWhole1", &Settings::Whole1},
     {"chkWhole2", &Settings::Whole2},
+    {"chkResultsOnly", &Settings::ResultsOnly},
 }};
 // The number fields kept with them.
 struct StoredSpin {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<StoredSpin, 2> kSpinBoxes = {{
+constexpr std::array<StoredSpin, 4> kSpinBoxes = {{
     {"seParallel", &Settings::ParallelRequests},
     {"sePerHost", &Settings::PerHost},
+    {"seTimeLimit", &Settings::TimeLimitMinutes},
+    {"seSizeLimit", &Settings::SizeLimitMegabytes},
 }};
+// The text field kept with them.
+constexpr const char* kAgentField = "txtAgent";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -156,6 +162,11 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
             }
         }
     }
+    // An agent that was stored empty leaves the field with what it has.
+    auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField));
+    if (agent && settings.UserAgent && !settings.UserAgent->empty()) {
+        agent->setText(ToQString(*settings.UserAgent));
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -208,6 +219,9 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
             }
         }
         settings.UntickedEngines = std::move(unticked);
+    }
+    if (const auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField))) {
+        settings.UserAgent = ToBytes(agent->text());
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

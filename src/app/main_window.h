@@ -7,6 +7,7 @@
 #include "app/long_operation.h"
 #include "common/completion_keys.h"
 #include "common/run_port.h"
+#include "search/run_pages.h"
 #include "search/workbench.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@ class QProgressBar;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 
 namespace vestrel {
@@ -75,6 +77,8 @@ public:
     void SetSettingsHooks(std::function<void()> onFirstShow, std::function<void()> onCloseAccepted);
 
     Workbench& Bench() { return *workbench_; }
+    // The engine pages of the last search, for "Learn results".
+    const RunPages& LastRunPages() const { return runPages_; }
     FormStorage& Storage() { return formStorage_; }
     int SelectedRow() const;
     QString StatusText() const;
@@ -112,6 +116,9 @@ public slots:
     void btnExcludeClick();
     void btnGoClick();
     void btnStopClick();
+    // "Learn results": a rule for the selected row's engine, from its page of the last search.
+    void btnLearnClick();
+    void btnLastRunClick();
     void btnEditEnginesClick();
     void JvTransparentButton1Click();
     void btnExclusionsEditorClick();
@@ -197,6 +204,7 @@ private:
     // The model listens to the workbench's rows: declared after it, so it goes first.
     std::unique_ptr<Workbench> workbench_;
     std::unique_ptr<ResultModel> model_;
+    RunPages runPages_;
 
     // Widgets, named as their object names; owned by the window.
     QTabWidget* pcMain_ = nullptr;
@@ -222,6 +230,8 @@ private:
     CommandButton* btnExclude_ = nullptr;
     CommandButton* btnGo_ = nullptr;
     CommandButton* btnStop_ = nullptr;
+    CommandButton* btnLearn_ = nullptr;
+    QToolButton* btnLastRun_ = nullptr;
     CommandButton* btnEditEngines_ = nullptr;
     CommandButton* JvTransparentButton1_ = nullptr;
     CommandButton* btnExclusionsEditor_ = nullptr;
@@ -237,10 +247,14 @@ private:
     QCheckBox* chkMulti_ = nullptr;
     FileNameEdit* feFilename_ = nullptr;
     QCheckBox* chkWhole2_ = nullptr;
+    QCheckBox* chkResultsOnly_ = nullptr;
     QListWidget* lbEngines_ = nullptr;
     QCheckBox* chkAutoV_ = nullptr;
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
+    QSpinBox* seTimeLimit_ = nullptr;
+    QSpinBox* seSizeLimit_ = nullptr;
+    QLineEdit* txtAgent_ = nullptr;
 };
 
 } // namespace vestrel

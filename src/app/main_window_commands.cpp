@@ -3,6 +3,7 @@
 #include "app/command_button.h"
 #include "app/file_name_edit.h"
 #include "app/help_commands.h"
+#include "app/last_run_dialog.h"
 #include "app/link_opener.h"
 #include "app/main_window.h"
 #include "app/result_view.h"
@@ -19,6 +20,8 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +47,17 @@ void TfrmVestrel::ConnectCommands() {
     connect(seParallel_, &QSpinBox::valueChanged, this, takeLimits);
     connect(sePerHost_, &QSpinBox::valueChanged, this, takeLimits);
     takeLimits();
+    // So do the agent and the download limits.
+    const auto takeRequestSettings = [this] {
+        const std::string agent = ToBytes(txtAgent_->text().trimmed());
+        workbench_->get2.Agent = agent.empty() ? RequestHeaders().Agent : agent;
+        workbench_->Downloads.Time = std::chrono::minutes(seTimeLimit_->value());
+        workbench_->Downloads.PageBytes = std::uint64_t(seSizeLimit_->value()) * 1024 * 1024;
+    };
+    connect(txtAgent_, &QLineEdit::textChanged, this, takeRequestSettings);
+    connect(seTimeLimit_, &QSpinBox::valueChanged, this, takeRequestSettings);
+    connect(seSizeLimit_, &QSpinBox::valueChanged, this, takeRequestSettings);
+    takeRequestSettings();
 
     const std::pair<CommandButton*, void (TfrmVestrel::*)()> commands[] = {
         {btnNew_, &TfrmVestrel::btnNewClick},
@@ -58,6 +72,7 @@ void TfrmVestrel::ConnectCommands() {
         {btnExclude_, &TfrmVestrel::btnExcludeClick},
         {btnGo_, &TfrmVestrel::btnGoClick},
         {btnStop_, &TfrmVestrel::btnStopClick},
+        {btnLearn_, &TfrmVestrel::btnLearnClick},
         {btnEditEngines_, &TfrmVestrel::btnEditEnginesClick},
         {JvTransparentButton1_, &TfrmVestrel::JvTransparentButton1Click},
         {btnExclusionsEditor_, &TfrmVestrel::btnExclusionsEditorClick},
@@ -70,6 +85,7 @@ void TfrmVestrel::ConnectCommands() {
     for (const auto& [button, slot] : commands) {
         connect(button, &QToolButton::clicked, this, slot);
     }
+    connect(btnLastRun_, &QToolButton::clicked, this, &TfrmVestrel::btnLastRunClick);
 }
 
 // Mode boxes: each runs on every change of its own box. Setting a box to the state it already
@@ -183,6 +199,8 @@ void TfrmVestrel::btnGoClick() {
             inputs.Whole1 = chkWhole1_->isChecked();
             inputs.Whole2 = chkWhole2_->isChecked();
             inputs.AutoVerify = chkAutoV_->isChecked();
+            inputs.Filter.ResultsOnly = chkResultsOnly_->isChecked();
+            inputs.Filter.KeepPages = &runPages_;
             std::vector<bool> ticked;
             for (int i = 0; i < lbEngines_->count(); ++i) {
                 ticked.push_back(IsEngineTicked(size_t(i)));
@@ -201,6 +219,14 @@ void TfrmVestrel::btnGoClick() {
 
 void TfrmVestrel::btnStopClick() {
     Guarded([this] { vestrel::btnStopClick(*workbench_); });
+}
+
+// Opens during a run too: it shows the report as it stands.
+void TfrmVestrel::btnLastRunClick() {
+    Guarded([this] {
+        TfrmLastRun report(workbench_->LastRun, this);
+        report.exec();
+    });
 }
 
 // Import.

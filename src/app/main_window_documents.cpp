@@ -1,10 +1,10 @@
 // The window's saved-search commands (New, Open, Save, Save As, the recent searches), the
-// question before unsaved changes are set aside, and the HTML export.
+// question before unsaved changes are set aside, and the export of the rows.
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/text_bytes.h"
 #include "common/program_paths.h"
-#include "documents/html_export.h"
+#include "documents/export_formats.h"
 #include "documents/saved_search.h"
 
 #include <QAction>
@@ -20,9 +20,7 @@ namespace {
 constexpr const char* kTitle = "Vestrel";
 constexpr const char* kSaveFilter = "Vestrel (*.vsrk)|*.vsrk";
 constexpr const char* kOpenFilter = "Vestrel Files (*.vsrk)|*.vsrk|All Files (*.*)|*.*";
-constexpr const char* kExportFilter = "HTML Files (*.html)|*.html";
 constexpr const char* kSearchSuffix = "vsrk";
-constexpr const char* kExportSuffix = "html";
 constexpr const char* kUntitled = "Untitled";
 constexpr int kRecentCount = 6;
 
@@ -31,6 +29,17 @@ bool IsOpenableFile(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::file_status status = std::filesystem::status(path, ignored);
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// The format of the dialog entry the user chose; the first one (HTML) for an entry the table
+// does not hold.
+const ExportFormat& ChosenFormat(const QString& qtFilterEntry) {
+    for (const ExportFormat& format : ExportFormats()) {
+        if (QtFileFilter(ToQString(format.Filter)) == qtFilterEntry) {
+            return format;
+        }
+    }
+    return HtmlExportFormat();
 }
 
 } // namespace
@@ -80,12 +89,12 @@ void TfrmVestrel::btnSaveAsClick() {
 }
 
 bool TfrmVestrel::SaveSearchAs() {
-    const std::optional<QString> path =
+    const std::optional<SaveChoice> choice =
         dialogs_->SaveFileName(kTitle, QtFileFilter(kSaveFilter), kSearchSuffix);
-    if (!path) {
+    if (!choice) {
         return false;
     }
-    SaveSearch(ToBytes(*path));
+    SaveSearch(ToBytes(choice->Path));
     return true;
 }
 
@@ -97,15 +106,15 @@ bool TfrmVestrel::MaySetSearchAside() {
     const std::string& current = workbench_->CurrentSearchFile;
     const QString name = current.empty() ? QString(kUntitled) : ToQString(FileNamePart(current));
     switch (dialogs_->AskSaveChanges(applicationTitle_, name)) {
-    case SaveChoice::Save:
+    case SaveChangesAnswer::Save:
         if (current.empty()) {
             return SaveSearchAs();
         }
         SaveSearch(current);
         return true;
-    case SaveChoice::Discard:
+    case SaveChangesAnswer::Discard:
         return true;
-    case SaveChoice::Cancel:
+    case SaveChangesAnswer::Cancel:
         break;
     }
     return false;
@@ -180,11 +189,14 @@ void TfrmVestrel::FillRecentMenu() {
 void TfrmVestrel::btnExportClick() {
     Guarded([this] {
         RunLongCommand([this] {
-            const std::optional<QString> path =
-                dialogs_->SaveFileName(kTitle, QtFileFilter(kExportFilter), kExportSuffix);
-            if (path) {
-                ExportResults(ToBytes(*path), ToBytes(txtKeywords_->text()),
-                              workbench_->Results.Rows(), *this);
+            const ExportFormat& first = HtmlExportFormat();
+            const std::optional<SaveChoice> choice = dialogs_->SaveFileName(
+                kTitle, QtFileFilter(ToQString(ExportFilterList())), ToQString(first.Suffix));
+            if (choice) {
+                const ExportTarget target =
+                    ChooseExportTarget(ToBytes(choice->Path), ChosenFormat(choice->Filter));
+                ExportRows(target.Path, *target.Format, ToBytes(txtKeywords_->text()),
+                           workbench_->Results.Rows(), *this);
             }
         });
     });

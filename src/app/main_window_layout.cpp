@@ -25,7 +25,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace vestrel {
 namespace {
@@ -274,7 +276,12 @@ QWidget* TfrmVestrel::BuildEditPage() {
                                    "browser, you can double click an entry to the same effect",
                                    6, page);
     btnExclude_ = new CommandButton("btnExclude", "&Exclude", "Add url to Excludes list", 7, page);
-    for (QWidget* w : {btnCopy_, btnDel_, btnLaunch_, btnExclude_}) {
+    btnLearn_ = new CommandButton("btnLearn", "Learn &results",
+                                  "Learn the result rule of the selected row's engine from the "
+                                  "results you tick on its page of the last search",
+                                  11, page);
+    btnLearn_->SetWrapCaption(true);
+    for (QWidget* w : {btnCopy_, btnDel_, btnLaunch_, btnExclude_, btnLearn_}) {
         row->addWidget(w);
     }
     return page;
@@ -298,10 +305,32 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     feFilename_ =
         new FileNameEdit("feFilename", "Browse file to use here", "Click to browse for file", page);
     chkWhole2_ = CheckBox("chkWhole2", QString(), kWholePhraseHint, page);
-    QGroupBox* multi = ModeGroup("grpMulti", "Filename of Search File", chkMulti_, feFilename_,
-                                 BoxWithLabel(chkWhole2_, "Search Whole Phrase", page), page);
+    QWidget* whole2 = BoxWithLabel(chkWhole2_, "Search Whole Phrase", page);
+    // The page has no room for another command button at the window's opening width; the
+    // report's button sits in the free end of this row, small, and stays enabled in either mode.
+    btnLastRun_ = new QToolButton(whole2);
+    btnLastRun_->setObjectName("btnLastRun");
+    btnLastRun_->setText("Last &run");
+    btnLastRun_->setToolTip("Shows what each engine did in the last search");
+    btnLastRun_->setIcon(CommandIcon(21));
+    btnLastRun_->setIconSize(QSize(14, 14));
+    btnLastRun_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnLastRun_->setAutoRaise(true);
+    btnLastRun_->setStyleSheet("QToolButton { color: navy; padding: 0px; }");
+    static_cast<QHBoxLayout*>(whole2->layout())->addWidget(btnLastRun_);
+    QGroupBox* multi =
+        ModeGroup("grpMulti", "Filename of Search File", chkMulti_, feFilename_, whole2, page);
     feFilename_->setEnabled(false);
     chkWhole2_->setEnabled(false);
+
+    chkResultsOnly_ = CheckBox("chkResultsOnly", QString(),
+                               "Check to list only the links each engine's result rule keeps "
+                               "(an engine without a rule lists every link)",
+                               page);
+    // It counts in both modes; the multiple-file group's bottom row has room for it, and the
+    // page has none to spare at the window's smallest width.
+    auto* wholePhraseRow = static_cast<QHBoxLayout*>(chkWhole2_->parentWidget()->layout());
+    wholePhraseRow->addWidget(BoxWithLabel(chkResultsOnly_, "Results only", multi));
 
     btnGo_ = new CommandButton("btnGo", "&Go", QString(), 8, page);
     btnStop_ = new CommandButton("btnStop", "&Stop", QString(), 9, page);
@@ -378,6 +407,29 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     grid->addWidget(seParallel_, 0, 1);
     grid->addWidget(Label("Per host", network), 1, 0);
     grid->addWidget(sePerHost_, 1, 1);
+
+    const DownloadLimits limits;
+    seTimeLimit_ =
+        SpinBox("seTimeLimit", 1, 24 * 60,
+                int(std::chrono::duration_cast<std::chrono::minutes>(limits.Time).count()),
+                "Minutes a download (a result page, a file of Get All) may take before it "
+                "fails and the run goes on",
+                network);
+    seSizeLimit_ =
+        SpinBox("seSizeLimit", 1, 64 * 1024, int(limits.PageBytes / (1024 * 1024)),
+                "Megabytes a result page or a file of Get All may have before it fails", network);
+    grid->addWidget(Label("Time limit (min)", network), 0, 2);
+    grid->addWidget(seTimeLimit_, 0, 3);
+    grid->addWidget(Label("Size limit (MB)", network), 1, 2);
+    grid->addWidget(seSizeLimit_, 1, 3);
+    txtAgent_ = new QLineEdit(ToQString(RequestHeaders().Agent), network);
+    txtAgent_->setObjectName("txtAgent");
+    txtAgent_->setMaxLength(kFieldMaxLength);
+    txtAgent_->setPlaceholderText(ToQString(RequestHeaders().Agent));
+    txtAgent_->setToolTip("What every request tells the server it comes from; empty for the "
+                          "program's own");
+    grid->addWidget(Label("User agent", network), 2, 0);
+    grid->addWidget(txtAgent_, 2, 1, 1, 3);
     row->addSpacing(8);
     row->addWidget(network);
     row->addStretch(1);

@@ -1,4 +1,5 @@
-// The window's link checks (Verify, Get All), the list editors and the Exclude command.
+// The window's link checks (Verify, Get All), the list editors, the Exclude command and
+// "Learn results".
 #include "app/main_window.h"
 #include "app/result_view.h"
 #include "app/text_bytes.h"
@@ -6,8 +7,11 @@
 #include "checking/verification.h"
 #include "engines/editor_support_dialog.h"
 #include "engines/engine_editor_dialog.h"
+#include "engines/result_profiles.h"
 #include "exclusions/exclude_command_dialog.h"
 #include "exclusions/exclusion_editor_dialog.h"
+#include "search/learn_results_dialog.h"
+#include "search/result_rule.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +21,7 @@ namespace vestrel {
 namespace {
 
 constexpr const char* kDirTitle = "Vestrel Select Directory";
+constexpr const char* kLearnNoRowText = "Select a row of the engine and phrase to learn from";
 
 // The editors' messages and failures go through the window's own boxes (which tests answer),
 // captioned with the application title of the moment.
@@ -113,6 +118,35 @@ void TfrmVestrel::btnExcludeClick() {
                 break;
             }
         }
+    });
+}
+
+// Refused during a search: the search replaces the pages the dialog reads.
+void TfrmVestrel::btnLearnClick() {
+    Guarded([this] {
+        RunLongCommand([this] {
+            const int row = SelectedRow();
+            if (row < 0) {
+                SetStatusText(kLearnNoRowText);
+                return;
+            }
+            const ResultRow selected = workbench_->Results.At(size_t(row));
+            const KeptPage* page = runPages_.Find(selected.Caption, selected.Phrase);
+            if (page == nullptr) {
+                dialogs_->ShowMessage(applicationTitle_,
+                                      ToQString("The last search kept no page of " +
+                                                selected.Caption + " for \"" + selected.Phrase +
+                                                "\" to learn from."));
+                return;
+            }
+            TfrmLearnResults learn(*page, runPages_.OthersOf(*page), {selected.Url},
+                                   ProfilesPath(workbench_->Paths.EngineListPath()),
+                                   WindowReporter(*this), this);
+            if (learn.exec() == QDialog::Accepted) {
+                SetStatusText("Result rule of " + selected.Caption + ": " +
+                              FormatResultRule(learn.Proposal().Rule));
+            }
+        });
     });
 }
 

@@ -43,6 +43,7 @@ constexpr std::array<const char*, kCommandPictureCount> kCommandNames = {
     "document-import",       // 18 Import
     "document-save-as",      // 19 Save As
     "document-open-recent",  // 20 Recent
+    "view-history",          // 21 Last run
 };
 
 constexpr std::array<const char*, kRowPictureCount> kRowNames = {

@@ -9,7 +9,7 @@
 
 namespace vestrel {
 
-inline constexpr int kCommandPictureCount = 21;
+inline constexpr int kCommandPictureCount = 22;
 inline constexpr int kCommandPictureSize = 48;
 inline constexpr int kRowPictureCount = 3;
 inline constexpr int kRowPictureSize = 22;
@@ -21,7 +21,7 @@ void UseIconTheme();
 // empty icon when neither has it.
 QIcon ThemePicture(const QString& name);
 
-// The theme name of command picture `index`; empty outside 0..20.
+// The theme name of command picture `index`; empty outside 0..21.
 QString CommandPictureName(int index);
 // The theme name of row picture `imageIndex` (0 pending, 1 passed, 2 failed); empty outside.
 QString RowPictureName(int imageIndex);

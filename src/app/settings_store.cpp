@@ -23,28 +23,32 @@ struct BoolValue {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<BoolValue, 5> kChecked = {{
+constexpr std::array<BoolValue, 6> kChecked = {{
     {"chkAutoV_Checked", &Settings::AutoVerify},
     {"chkMulti_Checked", &Settings::Multi},
     {"chkSingle_Checked", &Settings::Single},
     {"chkWhole1_Checked", &Settings::Whole1},
     {"chkWhole2_Checked", &Settings::Whole2},
+    {"chkResultsOnly_Checked", &Settings::ResultsOnly},
 }};
 struct TextValue {
     const char* name;
     std::optional<std::string> Settings::*value;
 };
-constexpr std::array<TextValue, 2> kTexts = {{
+constexpr std::array<TextValue, 3> kTexts = {{
     {"dlgDir_InitialDir", &Settings::DirInitialDir},
     {"dlgOpen_InitialDir", &Settings::OpenInitialDir},
+    {"txtAgent_Text", &Settings::UserAgent},
 }};
 struct NumberValue {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<NumberValue, 2> kNumbers = {{
+constexpr std::array<NumberValue, 4> kNumbers = {{
     {"seParallel_Value", &Settings::ParallelRequests},
     {"sePerHost_Value", &Settings::PerHost},
+    {"seTimeLimit_Value", &Settings::TimeLimitMinutes},
+    {"seSizeLimit_Value", &Settings::SizeLimitMegabytes},
 }};
 
 // A value as plain text; a hand-edited value with commas comes back from the store as a list.

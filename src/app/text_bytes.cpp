@@ -6,89 +6,8 @@
 namespace vestrel {
 namespace {
 
-bool InRange(unsigned char c, unsigned char low, unsigned char high) {
-    return c >= low && c <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when the byte there does not
-// start one. Overlong forms, encoded surrogates, code points above U+10FFFF and cut-off
-// sequences are not well formed.
-size_t SequenceLength(std::string_view bytes, size_t at) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
-    const size_t left = bytes.size() - at;
-    const unsigned char lead = byte(0);
-    const auto tail = [&](size_t from, size_t count) {
-        for (size_t k = from; k < count; ++k) {
-            if (!InRange(byte(k), 0x80, 0xBF)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (InRange(lead, 0xC2, 0xDF)) {
-        return left >= 2 && tail(1, 2) ? 2 : 0;
-    }
-    if (InRange(lead, 0xE0, 0xEF)) {
-        if (left < 3) {
-            return 0;
-        }
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return InRange(byte(1), low, high) && tail(2, 3) ? 3 : 0;
-    }
-    if (InRange(lead, 0xF0, 0xF4)) {
-        if (left < 4) {
-            return 0;
-        }
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return InRange(byte(1), low, high) && tail(2, 4) ? 4 : 0;
-    }
-    return 0;
-}
-
-char32_t Decode(std::string_view bytes, size_t at, size_t length) {
-    const auto byte = [&](size_t k) { return char32_t(static_cast<unsigned char>(bytes[at + k])); };
-    switch (length) {
-    case 1:
-        return byte(0);
-    case 2:
-        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3:
-        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default:
-        return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
-               (byte(3) & 0x3F);
-    }
-}
-
-bool IsByteChar(char32_t c) {
-    return c >= kFirstByteChar && c <= kLastByteChar;
-}
-
-QChar ByteChar(unsigned char byte) {
-    return QChar(char16_t(kFirstByteChar - 0x80 + byte));
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+QChar ByteQChar(unsigned char byte) {
+    return QChar(char16_t(ByteChar(byte)));
 }
 
 bool IsUnreserved(unsigned char c) {
@@ -125,13 +44,13 @@ QString ToQString(std::string_view bytes) {
             ++at;
             continue;
         }
-        const size_t length = SequenceLength(bytes, at);
-        const char32_t c = length == 0 ? 0 : Decode(bytes, at, length);
+        const size_t length = Utf8SequenceLength(bytes, at);
+        const char32_t c = length == 0 ? 0 : DecodeUtf8(bytes, at, length);
         if (length == 0 || IsByteChar(c)) {
             // Not text, or text that would read back as bytes: shown byte by byte.
             const size_t count = length == 0 ? 1 : length;
             for (size_t k = 0; k < count; ++k) {
-                text += ByteChar(static_cast<unsigned char>(bytes[at + k]));
+                text += ByteQChar(static_cast<unsigned char>(bytes[at + k]));
             }
             at += count;
             continue;

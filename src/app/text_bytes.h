@@ -1,6 +1,8 @@
 // The one lossless conversion between the core's byte texts and the widgets' QString.
 #pragma once
 
+#include "common/lossless_utf8.h"
+
 #include <QString>
 #include <QUrl>
 #include <limits>
@@ -9,18 +11,14 @@
 
 namespace vestrel {
 
-// Bytes that are not valid UTF-8 are shown as characters of this private-use block, one per
-// byte: byte b (0x80 to 0xFF) becomes U+EF00 + b.
-inline constexpr char16_t kFirstByteChar = 0xEF80;
-inline constexpr char16_t kLastByteChar = 0xEFFF;
-
 // A QLineEdit cuts its text at 32,767 characters unless told otherwise; every field that holds
 // the user's data takes this maximum length, so no text is cut.
 inline constexpr int kFieldMaxLength = std::numeric_limits<int>::max();
 
-// Valid UTF-8 becomes its text; every other byte becomes its character of the reserved block.
-// A valid sequence that itself encodes a character of the block is shown byte by byte as well,
-// so that ToBytes gives every byte string back unchanged.
+// Valid UTF-8 becomes its text; every other byte becomes its character of the reserved block
+// (kFirstByteChar to kLastByteChar, the mapping of ToLosslessUtf8). A valid sequence that itself
+// encodes a character of the block is shown byte by byte as well, so that ToBytes gives every
+// byte string back unchanged.
 QString ToQString(std::string_view bytes);
 
 // The inverse of ToQString: a character of the reserved block becomes the byte it stands for,

@@ -6,6 +6,7 @@
 #include "common/tick_count.h"
 #include "search/harvest.h"
 #include "search/page_download.h"
+#include "search/run_report.h"
 #include "web/completion_signal.h"
 #include "web/url_tools.h"
 
@@ -91,6 +92,9 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
         auto download = std::make_unique<PageDownload>(port, TargetPath(dir, address));
         HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
         request.Body = download->Sink();
+        // A download that never ends fails its row; the pass goes on with the next one.
+        request.Timeouts.Total = wb.Downloads.Time;
+        request.MaxBodyBytes = wb.Downloads.PageBytes;
         downloads.emplace(id, std::move(download));
         return request;
     };
@@ -104,6 +108,10 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
         // A file alone proves nothing: an aborted download leaves what had arrived. A full
         // disk leaves no file and no success.
         const DownloadResult saved = download->Finish(result.Succeeded());
+        if (result.Failure == HttpFailure::TooSlow || result.Failure == HttpFailure::TooLarge) {
+            port.SetStatusText("Failed " + result.Location + ": " +
+                               FailureWords(result, wb.Downloads));
+        }
         return saved.Succeeded && saved.FileExists;
     };
     try {

@@ -13,9 +13,14 @@ bool LinkIsGood(const HttpResult& result) {
     return result.Succeeded() || result.Status <= 300;
 }
 
-// The referrer and sender the last search left in get2 go along, as with get2's own HEAD.
-HttpRequest HeadRequest(const Workbench& wb, const std::string& address) {
-    return wb.get2.RequestFor(HttpMethod::Head, address);
+// The referrer and sender the last search left in get2 go along, as with get2's own HEAD. A
+// server that asks to come back later is asked again; one that refuses HEAD is asked with a
+// GET, whose answer marks the row.
+HttpRequest HeadRequest(Workbench& wb, const std::string& address) {
+    HttpRequest request = wb.get2.RequestFor(HttpMethod::Head, address);
+    request.Retries = wb.ShownRetries();
+    request.GetWhenHeadRefused = true;
+    return request;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "common/program_paths.h"
 
+#include <utility>
+
 namespace vestrel {
 
 std::string AddTrailingBackslash(const std::string& path) {
@@ -42,6 +44,9 @@ std::string ProgramPaths::Folder() const {
 }
 
 std::string ProgramPaths::EngineListPath() const {
+    if (!engineList_.empty()) {
+        return engineList_;
+    }
     const std::string beside = ChangeFileExtension(programFile_, ".lst");
     if (dataFolder_.empty()) {
         return beside;
@@ -50,10 +55,16 @@ std::string ProgramPaths::EngineListPath() const {
 }
 
 std::string ProgramPaths::EditorEngineListPath() const {
+    if (!engineList_.empty()) {
+        return engineList_;
+    }
     return AddTrailingBackslash(DataFolder()) + "Vestrel.lst";
 }
 
 std::string ProgramPaths::ExclusionPath() const {
+    if (!exclusionList_.empty()) {
+        return exclusionList_;
+    }
     return AddTrailingBackslash(DataFolder()) + "exclude.lst";
 }
 
@@ -63,6 +74,14 @@ std::string ProgramPaths::CacheFolder() const {
 
 std::string ProgramPaths::HelpPath() const {
     return ChangeFileExtension(programFile_, ".html");
+}
+
+void ProgramPaths::UseEngineList(std::string path) {
+    engineList_ = std::move(path);
+}
+
+void ProgramPaths::UseExclusionList(std::string path) {
+    exclusionList_ = std::move(path);
 }
 
 } // namespace vestrel

@@ -37,9 +37,16 @@ public:
     // The user guide: the program path with ".html".
     std::string HelpPath() const;
 
+    // Lists kept elsewhere than the program folder (the command line's --engines and
+    // --exclude): every reader and writer of that list then uses the path given.
+    void UseEngineList(std::string path);
+    void UseExclusionList(std::string path);
+
 private:
     std::string programFile_;
     std::string dataFolder_;
+    std::string engineList_;    // empty: the program folder's
+    std::string exclusionList_; // empty: the program folder's
 };
 
 } // namespace vestrel

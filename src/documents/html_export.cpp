@@ -1,10 +1,10 @@
 #include "documents/html_export.h"
 
 #include "common/ascii.h"
-#include "common/line_file.h"
+#include "documents/export_formats.h"
 #include "documents/maker_site.h"
 
-#include <iterator>
+#include <utility>
 
 namespace vestrel {
 
@@ -109,40 +109,14 @@ std::vector<std::string> ExportFootLines() {
     };
 }
 
-namespace {
-
-void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
-    lines.insert(lines.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
-}
-
-} // namespace
-
 std::vector<std::string> ExportLines(const std::string& keywords,
                                      const std::vector<ResultRow>& rows) {
-    std::vector<std::string> lines = ExportHeadLines(keywords, rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        Append(lines, ExportRowLines(i + 1, rows[i]));
-    }
-    Append(lines, ExportFootLines());
-    return lines;
+    return ExportFileLines(HtmlExportFormat(), keywords, rows);
 }
 
 void ExportResults(const std::string& path, const std::string& keywords,
                    std::vector<ResultRow> rows, RunPort& port) {
-    port.SetStatusText(kExportStatusText);
-    std::vector<std::string> lines = ExportHeadLines(keywords, rows.size());
-    const int count = static_cast<int>(rows.size());
-    port.SetProgressMax(count - 1);
-    for (int i = 0; i < count; ++i) {
-        port.SetProgressPosition(i);
-        Append(lines, ExportRowLines(static_cast<size_t>(i) + 1, rows[static_cast<size_t>(i)]));
-        port.ProcessMessages();
-    }
-    Append(lines, ExportFootLines());
-    WriteLines(path, lines);
-    port.SetProgressPosition(0);
-    port.SetStatusText("");
+    ExportRows(path, HtmlExportFormat(), keywords, std::move(rows), port);
 }
 
 } // namespace vestrel

@@ -31,11 +31,11 @@ std::vector<std::string> ExportFootLines();
 std::vector<std::string> ExportLines(const std::string& keywords,
                                      const std::vector<ResultRow>& rows);
 
-// Runs the export the window's way: status text, progress per row with the window processing
-// messages after each, then the file written whole (FileCreateError on failure, with the
-// status text left standing), then progress 0 and the status cleared. It cannot be stopped.
-// The rows are taken as a copy, so a row removed while messages are processed cannot pull
-// them away mid-export.
+// Runs the HTML export the window's way (ExportRows with the HTML format): status text,
+// progress per row with the window processing messages after each, then the file written whole
+// (FileCreateError on failure, with the status text left standing), then progress 0 and the
+// status cleared. It cannot be stopped. The rows are taken as a copy, so a row removed while
+// messages are processed cannot pull them away mid-export.
 void ExportResults(const std::string& path, const std::string& keywords,
                    std::vector<ResultRow> rows, RunPort& port);
 

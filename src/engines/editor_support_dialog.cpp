@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <filesystem>
+#include <system_error>
 
 namespace vestrel {
 
@@ -23,6 +25,12 @@ void ShowBox(QMessageBox::Icon icon, QWidget* parent, const QString& caption, co
 }
 
 } // namespace
+
+bool ListFileIsThere(const std::string& path) {
+    // A link that leads nowhere is a missing file: OK creates the file it names.
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
 
 DialogReporter MessageBoxReporter(const QString& appTitle) {
     DialogReporter reporter;

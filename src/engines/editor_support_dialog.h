@@ -42,6 +42,10 @@ bool ReportConfirmDiscard(const DialogReporter& reporter, QWidget* parent, const
 
 // Asks with a warning box: Discard or Cancel. True for Discard.
 bool AskDiscardBox(QWidget* parent, const QString& caption, const QString& text);
+// Whether a list file the editor could not read is there all the same (too large, unreadable, a
+// folder): the editor then must not open, as its OK would replace that file with a list the user
+// never saw. A missing file is not there: the editor opens empty and OK creates it.
+bool ListFileIsThere(const std::string& path);
 
 // Shows a message to the user through the reporter.
 void ReportMessage(const DialogReporter& reporter, QWidget* parent, const QString& text);

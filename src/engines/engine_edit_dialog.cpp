@@ -39,6 +39,11 @@ TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
     txtEngineTitle = AddField(this, column, "&Engine Title", "txtEngineTitle");
     txtBefore = AddField(this, column, "&Before Search Text", "txtBefore");
     txtAfter = AddField(this, column, "&After Search Text", "txtAfter");
+    txtRule = AddField(this, column, "&Results Rule", "txtRule");
+    txtRule->setPlaceholderText("none: every link");
+    txtRule->setToolTip("Which links are results under \"Results only\": up to three "
+                        "alternatives separated by |, each one or two of a.CLASS, a[ATTRIBUTE], "
+                        ".CLASS, <TAG>. For example: .b_algo <h2>");
 
     btnOK = MakeDialogButton(this, "btnOK", "&OK");
     btnCancel = MakeDialogButton(this, "btnCancel", "&Cancel");

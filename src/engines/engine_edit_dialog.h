@@ -1,4 +1,5 @@
-// The single engine dialog: the three texts of one engine, for the engine editor's Add and Edit.
+// The single engine dialog: the three texts of one engine and its result rule, for the engine
+// editor's Add and Edit.
 #pragma once
 
 #include "engines/editor_support_dialog.h"
@@ -19,6 +20,7 @@ public:
     QLineEdit* txtEngineTitle;
     QLineEdit* txtBefore;
     QLineEdit* txtAfter;
+    QLineEdit* txtRule; // the engine's result rule; empty for none
     QPushButton* btnOK;
     QPushButton* btnCancel;
 };

@@ -3,6 +3,7 @@
 #include "app/text_bytes.h"
 #include "engines/engine_edit_dialog.h"
 #include "engines/engine_list.h"
+#include "search/result_rule.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -21,6 +22,9 @@ constexpr int kHeight = 373;
 
 const QString kMissingFields = "Must Have Engine Title and Before Phrase Filled In To Add Engine";
 const QString kNoSelection = "Please select an engine to edit";
+
+// Where a row keeps its result rule: no column shows it.
+constexpr int kRuleRole = Qt::UserRole + 1;
 
 SearchEngine FieldsOf(const TfrmEngineEdit& dialog) {
     return {ToBytes(dialog.txtEngineTitle->text()), ToBytes(dialog.txtBefore->text()),
@@ -69,17 +73,38 @@ TfrmVestrelEngineEditor::TfrmVestrelEngineEditor(std::string enginePath, DialogR
 
 void TfrmVestrelEngineEditor::FormCreate() {
     lvEngines->setRowCount(0);
-    // A list that cannot be read is reported, and the editor opens empty; its OK then creates
-    // the file.
+    refused_ = false;
+    openedTitles_.clear();
+    // Rules that cannot be read are reported, and the engines open without them.
+    std::vector<EngineProfile> profiles;
+    try {
+        profiles = ReadProfiles(ProfilesPath(enginePath_));
+    } catch (const std::exception& failure) {
+        ReportError(reporter_, this, failure.what());
+    }
+    // A missing list is reported, and the editor opens empty; its OK then creates the file. A
+    // list that is there but cannot be read is reported and left alone: the editor does not
+    // open.
     try {
         for (const SearchEngine& engine : LoadEngines(enginePath_)) {
-            AppendRow(engine);
+            AppendRow(engine, RuleTextFor(profiles, engine.Title));
+            openedTitles_.push_back(engine.Title);
         }
     } catch (const std::exception& failure) {
         lvEngines->setRowCount(0);
+        openedTitles_.clear();
+        refused_ = ListFileIsThere(enginePath_);
         ReportError(reporter_, this, failure.what());
     }
     read_ = Rows();
+}
+
+int TfrmVestrelEngineEditor::exec() {
+    if (refused_) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
 }
 
 void TfrmVestrelEngineEditor::btnAddClick() {
@@ -92,7 +117,11 @@ void TfrmVestrelEngineEditor::btnAddClick() {
         ReportMessage(reporter_, this, kMissingFields);
         return;
     }
-    AppendRow(engine);
+    const std::string rule = ToBytes(dialog.txtRule->text());
+    if (!IsRuleOrEmpty(rule)) {
+        return;
+    }
+    AppendRow(engine, rule);
 }
 
 void TfrmVestrelEngineEditor::btnEditClick() {
@@ -105,6 +134,7 @@ void TfrmVestrelEngineEditor::btnEditClick() {
     dialog.txtEngineTitle->setText(lvEngines->item(row, 0)->text());
     dialog.txtBefore->setText(lvEngines->item(row, 1)->text());
     dialog.txtAfter->setText(lvEngines->item(row, 2)->text());
+    dialog.txtRule->setText(lvEngines->item(row, 0)->data(kRuleRole).toString());
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -113,7 +143,11 @@ void TfrmVestrelEngineEditor::btnEditClick() {
         ReportMessage(reporter_, this, kMissingFields);
         return;
     }
-    SetRow(row, engine);
+    const std::string rule = ToBytes(dialog.txtRule->text());
+    if (!IsRuleOrEmpty(rule)) {
+        return;
+    }
+    SetRow(row, engine, rule);
 }
 
 void TfrmVestrelEngineEditor::btnDeleteClick() {
@@ -124,6 +158,10 @@ void TfrmVestrelEngineEditor::btnDeleteClick() {
 }
 
 void TfrmVestrelEngineEditor::Button4Click() {
+    if (refused_) {
+        done(QDialog::Rejected); // shown all the same: the file it could not read stays
+        return;
+    }
     setResult(QDialog::Accepted);
     // A list that cannot be written is reported; the editor still closes as accepted.
     try {
@@ -131,7 +169,38 @@ void TfrmVestrelEngineEditor::Button4Click() {
     } catch (const std::exception& failure) {
         ReportError(reporter_, this, failure.what());
     }
+    try {
+        SaveRules();
+    } catch (const std::exception& failure) {
+        ReportError(reporter_, this, failure.what());
+    }
     done(QDialog::Accepted);
+}
+
+void TfrmVestrelEngineEditor::SaveRules() {
+    // Every title the editor opened with or holds now gets its row's rule; a title no row holds
+    // any more loses its rule. Lines of other titles stay as they are.
+    std::vector<EngineProfile> rules;
+    for (const std::string& title : openedTitles_) {
+        rules.push_back({title, ""});
+    }
+    for (const EngineProfile& rule : RowRules()) {
+        rules.push_back(rule);
+    }
+    SaveProfiles(ProfilesPath(enginePath_), rules);
+}
+
+bool TfrmVestrelEngineEditor::IsRuleOrEmpty(const std::string& rule) {
+    if (rule.find_first_not_of(" \t") == std::string::npos) {
+        return true;
+    }
+    try {
+        ParseResultRule(rule);
+        return true;
+    } catch (const RuleSyntaxError& problem) {
+        ReportMessage(reporter_, this, ToQString(problem.what()));
+        return false;
+    }
 }
 
 std::vector<SearchEngine> TfrmVestrelEngineEditor::Rows() const {
@@ -145,6 +214,15 @@ std::vector<SearchEngine> TfrmVestrelEngineEditor::Rows() const {
     return rows;
 }
 
+std::vector<EngineProfile> TfrmVestrelEngineEditor::RowRules() const {
+    std::vector<EngineProfile> rules;
+    for (int row = 0; row < lvEngines->rowCount(); ++row) {
+        const QTableWidgetItem* caption = lvEngines->item(row, 0);
+        rules.push_back({ToBytes(caption->text()), ToBytes(caption->data(kRuleRole).toString())});
+    }
+    return rules;
+}
+
 bool TfrmVestrelEngineEditor::eventFilter(QObject* watched, QEvent* event) {
     // A double click anywhere on the list edits, on an empty spot too (which then asks for a
     // selection).
@@ -155,12 +233,15 @@ bool TfrmVestrelEngineEditor::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmVestrelEngineEditor::AppendRow(const SearchEngine& engine) {
-    AppendReportRow(*lvEngines, {ToQString(engine.Title), ToQString(engine.BeforeTerm),
-                                 ToQString(engine.AfterTerm)});
+void TfrmVestrelEngineEditor::AppendRow(const SearchEngine& engine, const std::string& rule) {
+    const int row =
+        AppendReportRow(*lvEngines, {ToQString(engine.Title), ToQString(engine.BeforeTerm),
+                                     ToQString(engine.AfterTerm)});
+    lvEngines->item(row, 0)->setData(kRuleRole, ToQString(rule));
 }
 
-void TfrmVestrelEngineEditor::SetRow(int row, const SearchEngine& engine) {
+void TfrmVestrelEngineEditor::SetRow(int row, const SearchEngine& engine, const std::string& rule) {
+    lvEngines->item(row, 0)->setData(kRuleRole, ToQString(rule));
     lvEngines->item(row, 0)->setText(ToQString(engine.Title));
     lvEngines->item(row, 1)->setText(ToQString(engine.BeforeTerm));
     lvEngines->item(row, 2)->setText(ToQString(engine.AfterTerm));

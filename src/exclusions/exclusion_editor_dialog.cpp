@@ -57,17 +57,28 @@ TfrmExEdit::TfrmExEdit(std::string exclusionPath, DialogReporter reporter, QWidg
 
 void TfrmExEdit::FormCreate() {
     lvLinks->setRowCount(0);
-    // A file that cannot be read is reported, and the editor opens empty; its OK then creates
-    // the file.
+    refused_ = false;
+    // A missing file is reported, and the editor opens empty; its OK then creates the file. A
+    // file that is there but cannot be read is reported and left alone: the editor does not
+    // open.
     try {
         for (const std::string& entry : LoadExclusions(exclusionPath_)) {
             AppendReportRow(*lvLinks, {ToQString(entry)});
         }
     } catch (const std::exception& failure) {
         lvLinks->setRowCount(0);
+        refused_ = ListFileIsThere(exclusionPath_);
         ReportError(reporter_, this, failure.what());
     }
     read_ = Entries();
+}
+
+int TfrmExEdit::exec() {
+    if (refused_) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
 }
 
 void TfrmExEdit::btnAddClick() {
@@ -99,6 +110,10 @@ void TfrmExEdit::btnDeleteClick() {
 }
 
 void TfrmExEdit::btnOKClick() {
+    if (refused_) {
+        done(QDialog::Rejected); // shown all the same: the file it could not read stays
+        return;
+    }
     setResult(QDialog::Accepted);
     // A file that cannot be written is reported; the editor still closes.
     try {

@@ -101,9 +101,14 @@ DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std:
     wb.get2.URL = address;
     HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
     request.Body = download.Sink();
+    request.Timeouts.Total = wb.Downloads.Time;
+    request.MaxBodyBytes = wb.Downloads.PageBytes;
+    request.Retries = wb.ShownRetries();
     // A failed, refused or aborted download keeps whatever arrived.
     const HttpResult result = wb.get2.Send(std::move(request));
-    return download.Finish(result.Succeeded());
+    DownloadResult saved = download.Finish(result.Succeeded());
+    saved.Http = result;
+    return saved;
 }
 
 std::string SafeFileName(const std::string& path) {
@@ -123,9 +128,38 @@ std::string_view LinkList::operator[](size_t n) const {
     return std::string_view(texts_).substr(span.at, span.length);
 }
 
+LinkList LinkList::Selected(const std::vector<bool>& keep) const {
+    LinkList selected;
+    selected.texts_ = texts_;
+    selected.spans_ = spans_;
+    for (size_t n = 0; n < entries_.size() && n < keep.size(); ++n) {
+        if (keep[n]) {
+            selected.entries_.push_back(entries_[n]);
+        }
+    }
+    return selected;
+}
+
+size_t LinkList::Bytes() const {
+    return texts_.capacity() + spans_.capacity() * sizeof(Span) +
+           entries_.capacity() * sizeof(size_t);
+}
+
+LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(base)) {
+    if (withContexts) {
+        contexts_ = std::make_unique<LinkContextHarvest>();
+    }
+}
+
 void LinkHarvest::Take(const THTMLElement& element) {
     const THTMLTag* tag = std::get_if<THTMLTag>(&element);
-    if (tag == nullptr || AsciiUpper(tag->TagName) != "A") {
+    if (tag == nullptr) {
+        return;
+    }
+    if (contexts_) {
+        contexts_->Take(*tag);
+    }
+    if (AsciiUpper(tag->TagName) != "A") {
         return;
     }
     for (const THTMLParam& param : tag->Params) {
@@ -145,6 +179,9 @@ void LinkHarvest::Take(const THTMLElement& element) {
         current_ = links_.spans_.size() - 1;
     }
     links_.entries_.push_back(current_);
+    if (contexts_) {
+        contexts_->LinkAdded();
+    }
 }
 
 LinkList LinkHarvest::TakeLinks() {
@@ -154,26 +191,47 @@ LinkList LinkHarvest::TakeLinks() {
     return links;
 }
 
-LinkList ExtractLinks(Workbench& wb, const std::string& path) {
+LinkContexts LinkHarvest::TakeContexts() {
+    return contexts_ ? contexts_->TakeContexts() : LinkContexts();
+}
+
+LinkList ExtractLinks(Workbench& wb, const std::string& path, LinkContexts* contexts) {
     THTMLParser& parser = wb.Parser;
     // Nothing of an earlier page stays in the window's tokenizer.
     std::vector<std::string>().swap(parser.SourceLines);
     std::vector<THTMLElement>().swap(parser.Elements);
     const std::string page = ReadFileBytes(path);
-    LinkHarvest harvest(wb.EngineBaseUrl);
+    LinkHarvest harvest(wb.EngineBaseUrl, contexts != nullptr);
     parser.ParsePage(
         page, [&harvest](THTMLElement&& element) { harvest.Take(element); },
         [&wb] {
             wb.Port.ProcessMessages();
             return !wb.StopRequested;
         });
+    if (contexts != nullptr) {
+        *contexts = harvest.TakeContexts();
+    }
     return harvest.TakeLinks();
 }
 
-LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::string& base) {
-    LinkHarvest harvest(base);
+LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::string& base,
+                      LinkContexts* contexts) {
+    LinkHarvest harvest(base, contexts != nullptr);
     for (const THTMLElement& element : elements) {
         harvest.Take(element);
+    }
+    if (contexts != nullptr) {
+        *contexts = harvest.TakeContexts();
+    }
+    return harvest.TakeLinks();
+}
+
+LinkList HarvestPage(std::string_view page, const std::string& base, LinkContexts* contexts) {
+    LinkHarvest harvest(base, contexts != nullptr);
+    THTMLParser parser;
+    parser.ParsePage(page, [&harvest](THTMLElement&& element) { harvest.Take(element); });
+    if (contexts != nullptr) {
+        *contexts = harvest.TakeContexts();
     }
     return harvest.TakeLinks();
 }

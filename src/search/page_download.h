@@ -15,6 +15,7 @@ struct DownloadResult {
     bool Succeeded = false;   // the request ended with an answer below 400, not aborted, and
                               // every byte of it reached the file
     bool WriteFailed = false; // the file did not take the body (a full disk): it is removed
+    HttpResult Http;          // what the request came to
 };
 
 class PageDownload {

@@ -29,12 +29,13 @@ struct Settings {
     std::optional<int> ShowCmd; // 1 normal, 2 minimised, 3 maximised (and the other values)
 
     // The options, in the order they are restored (chkAutoV, chkMulti, chkSingle, chkWhole1,
-    // chkWhole2): restoring the mode boxes runs their handlers.
+    // chkWhole2, chkResultsOnly): restoring the mode boxes runs their handlers.
     std::optional<bool> AutoVerify;
     std::optional<bool> Multi;
     std::optional<bool> Single;
     std::optional<bool> Whole1;
     std::optional<bool> Whole2;
+    std::optional<bool> ResultsOnly; // chkResultsOnly
 
     // The starting folders of the folder dialog (Get All) and the open dialog (Open).
     std::optional<std::string> DirInitialDir;
@@ -50,6 +51,11 @@ struct Settings {
     std::optional<std::vector<int>> ColumnShares;
     // The engines the user unticked in the picker, by title: an engine added later comes ticked.
     std::optional<std::vector<std::string>> UntickedEngines;
+    // What every request sends as its agent ("User agent"); how long a download may take, in
+    // minutes, and how large a result page or saved file may be, in megabytes.
+    std::optional<std::string> UserAgent;
+    std::optional<int> TimeLimitMinutes;
+    std::optional<int> SizeLimitMegabytes;
 
     bool operator==(const Settings&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vestrel {
@@ -109,6 +110,18 @@ std::string OsErrorText(CURL* easy) {
     return osErrno != 0 ? std::strerror(static_cast<int>(osErrno)) : std::string();
 }
 
+// A value from a setting or a page cannot add a header line of its own: control bytes go.
+std::string HeaderValue(std::string_view value) {
+    std::string clean;
+    clean.reserve(value.size());
+    for (const char c : value) {
+        if (!IsControl(c)) {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
 long StallSeconds(std::chrono::milliseconds stall) {
     const long seconds = static_cast<long>((stall.count() + 999) / 1000);
     return std::max(seconds, 1L);
@@ -198,13 +211,13 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
         ok = ok && AppendHeader(headers_, line.c_str());
     };
     if (!h.Sender.empty()) {
-        add("From: " + h.Sender);
+        add("From: " + HeaderValue(h.Sender));
     }
-    add("Accept: " + h.Accept);
+    add("Accept: " + HeaderValue(h.Accept));
     if (!h.Reference.empty()) {
-        add("Referer: " + h.Reference);
+        add("Referer: " + HeaderValue(h.Reference));
     }
-    add("User-Agent: " + h.Agent);
+    add("User-Agent: " + HeaderValue(h.Agent));
     add("Host: " + target.Authority);
     if (h.NoCache) {
         add("Pragma: no-cache");
@@ -258,6 +271,7 @@ size_t HopExchange::OnHeaderLine(char* data, size_t size, size_t count, void* us
         self.status_ = 0;
         self.reason_.clear();
         self.location_.clear();
+        self.retryAfter_.clear();
         const size_t space = line.find(' ');
         if (space != std::string_view::npos) {
             std::string_view rest = line.substr(space + 1);
@@ -272,6 +286,8 @@ size_t HopExchange::OnHeaderLine(char* data, size_t size, size_t count, void* us
         }
     } else if (StartsWithNoCase(line, "location:")) {
         self.location_ = std::string(TrimBlanks(line.substr(9)));
+    } else if (StartsWithNoCase(line, "retry-after:")) {
+        self.retryAfter_ = std::string(TrimBlanks(line.substr(12)));
     }
     return length;
 }
@@ -279,25 +295,35 @@ size_t HopExchange::OnHeaderLine(char* data, size_t size, size_t count, void* us
 size_t HopExchange::OnBody(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<HopExchange*>(user);
     const size_t length = size * count;
+    // A request that only wants the status closes the connection once it read enough, whatever
+    // the body is; the answer counts as it was.
+    const std::uint64_t wanted = self.request_.ReadBodyBytes;
+    const bool last = wanted != 0 && self.readBytes_ + length >= wanted;
+    const size_t taken = last ? size_t(wanted - self.readBytes_) : length;
+    self.readBytes_ += taken;
     // Only the final answer's body is kept: not a redirect's, not an error page.
-    if (self.head_ || self.status_ >= 400 || !self.location_.empty()) {
-        return length;
+    if (!self.head_ && self.status_ < 400 && self.location_.empty()) {
+        const std::uint64_t limit = self.request_.MaxBodyBytes;
+        if (limit != 0 && self.bodyBytes_ + taken > limit) {
+            self.tooLarge_ = true;
+            return 0;
+        }
+        if (self.request_.Body && taken > 0 && !self.request_.Body(std::string_view(data, taken))) {
+            self.sinkFailed_ = true;
+            return 0;
+        }
+        self.bodyBytes_ += taken;
     }
-    const std::uint64_t limit = self.request_.MaxBodyBytes;
-    if (limit != 0 && self.bodyBytes_ + length > limit) {
-        self.tooLarge_ = true;
+    if (last) {
+        self.enough_ = true;
         return 0;
     }
-    if (self.request_.Body && !self.request_.Body(std::string_view(data, length))) {
-        self.sinkFailed_ = true;
-        return 0;
-    }
-    self.bodyBytes_ += length;
     return length;
 }
 
-HopOutcome HopExchange::Failed(const std::string& error) const {
+HopOutcome HopExchange::Failed(const std::string& error, HttpFailure failure) const {
     HopOutcome outcome;
+    outcome.Failure = failure;
     outcome.Status = status_;
     outcome.Reason = reason_;
     outcome.Error = error;
@@ -310,44 +336,57 @@ HopOutcome HopExchange::Finish(CURLcode code) {
         return Failed(setupError_);
     }
     CURL* const e = easy_.get();
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && enough_)) {
         long status = 0;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
         HopOutcome outcome;
         outcome.Status = static_cast<int>(status);
         outcome.Reason = reason_;
         outcome.Location = location_;
+        outcome.RetryAfter = retryAfter_;
         outcome.BodyBytes = bodyBytes_;
         return outcome;
     }
     const std::string curlText = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return Failed(kUnresolved);
+        return Failed(kUnresolved, HttpFailure::Unresolved);
     case CURLE_COULDNT_CONNECT: {
+        long osErrno = 0;
+        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
         const std::string reason = OsErrorText(e);
-        return Failed(kCantConnect + (reason.empty() ? curlText : reason));
+        return Failed(kCantConnect + (reason.empty() ? curlText : reason),
+                      osErrno == ECONNREFUSED ? HttpFailure::Refused : HttpFailure::Other);
     }
     case CURLE_OPERATION_TIMEDOUT: {
         curl_off_t connectTime = 0;
         curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
         if (connectTime == 0) {
-            return Failed(std::string(kCantConnect) + "connection timed out");
+            return Failed(std::string(kCantConnect) + "connection timed out",
+                          HttpFailure::TimedOut);
         }
         const TransferTimeouts& t = request_.Timeouts;
         curl_off_t total = 0;
         curl_easy_getinfo(e, CURLINFO_TOTAL_TIME_T, &total);
-        if (t.Total.count() > 0 && total / 1000 >= t.Total.count()) {
-            return Failed("took longer than " + std::to_string(t.Total.count()) + " ms");
+        // curl may end a transfer at its total limit a hair early; a stall needs at least
+        // the stall time to pass.
+        const long long elapsedMs = static_cast<long long>(total / 1000);
+        const long long stallMs = StallSeconds(t.Stall) * 1000LL;
+        if (t.Total.count() > 0 && (elapsedMs + 50 >= t.Total.count() || elapsedMs < stallMs)) {
+            return Failed("took longer than " + std::to_string(t.Total.count()) + " ms",
+                          HttpFailure::TooSlow);
         }
-        return Failed("no data received for " + std::to_string(t.Stall.count()) + " ms");
+        return Failed("no data received for " + std::to_string(t.Stall.count()) + " ms",
+                      HttpFailure::TimedOut);
     }
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+        return Failed(kCantConnect + curlText, HttpFailure::Untrusted);
+    case CURLE_SSL_CONNECT_ERROR:
         return Failed(kCantConnect + curlText);
     case CURLE_WRITE_ERROR:
         if (tooLarge_) {
-            return Failed("larger than " + std::to_string(request_.MaxBodyBytes) + " bytes");
+            return Failed("larger than " + std::to_string(request_.MaxBodyBytes) + " bytes",
+                          HttpFailure::TooLarge);
         }
         if (sinkFailed_) {
             return Failed("can't write the received data");

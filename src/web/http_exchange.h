@@ -34,6 +34,8 @@ struct HopOutcome {
     std::string Reason;
     std::string Location; // the answer's Location header, when it redirected
     std::string Error;    // empty when the exchange itself succeeded
+    HttpFailure Failure = HttpFailure::None;
+    std::string RetryAfter; // the answer's Retry-After header
     std::uint64_t BodyBytes = 0;
 };
 
@@ -49,7 +51,7 @@ public:
     // The outcome once curl reported `code` for the handle.
     HopOutcome Finish(CURLcode code);
     // What the exchange had when it could not be started at all.
-    HopOutcome Failed(const std::string& error) const;
+    HopOutcome Failed(const std::string& error, HttpFailure failure = HttpFailure::Other) const;
 
 private:
     static size_t OnHeaderLine(char* data, size_t size, size_t count, void* user);
@@ -63,7 +65,10 @@ private:
     int status_ = 0;
     std::string reason_;
     std::string location_;
+    std::string retryAfter_;
     std::uint64_t bodyBytes_ = 0;
+    std::uint64_t readBytes_ = 0; // of every answer's body, for ReadBodyBytes
+    bool enough_ = false;         // ReadBodyBytes reached: the answer stands as it was
     bool sinkFailed_ = false;
     bool tooLarge_ = false;
     std::string setupError_;

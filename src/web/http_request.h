@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestrel {
 
@@ -36,6 +37,22 @@ struct TransferTimeouts {
     std::chrono::milliseconds Total{0};
 };
 
+// A 429 or 503 answer asks the client to come back later: the request is sent again, up to
+// MaxRetries more times, after what the answer's Retry-After says (seconds or a date), else
+// after the next of Delays, never after more than Cap. Every wait is multiplied by TimeScale
+// (tests make the waits short without making them fake).
+struct RetryPolicy {
+    int MaxRetries = 0;
+    std::vector<std::chrono::milliseconds> Delays{std::chrono::seconds(1), std::chrono::seconds(4)};
+    std::chrono::milliseconds Cap{std::chrono::seconds(30)};
+    double TimeScale = 1.0;
+    // Raised as a wait begins: the status that asked for it, the address, the wait as the
+    // answer asked for it (before TimeScale), and which retry follows (1, 2...).
+    std::function<void(int status, const std::string& address, std::chrono::seconds wait,
+                       int retry)>
+        OnWait;
+};
+
 // Receives the body of the final answer piece by piece; false ends the transfer as a failure
 // (the sink could not keep the bytes).
 using BodySink = std::function<bool(std::string_view bytes)>;
@@ -49,9 +66,32 @@ struct HttpRequest {
     TransferTimeouts Timeouts;
     // Bytes of body accepted before the transfer fails; zero for no limit.
     std::uint64_t MaxBodyBytes = 0;
+    // Bytes of body read before the connection is closed with the answer as it stood (a GET
+    // that only wants the status); zero to read it all.
+    std::uint64_t ReadBodyBytes = 0;
+    RetryPolicy Retries;
+    // A HEAD answered 405 or 501 (the server refuses the method, not the address) is asked
+    // again once as a GET that reads at most kRefusedHeadReadBytes; the result is the GET's.
+    bool GetWhenHeadRefused = false;
     // Raised for every redirect, with the new absolute address, before it is followed.
     std::function<void(const std::string& location)> OnLocationChange;
 };
+
+// Why a request failed, for callers that put it in the user's words.
+enum class HttpFailure {
+    None,
+    Unresolved, // the host name did not resolve
+    Refused,    // nothing listens at the address
+    TimedOut,   // no connection, or no data, within the time-outs
+    TooSlow,    // over the total time limit
+    TooLarge,   // over the body size limit
+    Untrusted,  // the TLS peer's certificate was not trusted
+    Status,     // the server answered 400 or above
+    Aborted,    // ended by an abort
+    Other,
+};
+
+inline constexpr std::uint64_t kRefusedHeadReadBytes = 64 * 1024;
 
 // What a request came to. A failure keeps the address and status it had reached.
 struct HttpResult {
@@ -66,6 +106,9 @@ struct HttpResult {
     // final address again would end there too.
     bool Answered = false;
     std::uint64_t BytesReceived = 0; // body bytes handed to the sink
+    HttpFailure Failure = HttpFailure::None;
+    int Retries = 0;          // times a 429 or 503 was asked again
+    bool HeadRefused = false; // the HEAD was refused and the result is a GET's
 
     bool Succeeded() const { return Error.empty(); }
 };

@@ -4,6 +4,9 @@
 #include "web/http_exchange.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <thread>
 
 namespace vestrel {
 namespace {
@@ -11,7 +14,40 @@ namespace {
 // How long one wait for curl lasts before the caller's pump gets its turn.
 constexpr int kSliceMs = 15;
 
+bool AsksToComeBack(int status) {
+    return status == 429 || status == 503;
+}
+
+bool RefusesHead(int status) {
+    return status == 405 || status == 501;
+}
+
 } // namespace
+
+std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, const std::string& retryAfter,
+                                     int retry, std::time_t now) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    std::optional<milliseconds> asked;
+    if (!retryAfter.empty() && std::all_of(retryAfter.begin(), retryAfter.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; })) {
+        // More digits than any wait worth having: the cap says it.
+        asked = retryAfter.size() > 9 ? policy.Cap : seconds(std::stol(retryAfter));
+    } else if (!retryAfter.empty()) {
+        const std::time_t when = curl_getdate(retryAfter.c_str(), nullptr);
+        if (when != -1) {
+            asked = seconds(std::max<std::time_t>(when - now, 0));
+        }
+    }
+    milliseconds delay{0};
+    if (asked) {
+        delay = *asked;
+    } else if (!policy.Delays.empty()) {
+        const size_t index = std::min(size_t(std::max(retry, 1) - 1), policy.Delays.size() - 1);
+        delay = policy.Delays[index];
+    }
+    return std::min(delay, policy.Cap);
+}
 
 struct TransferSet::Transfer {
     TransferId Id = 0;
@@ -22,6 +58,7 @@ struct TransferSet::Transfer {
     HopTarget Target;
     std::unique_ptr<HopExchange> Exchange; // while a hop is under way
     bool Attached = false;
+    int Retries = 0;
 };
 
 TransferSet::TransferSet(TransferLimits limits, std::function<void()> pump)
@@ -71,6 +108,7 @@ void TransferSet::Cancel() {
     transfers_.clear();
     queue_.clear();
     completed_.clear();
+    waiting_.clear();
     abortRequested_ = false;
 }
 
@@ -82,9 +120,19 @@ void TransferSet::RunAll() {
 
 void TransferSet::Step() {
     Settle();
+    const std::chrono::milliseconds untilWake = WakeWaiting();
     StartQueued();
     Deliver();
     if (running_ == 0) {
+        if (!waiting_.empty() && queue_.empty()) {
+            // Only waits are left: the time passes in slices, the pump runs after each, so
+            // Stop ends the wait.
+            std::this_thread::sleep_for(std::min(untilWake, std::chrono::milliseconds(kSliceMs)));
+            if (pump_) {
+                pump_();
+            }
+            Settle();
+        }
         return;
     }
     // What ended is handed over before the pump runs, so the caller acts on it first, as it
@@ -113,6 +161,48 @@ void TransferSet::Settle() {
     Deliver();
 }
 
+std::chrono::milliseconds TransferSet::WakeWaiting() {
+    const auto now = std::chrono::steady_clock::now();
+    auto next = std::chrono::steady_clock::time_point::max();
+    std::vector<TransferId> due;
+    for (const auto& [id, when] : waiting_) {
+        if (when <= now) {
+            due.push_back(id);
+        } else {
+            next = std::min(next, when);
+        }
+    }
+    // In the order they were added, ahead of requests not yet begun, as a redirect's next hop.
+    for (auto it = due.rbegin(); it != due.rend(); ++it) {
+        waiting_.erase(*it);
+        queue_.push_front(*it);
+    }
+    if (next == std::chrono::steady_clock::time_point::max()) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(next - now);
+}
+
+bool TransferSet::WaitToRetry(Transfer& transfer, const HopOutcome& outcome) {
+    const RetryPolicy& policy = transfer.Request.Retries;
+    if (!AsksToComeBack(outcome.Status) || transfer.Retries >= policy.MaxRetries) {
+        return false;
+    }
+    ++transfer.Retries;
+    transfer.Result.Retries = transfer.Retries;
+    const std::chrono::milliseconds delay =
+        RetryDelay(policy, outcome.RetryAfter, transfer.Retries, std::time(nullptr));
+    if (policy.OnWait) {
+        policy.OnWait(outcome.Status, transfer.Address,
+                      std::chrono::ceil<std::chrono::seconds>(delay), transfer.Retries);
+    }
+    const auto scaled = std::chrono::milliseconds(
+        std::llround(double(delay.count()) * std::max(policy.TimeScale, 0.0)));
+    transfer.Target = HopTarget();
+    waiting_[transfer.Id] = std::chrono::steady_clock::now() + scaled;
+    return true;
+}
+
 void TransferSet::StartQueued() {
     const int maxInFlight = std::max(limits_.MaxInFlight, 1);
     const int perHost = std::max(limits_.PerHost, 1);
@@ -138,6 +228,7 @@ bool TransferSet::Start(Transfer& transfer) {
     if (!transfer.Target.Error.empty()) {
         transfer.Result.Error = transfer.Target.Error;
         transfer.Result.Status = kClientFailureStatus;
+        transfer.Result.Failure = HttpFailure::Other;
         return false;
     }
     transfer.Exchange = std::make_unique<HopExchange>(transfer.Request, transfer.Target);
@@ -147,6 +238,7 @@ bool TransferSet::Start(Transfer& transfer) {
         transfer.Exchange.reset();
         transfer.Result.Error = outcome.Error.empty() ? "can't start the request" : outcome.Error;
         transfer.Result.Status = kClientFailureStatus;
+        transfer.Result.Failure = HttpFailure::Other;
         return false;
     }
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
@@ -194,14 +286,31 @@ void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     if (!outcome.Error.empty()) {
         result.Status = kClientFailureStatus;
         result.Error = outcome.Error;
+        result.Failure = outcome.Failure;
         Complete(transfer);
         return;
     }
     result.Status = outcome.Status;
     result.Reason = outcome.Reason;
+    if (WaitToRetry(transfer, outcome)) {
+        return;
+    }
+    HttpRequest& request = transfer.Request;
+    if (request.Method == HttpMethod::Head && request.GetWhenHeadRefused && !result.HeadRefused &&
+        RefusesHead(outcome.Status)) {
+        // The server refuses the method, which says nothing of the address: a GET asks again
+        // and closes once it has read a little.
+        result.HeadRefused = true;
+        request.Method = HttpMethod::Get;
+        request.ReadBodyBytes = kRefusedHeadReadBytes;
+        transfer.Target = HopTarget();
+        queue_.push_front(transfer.Id);
+        return;
+    }
     if (outcome.Location.empty() || !transfer.Request.Redirects.Follow) {
         result.Answered = outcome.Location.empty();
         if (outcome.Status >= 400) {
+            result.Failure = HttpFailure::Status;
             result.Error = outcome.Reason.empty() ? "HTTP error " + std::to_string(outcome.Status)
                                                   : outcome.Reason;
         }
@@ -211,6 +320,7 @@ void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     if (result.Hops >= transfer.Request.Redirects.MaxHops) {
         result.Error = "too many redirects (more than " +
                        std::to_string(transfer.Request.Redirects.MaxHops) + ")";
+        result.Failure = HttpFailure::Other;
         Complete(transfer);
         return;
     }
@@ -218,6 +328,7 @@ void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     const std::string next = ResolveLocation(transfer.Target, outcome.Location, error);
     if (!error.empty()) {
         result.Error = error;
+        result.Failure = HttpFailure::Other;
         Complete(transfer);
         return;
     }
@@ -239,6 +350,7 @@ void TransferSet::Complete(Transfer& transfer) {
 void TransferSet::AbortNow() {
     abortRequested_ = false;
     queue_.clear();
+    waiting_.clear();
     for (auto& [id, transfer] : transfers_) {
         if (std::find(completed_.begin(), completed_.end(), id) != completed_.end()) {
             continue; // ended before the abort: its own result stands
@@ -247,6 +359,7 @@ void TransferSet::AbortNow() {
         transfer->Exchange.reset();
         transfer->Result.Aborted = true;
         transfer->Result.Error = kAbortedMessage;
+        transfer->Result.Failure = HttpFailure::Aborted;
         transfer->Result.Status = kClientFailureStatus;
         completed_.push_back(id);
     }

@@ -5,8 +5,10 @@
 #include "web/curl_handles.h"
 #include "web/http_request.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,12 +17,21 @@
 
 namespace vestrel {
 
+struct HopOutcome;
+
 struct TransferLimits {
     int MaxInFlight = 8; // C
     int PerHost = 2;     // P
 };
 
 using TransferId = std::uint64_t;
+
+// How long to wait before retry number `retry` (1, 2...) of an answer that carried
+// `retryAfter` (seconds, or an HTTP date read against `now`), before TimeScale: what the
+// header says when it says something usable, else the policy's delay for that retry; never
+// more than the cap.
+std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, const std::string& retryAfter,
+                                     int retry, std::time_t now);
 
 class TransferSet {
 public:
@@ -74,6 +85,11 @@ private:
     // Carries out an abort asked for, then hands over what ended.
     void Settle();
     void Detach(Transfer& transfer);
+    // Puts a transfer answered 429 or 503 aside until its wait is over; false when it has no
+    // retry left.
+    bool WaitToRetry(Transfer& transfer, const HopOutcome& outcome);
+    // Queues the transfers whose wait is over; the time until the next one ends otherwise.
+    std::chrono::milliseconds WakeWaiting();
 
     TransferLimits limits_;
     std::function<void()> pump_;
@@ -82,6 +98,8 @@ private:
     std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
     std::deque<TransferId> queue_;     // waiting for a slot, in start order
     std::deque<TransferId> completed_; // ended, Done not yet called
+    // Waiting to be asked again after a 429 or 503, each until its time.
+    std::map<TransferId, std::chrono::steady_clock::time_point> waiting_;
     std::map<std::string, int> perHost_;
     size_t running_ = 0;
     bool abortRequested_ = false;

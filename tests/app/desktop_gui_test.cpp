@@ -36,7 +36,7 @@
 using namespace vestrel;
 using namespace vestrel::test;
 
-Q_DECLARE_METATYPE(vestrel::SaveChoice)
+Q_DECLARE_METATYPE(vestrel::SaveChangesAnswer)
 
 namespace {
 
@@ -174,21 +174,21 @@ private slots:
 void DesktopTest::unsavedChangesPrompt_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("changed");
-    QTest::addColumn<SaveChoice>("choice");
+    QTest::addColumn<SaveChangesAnswer>("choice");
     QTest::addColumn<bool>("goesOn");
     QTest::addColumn<bool>("saved");
 
     for (const char* command : {"New", "Open", "Exit", "close"}) {
         const struct {
             const char* name;
-            SaveChoice choice;
-        } choices[] = {{"Save", SaveChoice::Save},
-                       {"Discard", SaveChoice::Discard},
-                       {"Cancel", SaveChoice::Cancel}};
+            SaveChangesAnswer choice;
+        } choices[] = {{"Save", SaveChangesAnswer::Save},
+                       {"Discard", SaveChangesAnswer::Discard},
+                       {"Cancel", SaveChangesAnswer::Cancel}};
         for (const auto& c : choices) {
             for (const bool changed : {true, false}) {
-                const bool goesOn = !changed || c.choice != SaveChoice::Cancel;
-                const bool saved = changed && c.choice == SaveChoice::Save;
+                const bool goesOn = !changed || c.choice != SaveChangesAnswer::Cancel;
+                const bool saved = changed && c.choice == SaveChangesAnswer::Save;
                 QTest::addRow("%s, %s, %s", command, changed ? "changed" : "unchanged", c.name)
                     << QString(command) << changed << c.choice << goesOn << saved;
             }
@@ -199,7 +199,7 @@ void DesktopTest::unsavedChangesPrompt_data() {
 void DesktopTest::unsavedChangesPrompt() {
     QFETCH(QString, command);
     QFETCH(bool, changed);
-    QFETCH(SaveChoice, choice);
+    QFETCH(SaveChangesAnswer, choice);
     QFETCH(bool, goesOn);
     QFETCH(bool, saved);
 
@@ -262,7 +262,7 @@ void DesktopTest::untitledSaveAsksForANameAndCancelKeepsTheSearch() {
     AddRows(w, {"http://a/"});
 
     // Save on a search never saved asks for a name; cancelling that cancels New.
-    w.script.choices = {SaveChoice::Save};
+    w.script.choices = {SaveChangesAnswer::Save};
     Click(w, "btnNew");
     QCOMPARE(w.script.Of("ask").size(), size_t(1));
     QCOMPARE(w.script.Of("ask")[0].text, QString("Save changes to Untitled?"));
@@ -271,7 +271,7 @@ void DesktopTest::untitledSaveAsksForANameAndCancelKeepsTheSearch() {
 
     // Given a name, the search is saved there and New goes on.
     const std::string path = folder.File("named.vsrk");
-    w.script.choices = {SaveChoice::Save};
+    w.script.choices = {SaveChangesAnswer::Save};
     w.script.answers = {ToQString(path)};
     Click(w, "btnNew");
     QVERIFY(RowUrls(w).empty());
@@ -442,7 +442,7 @@ void DesktopTest::keyboard() {
         keywords->selectAll();
         SelectViewRows(w, {1});
         QGuiApplication::clipboard()->setText("before");
-        w.script.choices = {SaveChoice::Discard};
+        w.script.choices = {SaveChangesAnswer::Discard};
 
         auto* target = w.Find<QWidget>(c.focus);
         w.Find<QTabWidget>("pcMain")->setCurrentIndex(2);
@@ -665,7 +665,7 @@ void DesktopTest::countsAfterAPass() {
     QCOMPARE(counts->text(), QString("2 rows"));
     Click(w, "btnVerify");
     QCOMPARE(counts->text(), QString("2 rows, Passed: 0, Failed: 2"));
-    w.script.choices = {SaveChoice::Discard};
+    w.script.choices = {SaveChangesAnswer::Discard};
     Click(w, "btnNew");
     QCOMPARE(counts->text(), QString("0 rows"));
 }

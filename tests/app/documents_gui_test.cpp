@@ -1,10 +1,13 @@
-// Saved searches and the HTML export driven through the real window: New, Open, Save, Export,
-// the command-line open at start-up and the settings restore that follows it.
+// Saved searches and the export driven through the real window: New, Open, Save, Export in
+// every format, the command-line open at start-up and the settings restore that follows it.
 #include "app/dialogs.h"
 #include "app/file_name_edit.h"
 #include "app/main_window.h"
 #include "app/text_bytes.h"
 #include "common/line_file.h"
+#include "documents/export_formats.h"
+#include "documents/saved_search.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "window_fixture.h"
 
@@ -15,9 +18,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 using namespace vestrel;
 using namespace vestrel::test;
@@ -164,6 +169,26 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The export dialog's filter list: HTML first, then the other formats.
+const QString kExportFilters =
+    "HTML Files (*.html);;CSV Files (*.csv);;JSON Files (*.json);;TSV Files (*.tsv)";
+
+// Rows that test every format's rules: separators, quotes, line breaks, tabs, backslashes, bytes
+// that are not UTF-8 and the characters that stand for such bytes in the window.
+std::vector<ResultRow> TrickyRows() {
+    return {
+        {"Alpha", "red fox", "http://a.example/?q=1,2&r=<3>", "Pending", kImagePending},
+        {"Be \"ta\"", "x\r\ny\tz \\ @", "http://b.example/caf\xe9", "Passed", kImagePassed},
+        {"Caf\xc3\xa9 \xee\xbe\x80", "\xff\xfe,", "", "Failed", kImageFailed},
+    };
+}
+
+void AppendRows(WindowUnderTest& w, const std::vector<ResultRow>& rows) {
+    for (const ResultRow& row : rows) {
+        w.window->Bench().Results.Append(row);
+    }
+}
+
 // A started window on a program folder with an engine list.
 struct Fixture {
     Fixture() : w(folder) {
@@ -201,6 +226,15 @@ private slots:
     void exportCancelledOrFailed();
     void commandsRefusedWhileALongOperationRuns();
     void realSaveDialogReplacesWithoutAsking();
+    void exportEachFormat_data();
+    void exportEachFormat();
+    void exportFailureShowsTheFormatsStatus_data();
+    void exportFailureShowsTheFormatsStatus();
+    void jsonExportCarriesTheWindowsTexts();
+    void exportEqualsTheCommandLines();
+    void realSaveDialogReportsTheChosenFilter_data();
+    void realSaveDialogReportsTheChosenFilter();
+    void filterSuffixOfAnEntry();
 };
 
 void DocumentsTest::roundTrip_data() {
@@ -746,7 +780,7 @@ void DocumentsTest::exportThroughTheWindow() {
     const std::vector<DialogCall> asked = w.script.Of("save");
     QCOMPARE(asked.size(), size_t(2));
     QCOMPARE(asked[0].caption, QString("Vestrel"));
-    QCOMPARE(asked[0].text, QString("HTML Files (*.html)"));
+    QCOMPARE(asked[0].text, kExportFilters);
     QCOMPARE(asked[0].detail, QString("html"));
     QVERIFY(w.script.Of("error").empty());
     // The export changes nothing of the search.
@@ -830,11 +864,258 @@ void DocumentsTest::realSaveDialogReplacesWithoutAsking() {
         QVERIFY(dialog.isSizeGripEnabled());
         dialog.reject();
     });
-    const std::optional<QString> chosen =
+    const std::optional<SaveChoice> chosen =
         dialogs.SaveFileName("Vestrel", QtFileFilter("Vestrel (*.vsrk)|*.vsrk"), "vsrk");
     QVERIFY(*answered);
     QVERIFY(checked);
     QVERIFY(!chosen);
+}
+
+void DocumentsTest::exportEachFormat_data() {
+    QTest::addColumn<QString>("filter"); // the entry chosen in the dialog; empty: left alone
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("suffix"); // the format expected
+
+    QTest::newRow("HTML left alone") << ""
+                                     << "page.html"
+                                     << "page.html"
+                                     << "html";
+    QTest::newRow("CSV") << "CSV Files (*.csv)"
+                         << "rows.csv"
+                         << "rows.csv"
+                         << "csv";
+    QTest::newRow("JSON") << "JSON Files (*.json)"
+                          << "rows.json"
+                          << "rows.json"
+                          << "json";
+    QTest::newRow("TSV") << "TSV Files (*.tsv)"
+                         << "rows.tsv"
+                         << "rows.tsv"
+                         << "tsv";
+    QTest::newRow("no suffix takes the filter's") << "CSV Files (*.csv)"
+                                                  << "rows"
+                                                  << "rows.csv"
+                                                  << "csv";
+    QTest::newRow("no suffix, folder with a dot") << "TSV Files (*.tsv)"
+                                                  << "d.x/rows"
+                                                  << "d.x/rows.tsv"
+                                                  << "tsv";
+    QTest::newRow("suffix of a format under the first filter") << ""
+                                                               << "rows.csv"
+                                                               << "rows.csv"
+                                                               << "csv";
+    QTest::newRow("suffix of another format than the filter's") << "CSV Files (*.csv)"
+                                                                << "rows.JSON"
+                                                                << "rows.JSON"
+                                                                << "json";
+    QTest::newRow("suffix of no format keeps the name") << "JSON Files (*.json)"
+                                                        << "rows.txt"
+                                                        << "rows.txt"
+                                                        << "json";
+}
+
+// The window's Export writes exactly what the core's writer gives for the same rows, which is
+// what any other front end that calls the writer writes too.
+void DocumentsTest::exportEachFormat() {
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, suffix);
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    auto* bar = w.Find<QProgressBar>("pbar");
+    std::filesystem::create_directories(f.folder.File("d.x"));
+    const std::string keywords = "k\xe9ys & \"q\"";
+    w.Find<QLineEdit>("txtKeywords")->setText(Local(keywords));
+    const std::vector<ResultRow> rows = TrickyRows();
+    AppendRows(w, rows);
+    const std::vector<std::string> before = FolderEntries(f.folder.File(""));
+    if (!filter.isEmpty()) {
+        w.script.filters = {filter};
+    }
+    w.script.answers = {Local(f.folder.File(typed.toStdString()))};
+    w.window->SetStatusText("before");
+    Click(w, "btnExport");
+
+    QVERIFY(w.script.Of("error").empty());
+    const std::vector<DialogCall> asked = w.script.Of("save");
+    QCOMPARE(asked.size(), size_t(1));
+    QCOMPARE(asked[0].text, kExportFilters);
+    QCOMPARE(asked[0].detail, QString("html"));
+    const ExportFormat* format = FormatForSuffix(suffix.toStdString());
+    QVERIFY(format != nullptr);
+    const std::string path = f.folder.File(written.toStdString());
+    QVERIFY2(std::filesystem::is_regular_file(path), path.c_str());
+    QCOMPARE(ReadFileBytes(path), ExportFileBytes(*format, keywords, rows));
+    QCOMPARE(w.window->StatusText(), QString());
+    QCOMPARE(bar->value(), 0);
+    // Only the one file was written: nothing at the typed name when the name changed.
+    std::vector<std::string> after = FolderEntries(f.folder.File(""));
+    std::vector<std::string> expected = before;
+    if (!written.contains('/')) {
+        expected.push_back(written.toStdString());
+        std::sort(expected.begin(), expected.end());
+    }
+    QCOMPARE(after, expected);
+    QCOMPARE(w.window->Bench().Results.Rows(), rows);
+}
+
+void DocumentsTest::exportFailureShowsTheFormatsStatus_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("CSV") << "CSV Files (*.csv)"
+                         << "taken.csv"
+                         << "Exporting Results to a CSV file...";
+    QTest::newRow("JSON") << "JSON Files (*.json)"
+                          << "taken.json"
+                          << "Exporting Results to a JSON file...";
+    QTest::newRow("TSV") << "TSV Files (*.tsv)"
+                         << "taken.tsv"
+                         << "Exporting Results to a TSV file...";
+}
+
+void DocumentsTest::exportFailureShowsTheFormatsStatus() {
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    auto* bar = w.Find<QProgressBar>("pbar");
+    AppendRows(w, TrickyRows());
+    // A folder where the file should go: the error box, the format's status text stands.
+    const std::string target = f.folder.File(name.toStdString());
+    std::filesystem::create_directories(target + "/sub");
+    w.script.filters = {filter};
+    w.script.answers = {Local(target)};
+    Click(w, "btnExport");
+    const std::vector<DialogCall> errors = w.script.Of("error");
+    QCOMPARE(errors.size(), size_t(1));
+    QCOMPARE(errors[0].text, "Cannot create file " + Local(target) + ".");
+    QCOMPARE(w.window->StatusText(), status);
+    QCOMPARE(bar->value(), 2);
+    QVERIFY(std::filesystem::is_directory(target + "/sub"));
+}
+
+// The JSON export's strings are the texts the window shows for the same bytes: one mapping.
+void DocumentsTest::jsonExportCarriesTheWindowsTexts() {
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    std::vector<ResultRow> rows = TrickyRows();
+    rows.push_back({"\xc0\xaf \xed\xa0\x80", "\xef\xbb\xbf\xf0\x9f\x98\x80",
+                    "\xee\xbf\xbf\xef\x80\x80", std::string("\0\x80", 2), kImagePending});
+    AppendRows(w, rows);
+    const std::string path = f.folder.File("rows.json");
+    w.script.filters = {"JSON Files (*.json)"};
+    w.script.answers = {Local(path)};
+    Click(w, "btnExport");
+    const nlohmann::json array = nlohmann::json::parse(ReadFileBytes(path));
+    QCOMPARE(array.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A decoder that keeps a leading U+FEFF, as the row's own text does.
+        const auto shown = [&](const char* key) {
+            const std::string text = array[i][key].get<std::string>();
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless |
+                                       QStringDecoder::Flag::ConvertInitialBom);
+            return QString(decoder.decode(QByteArrayView(text.data(), qsizetype(text.size()))));
+        };
+        QCOMPARE(shown("engine"), Local(rows[i].Caption));
+        QCOMPARE(shown("phrase"), Local(rows[i].Phrase));
+        QCOMPARE(shown("url"), Local(rows[i].Url));
+        QCOMPARE(shown("status"), Local(rows[i].Status));
+    }
+}
+
+void DocumentsTest::realSaveDialogReportsTheChosenFilter_data() {
+    QTest::addColumn<QString>("entry"); // empty: the list left alone
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("left alone") << ""
+                                << "page"
+                                << "page.html"
+                                << "HTML Files (*.html)";
+    QTest::newRow("CSV picked") << "CSV Files (*.csv)"
+                                << "rows"
+                                << "rows.csv"
+                                << "CSV Files (*.csv)";
+    QTest::newRow("TSV picked") << "TSV Files (*.tsv)"
+                                << "rows"
+                                << "rows.tsv"
+                                << "TSV Files (*.tsv)";
+    QTest::newRow("suffix typed") << "JSON Files (*.json)"
+                                  << "rows.txt"
+                                  << "rows.txt"
+                                  << "JSON Files (*.json)";
+}
+
+// The real save dialog: the entry the user picks is reported, and a name typed without a
+// suffix gets that entry's suffix, not the first one's.
+void DocumentsTest::realSaveDialogReportsTheChosenFilter() {
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    const ProgramFolder folder;
+    const QString dir = Local(folder.File(""));
+    QWidget owner;
+    QtDialogs dialogs(&owner);
+    bool chose = false;
+    const auto answered = AnswerNextModal<QFileDialog>(&owner, [&](QFileDialog& dialog) {
+        QCOMPARE(dialog.nameFilters(), kExportFilters.split(";;"));
+        chose = ChooseFilterAndSave(dialog, entry, dir + typed);
+    });
+    const std::optional<SaveChoice> choice =
+        dialogs.SaveFileName("Vestrel", QtFileFilter(Local(ExportFilterList())), "html");
+    QVERIFY(*answered);
+    QVERIFY(chose);
+    QVERIFY(choice.has_value());
+    QCOMPARE(choice->Path, dir + path);
+    QCOMPARE(choice->Filter, filter);
+}
+
+void DocumentsTest::filterSuffixOfAnEntry() {
+    QCOMPARE(FilterSuffix("CSV Files (*.csv)"), QString("csv"));
+    QCOMPARE(FilterSuffix("Vestrel (*.vsrk)"), QString("vsrk"));
+    QCOMPARE(FilterSuffix("All Files (*)"), QString());
+    QCOMPARE(FilterSuffix("Pictures (*.png *.jpg)"), QString());
+    QCOMPARE(FilterSuffix("Odd (*.[ch])"), QString());
+    QCOMPARE(FilterSuffix(""), QString());
+}
+
+// The window's Export and vestrel-cli's export of the same saved rows give the same bytes, in
+// every format (rows a saved search can hold: no line breaks, no "@").
+void DocumentsTest::exportEqualsTheCommandLines() {
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    const std::string keywords = "caf\xe9 & \"q\"";
+    const std::vector<ResultRow> rows = {
+        {"Alpha", "red, fox", "http://a.example/?q=1,2&r=<3>", "Pending", kImagePending},
+        {"Be \"ta\"", "x\ty \\ z", "http://b.example/caf\xe9", "Passed", kImagePassed},
+        {"Caf\xc3\xa9", "\xff\xfe", "http://c.example/", "Failed", kImageFailed},
+    };
+    w.Find<QLineEdit>("txtKeywords")->setText(Local(keywords));
+    AppendRows(w, rows);
+    SearchDocument document;
+    document.Keywords = keywords;
+    document.Rows = rows;
+    const std::string saved = f.folder.File("rows.vsrk");
+    WriteSearchFile(saved, document);
+
+    for (const ExportFormat& format : ExportFormats()) {
+        const std::string suffix(format.Suffix);
+        const std::string fromWindow = f.folder.File("window." + suffix);
+        const std::string fromCli = f.folder.File("cli." + suffix);
+        w.script.filters = {QtFileFilter(ToQString(std::string(format.Filter)))};
+        w.script.answers = {Local(fromWindow)};
+        Click(w, "btnExport");
+        QVERIFY(w.script.Of("error").empty());
+        const ProcessOutcome run = RunProcess(VESTREL_CLI_PATH, {"export", saved, fromCli});
+        QVERIFY2(run.exitCode == 0, run.err.c_str());
+        QVERIFY2(ReadFileBytes(fromWindow) == ReadFileBytes(fromCli), suffix.c_str());
+    }
 }
 
 int main(int argc, char* argv[]) {

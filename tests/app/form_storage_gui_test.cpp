@@ -50,6 +50,7 @@ public:
         layout->addWidget(feFilename);
         chkWhole2 = addBox("chkWhole2");
         chkAutoV = addBox("chkAutoV");
+        chkResultsOnly = addBox("chkResultsOnly");
         const auto addSpin = [&](const char* name, int high, int value) {
             auto* spin = new QSpinBox(page);
             spin->setObjectName(QString::fromLatin1(name));
@@ -93,6 +94,7 @@ public:
 
     FormStorage sysStor;
     QCheckBox* chkAutoV;
+    QCheckBox* chkResultsOnly;
     QCheckBox* chkMulti;
     QCheckBox* chkSingle;
     QCheckBox* chkWhole1;
@@ -269,6 +271,7 @@ void FormStorageTest::firstRunKeepsTheDesignAndCloseWritesEveryValue() {
         {QStringLiteral("chkSingle_Checked"), QStringLiteral("True")},
         {QStringLiteral("chkWhole1_Checked"), QStringLiteral("False")},
         {QStringLiteral("chkWhole2_Checked"), QStringLiteral("False")},
+        {QStringLiteral("chkResultsOnly_Checked"), QStringLiteral("False")},
         {QStringLiteral("dlgDir_InitialDir"), QString()},
         {QStringLiteral("dlgOpen_InitialDir"), QString()},
         {QStringLiteral("seParallel_Value"), QStringLiteral("8")},
@@ -319,14 +322,18 @@ void FormStorageTest::checkBoxText() {
     QFETCH(QString, text);
     QFETCH(bool, before);
     QFETCH(bool, after);
-    Seed({{QStringLiteral("chkAutoV_Checked"), text}, {QStringLiteral("chkWhole2_Checked"), text}});
+    Seed({{QStringLiteral("chkAutoV_Checked"), text},
+          {QStringLiteral("chkWhole2_Checked"), text},
+          {QStringLiteral("chkResultsOnly_Checked"), text}});
 
     StoredWindow window;
     window.chkAutoV->setChecked(before);
     window.chkWhole2->setChecked(before);
+    window.chkResultsOnly->setChecked(before);
     window.show();
     QCOMPARE(window.chkAutoV->isChecked(), after);
     QCOMPARE(window.chkWhole2->isChecked(), after);
+    QCOMPARE(window.chkResultsOnly->isChecked(), after);
 }
 
 void FormStorageTest::numberText_data() {
@@ -588,6 +595,7 @@ void FormStorageTest::settingsRoundTripWithoutAWindow() {
     saved.Single = false;
     saved.Whole1 = false;
     saved.Whole2 = true;
+    saved.ResultsOnly = true;
     saved.DirInitialDir = "/home/someone/Saved Pages";
     saved.OpenInitialDir = "/home/someone/Searches, old";
     saved.ParallelRequests = 33;

@@ -8,6 +8,7 @@
 #include "engines/engine_editor_dialog.h"
 #include "exclusions/exclude_link_dialog.h"
 #include "exclusions/exclusion_editor_dialog.h"
+#include "exclusions/exclusion_file.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 using namespace vestrel;
 using namespace vestrel::test;
@@ -141,6 +143,7 @@ private slots:
     void engineEditorOkReloadsCancelKeepsTicks();
     void engineEditorOnMissingListFile();
     void exclusionEditorFromTheWindow();
+    void editorsLeaveAListTheyCannotRead();
     void excludeWithoutSelectionDoesNothing();
     void excludeAppendsTheField();
     void excludeWithMissingExclusionFile();
@@ -478,6 +481,70 @@ void ToolsTest::exclusionEditorFromTheWindow() {
         QCOMPARE(w.script.calls.size(), size_t(accept ? 0 : 1));
         QCOMPARE(w.script.Of("discard").size(), size_t(accept ? 0 : 1));
         QVERIFY(w.window->findChild<TfrmExEdit*>() == nullptr);
+    }
+}
+
+// A list file that is there but cannot be read is reported and left as it was: the editor does
+// not open, so no OK can replace the file with the empty list it would have shown.
+void ToolsTest::editorsLeaveAListTheyCannotRead() {
+    enum class Damage { TooLarge, Folder };
+    const struct {
+        const char* name;
+        bool engines; // the engine list editor, else the exclusion list editor
+        Damage damage;
+    } cases[] = {
+        {"exclusion list over the size limit", false, Damage::TooLarge},
+        {"exclusion list that is a folder", false, Damage::Folder},
+        {"engine list that is a folder", true, Damage::Folder},
+    };
+    for (const auto& c : cases) {
+        const ProgramFolder folder;
+        folder.WriteEngines({"Alpha,http://a.example/?q=,@"});
+        folder.WriteExclusions({"first"});
+        WindowUnderTest w(folder);
+        w.Start();
+        const std::string path = c.engines ? folder.EngineListPath() : folder.File("exclude.lst");
+        std::string message;
+        if (c.damage == Damage::TooLarge) {
+            // Sparse: the entry, then zeros to one byte over the limit.
+            std::filesystem::resize_file(path, kExclusionListLimit + 1);
+            message = "The exclusion list " + path + " is larger than 64 MB.";
+        } else {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+            message = "Cannot open file " + path + ".";
+        }
+        bool opened = false;
+        if (c.engines) {
+            AnswerNextModal<TfrmVestrelEngineEditor>(w.window.get(),
+                                                     [&opened](TfrmVestrelEngineEditor& editor) {
+                                                         opened = true;
+                                                         editor.Button4->click();
+                                                     });
+        } else {
+            AnswerNextModal<TfrmExEdit>(w.window.get(), [&opened](TfrmExEdit& editor) {
+                opened = true;
+                editor.btnOK->click();
+            });
+        }
+
+        Click(w, c.engines ? "btnEditEngines" : "btnExclusionsEditor");
+        QCoreApplication::processEvents(); // an editor that did open is answered by now
+
+        QVERIFY2(!opened, c.name);
+        const std::vector<DialogCall> errors = w.script.Of("error");
+        QCOMPARE(errors.size(), size_t(1));
+        QCOMPARE(errors[0].text, QString::fromStdString(message));
+        if (c.damage == Damage::TooLarge) {
+            QCOMPARE(std::filesystem::file_size(path), std::uintmax_t(kExclusionListLimit + 1));
+            std::string head(7, '\0');
+            std::ifstream(path, std::ios::binary).read(head.data(), 7);
+            QCOMPARE(head, std::string("first\r\n"));
+        } else {
+            QVERIFY2(std::filesystem::is_directory(path), c.name);
+        }
+        QCOMPARE(PickerTitles(w), QStringList{"Alpha"});
+        QVERIFY(w.window->findChild<QDialog*>() == nullptr);
     }
 }
 

@@ -33,12 +33,15 @@ struct DialogCall {
 };
 
 // The answers to file and folder questions, first asked first answered; none left: cancelled.
+// A save answer is chosen under the next entry of `filters` (Qt's form, "CSV Files (*.csv)");
+// none left: under the filter list's first entry, as a dialog left alone does.
 // The answers to "Save changes to <name>?" likewise; none left: Discard, as the window did
 // before it asked.
 struct DialogScript {
     std::vector<DialogCall> calls;
     std::deque<std::optional<QString>> answers;
-    std::deque<SaveChoice> choices;
+    std::deque<QString> filters;
+    std::deque<SaveChangesAnswer> choices;
     // The answers to an editor's "Discard the changes ...?"; none left: Discard.
     std::deque<bool> discards;
 
@@ -68,22 +71,31 @@ public:
         script_.calls.push_back({"open", title, filter, initialDir});
         return Next();
     }
-    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& defaultSuffix) override {
+    std::optional<SaveChoice> SaveFileName(const QString& title, const QString& filter,
+                                           const QString& defaultSuffix) override {
         script_.calls.push_back({"save", title, filter, defaultSuffix});
-        return Next();
+        QString entry = filter.section(";;", 0, 0);
+        if (!script_.filters.empty()) {
+            entry = script_.filters.front();
+            script_.filters.pop_front();
+        }
+        const std::optional<QString> path = Next();
+        if (!path) {
+            return std::nullopt;
+        }
+        return SaveChoice{*path, entry};
     }
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override {
         script_.calls.push_back({"folder", title, {}, root});
         return Next();
     }
-    SaveChoice AskSaveChanges(const QString& caption, const QString& name) override {
+    SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) override {
         script_.calls.push_back(
             {"ask", caption, QStringLiteral("Save changes to %1?").arg(name), {}});
         if (script_.choices.empty()) {
-            return SaveChoice::Discard;
+            return SaveChangesAnswer::Discard;
         }
-        const SaveChoice choice = script_.choices.front();
+        const SaveChangesAnswer choice = script_.choices.front();
         script_.choices.pop_front();
         return choice;
     }

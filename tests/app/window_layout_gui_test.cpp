@@ -149,6 +149,10 @@ void WindowLayoutTest::commandButtons_data() {
         "entry to the same effect",
         6, 1);
     row("btnExclude", "&Exclude", "Add url to Excludes list", 7, 1);
+    row("btnLearn", "Learn &results",
+        "Learn the result rule of the selected row's engine from the results you tick on its page "
+        "of the last search",
+        11, 1);
     row("btnGo", "&Go", "", 8, 2);
     row("btnStop", "&Stop", "", 9, 2);
     row("btnEditEngines", "&Engines", "Opens the search engine editor", 10, 3);
@@ -212,6 +216,10 @@ void WindowLayoutTest::searchPage() {
         {"chkWhole1", "", "Check to search for whole phrase", false, true},
         {"chkMulti", "Multiple File Search", "Selects Mutli/File Search", false, true},
         {"chkWhole2", "", "Check to search for whole phrase", false, false},
+        {"chkResultsOnly", "",
+         "Check to list only the links each engine's result rule keeps (an engine without a rule "
+         "lists every link)",
+         false, true},
     };
     for (const Box& b : boxes) {
         auto* box = w.Find<QCheckBox>(b.name);
@@ -233,7 +241,7 @@ void WindowLayoutTest::searchPage() {
     QVERIFY(!file->isEnabled());
     QStringList labels = LabelTexts(tabs->widget(2));
     labels.sort();
-    QCOMPARE(labels, (QStringList{"Enter Keywords", "Filename of Search File",
+    QCOMPARE(labels, (QStringList{"Enter Keywords", "Filename of Search File", "Results only",
                                   "Search Whole Phrase", "Search Whole Phrase"}));
     // Each mode group holds its own box, field and whole-phrase box.
     auto* single = w.Find<QGroupBox>("grpSingle");
@@ -264,7 +272,8 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QVERIFY(!autoVerify->isChecked());
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), autoVerify), 4);
     QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)),
-             (QStringList{"Auto Verify Links", "Parallel requests", "Per host"}));
+             (QStringList{"Auto Verify Links", "Parallel requests", "Per host", "Time limit (min)",
+                          "Size limit (MB)", "User agent"}));
 
     // The limits of the network work: range, default, and the page they sit on.
     const struct {

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -500,6 +501,188 @@ private slots:
         QTest::mouseClick(editor->Button4, Qt::LeftButton);
         QCOMPARE(ReadFile(path), file);
         QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    // The rule field sits below the three others, with its own mnemonic; the dialog keeps its
+    // width and grows to fit.
+    void engineDialogHasARuleField() {
+        TfrmEngineEdit dialog(owner_);
+        dialog.open();
+        QLineEdit* rule = dialog.findChild<QLineEdit*>("txtRule");
+        QVERIFY(rule);
+        QCOMPARE(rule, dialog.txtRule);
+        QVERIFY(rule->y() > dialog.txtAfter->y());
+        QVERIFY(rule->y() + rule->height() <= dialog.btnOK->y());
+        QCOMPARE(dialog.width(), 277);
+        QVERIFY(dialog.height() >= 144);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QLabel* label = nullptr;
+        for (QLabel* candidate : dialog.findChildren<QLabel*>()) {
+            if (candidate->buddy() == rule) {
+                label = candidate;
+            }
+        }
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("&Results Rule"));
+        QVERIFY(rule->text().isEmpty());
+    }
+
+    // Rules come from profiles.lst beside the list file, go through the dialog with their row,
+    // and OK writes them for the rows' titles, leaving other lines as they were.
+    void rulesTravelWithTheirRows() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\r\nOther,a.x\r\nBeta,a[data-pos]\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QVERIFY(recorder_.errors.isEmpty());
+
+        SelectRow(*editor->lvEngines, 0);
+        QString shown;
+        auto edited = AnswerNextModal<TfrmEngineEdit>(owner_, [&shown](TfrmEngineEdit& dialog) {
+            shown = dialog.txtRule->text();
+            dialog.txtRule->setText("  a.title | .b  ");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*edited);
+        QCOMPARE(shown, QString(".r"));
+
+        SelectRow(*editor->lvEngines, 1);
+        auto cleared = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QCOMPARE(dialog.txtRule->text(), QString("a[data-pos]"));
+            dialog.txtRule->clear();
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*cleared);
+
+        auto added = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QVERIFY(dialog.txtRule->text().isEmpty());
+            Fill("New", "http://n.example/?q=", "")(dialog);
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*added);
+        auto addedWithRule = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText("<h3> .item");
+            Fill("Ruled", "http://r.example/?q=", "")(dialog);
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*addedWithRule);
+
+        // The list holds the three texts only; the rules ride along unseen.
+        QCOMPARE(editor->lvEngines->columnCount(), 3);
+        QCOMPARE(editor->RowRules(), (std::vector<EngineProfile>{{"Alpha", "  a.title | .b  "},
+                                                                 {"Beta", ""},
+                                                                 {"New", ""},
+                                                                 {"Ruled", "<h3> .item"}}));
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Alpha,a.title | .b\r\nOther,a.x\r\n"
+                                                 "Ruled,<h3> .item\r\n"));
+        QVERIFY(recorder_.errors.isEmpty());
+
+        TfrmVestrelEngineEditor* again = Open(path);
+        QCOMPARE(again->RowRules().back(), (EngineProfile{"Ruled", "<h3> .item"}));
+    }
+
+    // A renamed engine takes its rule to its new title, a deleted one takes it away.
+    void renamedAndDeletedEnginesTakeTheirRules() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\r\nBeta,.s\r\nOther,a.x\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        SelectRow(*editor->lvEngines, 0);
+        auto renamed = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtEngineTitle->setText("Alpha 2");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*renamed);
+        SelectRow(*editor->lvEngines, 1);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Other,a.x\r\nAlpha 2,.r\r\n"));
+    }
+
+    // A rule that is no rule is refused with what is wrong with it; the list stays as it was.
+    void unreadableRuleRefused_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("add") << false;
+        QTest::newRow("edit") << true;
+    }
+
+    void unreadableRuleRefused() {
+        QFETCH(bool, edit);
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const QList<QStringList> before = Rows(*editor->lvEngines);
+        const std::vector<EngineProfile> rulesBefore = editor->RowRules();
+
+        if (edit) {
+            SelectRow(*editor->lvEngines, 0);
+        }
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText(".ok b_algo");
+            Fill("T", "http://t/", "a")(dialog);
+        });
+        QTest::mouseClick(edit ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QCOMPARE(recorder_.messages,
+                 QStringList{"The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], "
+                             ".CLASS and <TAG>"});
+        QCOMPARE(recorder_.messageCaptions, QStringList{kAppTitle});
+        QCOMPARE(Rows(*editor->lvEngines), before);
+        QCOMPARE(editor->RowRules(), rulesBefore);
+    }
+
+    void cancelLeavesTheRulesAlone() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        SelectRow(*editor->lvEngines, 0);
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText(".changed");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*answered);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Alpha,.r\n"));
+    }
+
+    // A profiles file that cannot be read or written is reported at opening and at OK; the
+    // engines are edited and saved all the same.
+    void unusableProfilesReported() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        std::filesystem::create_directory(profiles);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot open file " + profiles + ".")});
+        QCOMPARE(editor->lvEngines->rowCount(), 2);
+
+        SelectRow(*editor->lvEngines, 0);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(recorder_.errors.size(), 2);
+        QVERIFY(recorder_.errors.last().startsWith("Cannot"));
+        QVERIFY(recorder_.errors.last().contains(QString::fromStdString(profiles)));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QCOMPARE(ReadFile(path), std::string("Beta,http://b.example/s?p=,@\r\n"));
     }
 
     void errorTextFullStop_data() {

@@ -4,6 +4,7 @@
 #include "exclusions/exclude_command_dialog.h"
 #include "exclusions/exclude_link_dialog.h"
 #include "exclusions/exclusion_editor_dialog.h"
+#include "exclusions/exclusion_file.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
 
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace vestrel;
@@ -274,6 +276,33 @@ private slots:
         QVERIFY(*answered);
         QTest::mouseClick(editor->btnOK, Qt::LeftButton);
         QCOMPARE(ReadFile(path), std::string("ads.example\r\n"));
+        QCOMPARE(recorder_.errors.size(), 1);
+    }
+
+    // Shown all the same (show, not exec): OK closes the editor and leaves the file it could not
+    // read as it was.
+    void fileTooLargeIsNeverOverwritten() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        std::filesystem::resize_file(path, kExclusionListLimit + 1);
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(recorder_.errors, QStringList{QString::fromStdString("The exclusion list " + path +
+                                                                      " is larger than 64 MB.")});
+        QVERIFY(editor->Refused());
+        QCOMPARE(editor->exec(), int(QDialog::Rejected));
+
+        auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("ads.example"));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        QCOMPARE(std::filesystem::file_size(path), std::uintmax_t(kExclusionListLimit + 1));
+        std::string head(kExclusionFile.size(), '\0');
+        std::ifstream(path, std::ios::binary).read(head.data(), std::streamsize(head.size()));
+        QCOMPARE(head, kExclusionFile);
         QCOMPARE(recorder_.errors.size(), 1);
     }
 

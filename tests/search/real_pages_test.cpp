@@ -1,6 +1,7 @@
 // Result pages captured from real engines: every result a person marked on a page becomes a row.
 #include "search/link_admission.h"
 #include "search_run_fixture.h"
+#include "support/serp_pages.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -13,44 +14,6 @@ namespace vestrel::test {
 namespace {
 
 const std::string kSerpDir = std::string(VESTREL_TEST_DATA_DIR) + "/serp/";
-
-// The "url" strings of the objects in the top-level "results" array of an expected-results
-// file: a small scan of JSON strings and nesting, enough for these files.
-std::vector<std::string> MarkedResults(const std::string& json) {
-    std::vector<std::string> urls;
-    int depth = 0;
-    std::string lastKey;
-    bool inResults = false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            --depth;
-            if (depth < 2) {
-                inResults = false;
-            }
-        } else if (c == '"') {
-            std::string text;
-            for (++i; i < json.size() && json[i] != '"'; ++i) {
-                if (json[i] == '\\' && i + 1 < json.size()) {
-                    ++i;
-                }
-                text += json[i];
-            }
-            const size_t next = json.find_first_not_of(" \t\r\n", i + 1);
-            if (next != std::string::npos && json[next] == ':') {
-                lastKey = text;
-                if (depth == 1 && text == "results") {
-                    inResults = true;
-                }
-            } else if (inResults && depth == 3 && lastKey == "url") {
-                urls.push_back(text);
-            }
-        }
-    }
-    return urls;
-}
 
 bool HostResolves(const std::string& host) {
     addrinfo* found = nullptr;

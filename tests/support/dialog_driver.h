@@ -5,7 +5,10 @@
 #include "engines/editor_support_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
@@ -64,6 +67,33 @@ std::shared_ptr<bool> AnswerNextModal(QObject* context, std::function<void(Dialo
         }
     });
     return answered;
+}
+
+// Answers a save dialog the way a user does: picks `entry` of the filter list with the arrow
+// keys (leaving the list alone when `entry` is empty), types `name` and presses Save. Returns
+// false when the dialog has no such entry.
+inline bool ChooseFilterAndSave(QFileDialog& dialog, const QString& entry, const QString& name) {
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (types == nullptr || nameEdit == nullptr) {
+        return false;
+    }
+    if (!entry.isEmpty()) {
+        const int index = types->findText(entry);
+        if (index < 0) {
+            return false;
+        }
+        const Qt::Key key = index < types->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+        for (int step = 0; step < types->count() && types->currentIndex() != index; ++step) {
+            QTest::keyClick(types, key);
+        }
+        if (types->currentIndex() != index) {
+            return false;
+        }
+    }
+    nameEdit->setText(name);
+    static_cast<QDialog&>(dialog).accept(); // Save: QFileDialog::accept, reached as a user does
+    return true;
 }
 
 // A user's click on a row of a report list.

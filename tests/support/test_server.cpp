@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <memory>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -189,6 +190,42 @@ TestServer::Handler TestServer::Delayed(const std::string& first, std::chrono::m
                 }
                 return sink.write(rest.data(), rest.size());
             });
+    };
+}
+
+TestServer::Handler TestServer::Stream(std::uint64_t totalBytes, std::chrono::milliseconds pause,
+                                       int status) {
+    return [this, totalBytes, pause, status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        // The same block again and again: nothing of the body is held beyond it.
+        auto block = std::make_shared<std::string>(64 * 1024, 'x');
+        const auto provide = [this, block, totalBytes, pause](size_t offset,
+                                                              httplib::DataSink& sink) {
+            if (pause.count() > 0 && !Sleep(pause)) {
+                return false;
+            }
+            size_t length = block->size();
+            if (totalBytes != 0) {
+                if (offset >= totalBytes) {
+                    sink.done();
+                    return true;
+                }
+                length = size_t(std::min<std::uint64_t>(length, totalBytes - offset));
+            }
+            return sink.write(block->data(), length);
+        };
+        if (totalBytes == 0) {
+            response.set_chunked_content_provider(
+                "text/html", [provide](size_t offset, httplib::DataSink& sink) {
+                    return provide(offset, sink);
+                });
+        } else {
+            response.set_content_provider(
+                size_t(totalBytes), "text/html",
+                [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                    return provide(offset, sink);
+                });
+        }
     };
 }
 

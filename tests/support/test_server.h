@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <map>
@@ -91,6 +92,11 @@ public:
     // Answers `first` at once, then `rest` after `delay`, in one body.
     Handler Delayed(const std::string& first, std::chrono::milliseconds delay,
                     const std::string& rest);
+
+    // A body of `totalBytes` filler bytes (0: endless, sent chunked), given out in blocks with
+    // `pause` before each; it ends early when the client goes away or the server stops.
+    Handler Stream(std::uint64_t totalBytes, std::chrono::milliseconds pause = {},
+                   int status = 200);
 
 private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);

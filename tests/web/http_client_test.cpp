@@ -327,6 +327,7 @@ TEST(HttpClientRequestBytes, TheHeaderLinesAreExactlyOursInOrder) {
         bool noCache;
         std::string expectedMiddle; // between the request line and the Host line
         std::string expectedEnd;    // after the Host line
+        std::string agent = kAgent; // the client's agent setting
     };
     const Case cases[] = {
         {"plain GET", false, "", "", true,
@@ -337,6 +338,12 @@ TEST(HttpClientRequestBytes, TheHeaderLinesAreExactlyOursInOrder) {
          "Pragma: no-cache\r\n\r\n"},
         {"GET with caching allowed", false, "", "", false,
          "Accept: " + kAccept + "\r\nUser-Agent: " + kAgent + "\r\n", "\r\n"},
+        {"the agent the user set, in its place", false, "", "", true,
+         "Accept: " + kAccept + "\r\nUser-Agent: Vestrel/2 (test)\r\n", "Pragma: no-cache\r\n\r\n",
+         "Vestrel/2 (test)"},
+        {"an agent cannot add a line of its own", false, "", "", true,
+         "Accept: " + kAccept + "\r\nUser-Agent: Vestrel/2X-Extra: 1\r\n",
+         "Pragma: no-cache\r\n\r\n", "Vestrel/2\r\nX-Extra: 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +354,7 @@ TEST(HttpClientRequestBytes, TheHeaderLinesAreExactlyOursInOrder) {
         client.Sender = c.sender;
         client.Reference = c.reference;
         client.NoCache = c.noCache;
+        client.Agent = c.agent;
         client.URL = capture.BaseUrl() + "/search?q=a+b&n=10";
         c.head ? client.Head() : client.Get();
 

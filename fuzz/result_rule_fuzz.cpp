@@ -1,0 +1,33 @@
+// Result rule texts (profiles.lst lines, the engine dialog's field): any text either is no rule
+// (a RuleSyntaxError, nothing else) or a rule of one to three alternatives of one or two
+// conditions, whose written form reads back to the same rule; as an engine's profile it is
+// either its rule or a problem told.
+#include "engines/result_profiles.h"
+#include "fuzz/fuzz_check.h"
+#include "search/result_rule.h"
+#include "search/results_only.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const vestrel::ResultRule rule = vestrel::ParseResultRule(text);
+        FUZZ_CHECK(!rule.Alternatives.empty());
+        FUZZ_CHECK(rule.Alternatives.size() <= vestrel::ResultRule::kMaxAlternatives);
+        for (const vestrel::RuleAlternative& alternative : rule.Alternatives) {
+            FUZZ_CHECK(!alternative.empty());
+            FUZZ_CHECK(alternative.size() <= vestrel::ResultRule::kMaxConditions);
+            for (const vestrel::RuleCondition& condition : alternative) {
+                FUZZ_CHECK(!condition.Name.empty());
+            }
+        }
+        FUZZ_CHECK(vestrel::ParseResultRule(vestrel::FormatResultRule(rule)) == rule);
+    } catch (const vestrel::RuleSyntaxError&) {
+    }
+    // The same bytes as a profile line of every engine title.
+    const vestrel::EngineRules rules({{"T", text}});
+    FUZZ_CHECK((rules.For("T") == nullptr) != rules.ProblemOf("T").empty());
+    return 0;
+}

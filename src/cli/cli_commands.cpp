@@ -1,0 +1,325 @@
+#include "cli/cli_commands.h"
+
+#include "checking/bulk_download.h"
+#include "checking/verification.h"
+#include "cli/exit_codes.h"
+#include "cli/terminal_port.h"
+#include "common/ascii.h"
+#include "common/completion_keys.h"
+#include "common/program_paths.h"
+#include "documents/export_formats.h"
+#include "documents/saved_search.h"
+#include "engines/engine_list.h"
+#include "engines/result_profiles.h"
+#include "exclusions/exclusion_file.h"
+#include "search/page_commands.h"
+#include "search/search_run.h"
+#include "search/workbench.h"
+#include "session/run_wiring.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace vestrel {
+namespace {
+
+constexpr std::string_view kSearchSuffix = "vsrk";
+
+// The lists the window would use, or those the command line names.
+ProgramPaths PathsFor(const CommonOptions& common) {
+    // The window's program file names the lists; this program lives beside it.
+    ProgramPaths paths(AddTrailingBackslash(common.ProgramFolder) + "Vestrel");
+    if (!common.EngineList.empty()) {
+        paths.UseEngineList(common.EngineList);
+    }
+    if (!common.ExclusionList.empty()) {
+        paths.UseExclusionList(common.ExclusionList);
+    }
+    return paths;
+}
+
+// One run of the core, shown on standard error.
+class Session {
+public:
+    explicit Session(const CommonOptions& common)
+        : port_(TerminalPort::StyleFor(stderr, common.Quiet), stderr),
+          wb_(port_, keys_, PathsFor(common)) {
+        WireRun(wb_);
+        wb_.Limits = TransferLimits{common.Parallel, common.PerHost};
+        if (!common.UserAgent.empty()) {
+            wb_.get2.Agent = common.UserAgent;
+        }
+        wb_.Downloads.Time = std::chrono::minutes(common.TimeLimitMinutes);
+        wb_.Downloads.PageBytes = std::uint64_t(common.SizeLimitMegabytes) << 20;
+        port_.SetStop([this] { btnStopClick(wb_); });
+        port_.SetContext({{}, [this] { return wb_.Results.Count(); }});
+    }
+
+    Workbench& Bench() { return wb_; }
+    TerminalPort& Port() { return port_; }
+
+    // The exit status of a finished pass: Ctrl-C wins, then any row that failed.
+    int Outcome(bool rowsCanFail) {
+        port_.Conclude();
+        if (Interrupted()) {
+            return kInterruptedExit;
+        }
+        if (rowsCanFail) {
+            const auto& rows = wb_.Results.Rows();
+            const bool failed = std::any_of(rows.begin(), rows.end(), [](const ResultRow& row) {
+                return row.Status == kStatusFailed;
+            });
+            if (failed) {
+                return kExitSomeFailed;
+            }
+        }
+        return kExitDone;
+    }
+
+private:
+    TerminalPort port_;
+    NoCompletionKeys keys_;
+    Workbench wb_;
+};
+
+bool IsSearchFile(const std::string& path) {
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && AsciiLower(name.substr(dot + 1)) == kSearchSuffix;
+}
+
+// The output's format, checked before any work is done. nullptr for a saved search.
+const ExportFormat* OutputFormat(const std::string& path, bool searchFileAllowed) {
+    if (searchFileAllowed && IsSearchFile(path)) {
+        return nullptr;
+    }
+    if (const ExportFormat* format = FormatForPath(path)) {
+        return format;
+    }
+    std::string known = searchFileAllowed ? ".vsrk" : "";
+    for (const ExportFormat& format : ExportFormats()) {
+        known += (known.empty() ? "." : ", .") + std::string(format.Suffix);
+    }
+    throw UsageError("cannot tell the format of " + path + " from its suffix (one of " + known +
+                     ")");
+}
+
+// Writes the rows where the output names, in its format: a saved search with the document's
+// header, an export with its keywords, or TSV on standard output when no file is named.
+void WriteRows(Session& session, SearchDocument document, const std::string& output) {
+    document.Rows = session.Bench().Results.Rows();
+    if (output.empty()) {
+        const std::string bytes =
+            ExportFileBytes(*FormatForSuffix("tsv"), document.Keywords, document.Rows);
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (const ExportFormat* format = OutputFormat(output, true)) {
+        ExportRows(output, *format, document.Keywords, std::move(document.Rows), session.Port());
+        return;
+    }
+    WriteSearchFile(output, document);
+}
+
+// A saved search read whole; one that stops early is an error, so nothing is written back
+// over a file that was not understood.
+SearchDocument ReadWholeSearch(const std::string& path) {
+    SearchFileReading reading = ReadSearchFile(path);
+    reading.ThrowIfFailed();
+    return std::move(reading.Document);
+}
+
+// The engine list's ticks for the titles asked for (letter case ignored); every title must
+// name an engine.
+std::vector<bool> TicksFor(const std::vector<SearchEngine>& engines,
+                           const std::vector<std::string>& titles) {
+    std::vector<bool> ticked(engines.size(), false);
+    for (const std::string& title : titles) {
+        bool found = false;
+        for (size_t i = 0; i < engines.size(); ++i) {
+            if (AsciiLower(engines[i].Title) == AsciiLower(title)) {
+                ticked[i] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            throw UsageError("no engine named " + title + " in the engine list");
+        }
+    }
+    return ticked;
+}
+
+// The keywords line of a search's saved file or export: the phrase, or the phrases joined.
+std::string KeywordsOf(const std::vector<std::string>& phrases) {
+    std::string keywords;
+    for (const std::string& phrase : phrases) {
+        keywords += (keywords.empty() ? "" : ", ") + phrase;
+    }
+    return keywords;
+}
+
+std::string ProfilesFile(const CommonOptions& common, const std::string& named) {
+    return named.empty() ? ProfilesPath(PathsFor(common).EngineListPath()) : named;
+}
+
+void PrintLine(std::FILE* out, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+}
+
+} // namespace
+
+int SearchCommand(const CommonOptions& common, const SearchOptions& options) {
+    if (!options.Output.empty()) {
+        OutputFormat(options.Output, true);
+    }
+    Session session(common);
+    Workbench& wb = session.Bench();
+    session.Port().SetContext(
+        {[&wb] { return wb.CurrentEngine; }, [&wb] { return wb.Results.Count(); }});
+
+    GoInputs inputs;
+    // The single search's box: it quotes the phrase in both modes, where the other box alone
+    // would not.
+    inputs.Whole1 = options.Whole;
+    inputs.AutoVerify = options.Verify;
+    inputs.Filter.ResultsOnly = options.ResultsOnly;
+    if (!options.Engines.empty()) {
+        inputs.Ticked = TicksFor(ReadEngineList(wb.Paths.EngineListPath()), options.Engines);
+    }
+    SearchDocument document;
+    document.Whole = options.Whole;
+    document.AutoVerify = options.Verify;
+    if (!options.PhraseFile.empty()) {
+        inputs.MultiMode = true;
+        inputs.PhraseFile = options.PhraseFile;
+        document.PhraseFile = options.PhraseFile;
+        document.Single = false;
+        btnGoClick(wb, inputs);
+    } else {
+        document.Keywords = KeywordsOf(options.Phrases);
+        SearchPhrases(wb, options.Phrases, inputs);
+    }
+    const int outcome = session.Outcome(options.Verify);
+    // The last run's report: what became of every engine asked, one line each.
+    if (!common.Quiet) {
+        for (const std::string& line : wb.LastRun.Lines()) {
+            PrintLine(stderr, line);
+        }
+    }
+    WriteRows(session, std::move(document), options.Output);
+    return outcome;
+}
+
+int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& output) {
+    const std::string target = output.empty() ? searchFile : output;
+    OutputFormat(target, true);
+    SearchDocument document = ReadWholeSearch(searchFile);
+    Session session(common);
+    session.Bench().Results.AppendRows(std::move(document.Rows));
+    btnVerifyClick(session.Bench());
+    const int outcome = session.Outcome(true);
+    WriteRows(session, std::move(document), target);
+    return outcome;
+}
+
+int GetAllCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& folder, const std::string& output) {
+    if (!output.empty()) {
+        OutputFormat(output, true);
+    }
+    SearchDocument document = ReadWholeSearch(searchFile);
+    Session session(common);
+    session.Bench().Results.AppendRows(std::move(document.Rows));
+    btnGetAllClick(session.Bench(), folder);
+    const int outcome = session.Outcome(true);
+    if (!output.empty()) {
+        WriteRows(session, std::move(document), output);
+    }
+    return outcome;
+}
+
+int ExportCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& output) {
+    const ExportFormat* format = OutputFormat(output, false);
+    SearchDocument document = ReadWholeSearch(searchFile);
+    TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
+    ExportRows(output, *format, document.Keywords, std::move(document.Rows), port);
+    return Interrupted() ? kInterruptedExit : kExitDone;
+}
+
+int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
+    PageHarvestOptions harvest;
+    harvest.Base = options.Base;
+    harvest.EngineTitle = options.Engine;
+    harvest.ResultsOnly = options.ResultsOnly;
+    harvest.ProfilesPath = ProfilesFile(common, options.Profiles);
+    harvest.ExclusionPath = PathsFor(common).ExclusionPath();
+    const PageHarvestResult result = HarvestPageFile(options.Page, harvest);
+    for (const std::string& link : result.Links) {
+        PrintLine(stdout, link);
+    }
+    if (!common.Quiet && options.ResultsOnly && !result.RuleApplied) {
+        PrintLine(stderr, result.RuleProblem.empty()
+                              ? "No result rule for " + options.Engine + ": every link listed"
+                              : result.RuleProblem);
+    }
+    return kExitDone;
+}
+
+int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options) {
+    const LearnedProfile learned =
+        LearnProfile(options.Page, options.Base, options.Results, options.Engine,
+                     ProfilesFile(common, options.Profiles));
+    for (const std::string& address : learned.Unfound) {
+        PrintLine(stderr, "vestrel-cli: not a link of the page: " + address);
+    }
+    if (learned.Rule.empty()) {
+        PrintLine(stderr,
+                  "vestrel-cli: no rule learned: none of the marked results is on the page");
+        return kExitSomeFailed;
+    }
+    PrintLine(stdout, learned.Rule);
+    return kExitDone;
+}
+
+int ListProfilesCommand(const CommonOptions& common, const std::string& profiles) {
+    for (const EngineProfile& profile : ListProfiles(ProfilesFile(common, profiles))) {
+        PrintLine(stdout, profile.Title + "\t" + profile.Rule);
+    }
+    return kExitDone;
+}
+
+int EnginesCommand(const CommonOptions& common, const std::string& importFile) {
+    const ProgramPaths paths = PathsFor(common);
+    if (!importFile.empty()) {
+        TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
+        ImportEngines(port, paths.EngineListPath(), importFile);
+        return kExitDone;
+    }
+    for (const std::string& title : LoadEngineList(paths.EngineListPath())) {
+        std::printf("%s\n", title.c_str());
+    }
+    return kExitDone;
+}
+
+int ExcludeCommand(const CommonOptions& common, const std::string& entry, bool add) {
+    const ProgramPaths paths = PathsFor(common);
+    if (add) {
+        AppendExclusion(paths.ExclusionPath(), entry);
+        return kExitDone;
+    }
+    for (const std::string& line : LoadExclusions(paths.ExclusionPath())) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    return kExitDone;
+}
+
+} // namespace vestrel

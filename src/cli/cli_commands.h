@@ -1,0 +1,71 @@
+// The commands of vestrel-cli over the core: each returns the program's exit status and throws
+// UsageError or vestrel::Error for the caller to report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+// What every command may be given.
+struct CommonOptions {
+    std::string ProgramFolder;    // where the lists live unless named below
+    std::string EngineList;       // --engines
+    std::string ExclusionList;    // --exclude
+    int Parallel = 8;             // --parallel
+    int PerHost = 2;              // --per-host
+    std::string UserAgent;        // --user-agent; empty keeps the default
+    int TimeLimitMinutes = 10;    // --time-limit: a download's longest time
+    int SizeLimitMegabytes = 100; // --size-limit: a download's largest size
+    bool Quiet = false;           // --quiet
+};
+
+struct SearchOptions {
+    std::vector<std::string> Phrases; // the phrases typed on the command line
+    std::string PhraseFile;           // --phrases
+    std::vector<std::string> Engines; // --engine, by title; none means every engine
+    bool Whole = false;               // --whole
+    bool Verify = false;              // --verify
+    bool ResultsOnly = false;         // --results-only
+    std::string Output;               // -o; empty writes TSV to standard output
+};
+
+int SearchCommand(const CommonOptions& common, const SearchOptions& options);
+// Verifies a saved search's rows; writes them back, or to `output` in its suffix's format.
+int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& output);
+// Saves every row's page into `folder`; writes the marked rows to `output` when one is named.
+int GetAllCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& folder, const std::string& output);
+int ExportCommand(const CommonOptions& common, const std::string& searchFile,
+                  const std::string& output);
+// `importFile` empty lists the engines' titles; otherwise merges the file into the list.
+int EnginesCommand(const CommonOptions& common, const std::string& importFile);
+// `entry` empty lists the exclusion list; otherwise adds the entry to it.
+int ExcludeCommand(const CommonOptions& common, const std::string& entry, bool add);
+
+struct HarvestOptions {
+    std::string Page;         // the saved result page
+    std::string Base;         // --base: the address it came from
+    std::string Engine;       // --engine: whose rule --results-only applies
+    bool ResultsOnly = false; // --results-only
+    std::string Profiles;     // --profiles; empty: beside the engine list
+};
+
+struct LearnOptions {
+    std::string Engine;               // --engine
+    std::string Page;                 // --page
+    std::string Base;                 // --base
+    std::vector<std::string> Results; // --result, the marked results' addresses
+    std::string Profiles;             // --profiles; empty: beside the engine list
+};
+
+// Prints the links a saved result page yields, one per line, as a search lists them before
+// following them.
+int HarvestCommand(const CommonOptions& common, const HarvestOptions& options);
+// Learns an engine's result rule from marked results, prints it and saves it.
+int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options);
+// Prints every engine's result rule: title, a tab, the rule.
+int ListProfilesCommand(const CommonOptions& common, const std::string& profiles);
+
+} // namespace vestrel

@@ -1,0 +1,222 @@
+// vestrel-cli: the search, the passes over saved searches and the lists, from a terminal.
+#include "cli/cli_commands.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
+#include "common/errors.h"
+#include "common/program_paths.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The folder of this program as the system names it; the lists live there.
+std::string ProgramFolder(const char* argv0) {
+    std::error_code failed;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) {
+        self = std::filesystem::absolute(argv0, failed);
+    }
+    return self.parent_path().string();
+}
+
+void ReportError(const std::string& message) {
+    std::fprintf(stderr, "vestrel-cli: %s\n", message.c_str());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace vestrel;
+
+    CLI::App app{"Vestrel from the command line: search engines for phrases, verify and download "
+                 "the links found, export them.",
+                 "vestrel-cli"};
+    app.set_version_flag("--version", std::string("vestrel-cli ") + VESTREL_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    CommonOptions common;
+    common.ProgramFolder = ProgramFolder(argv[0]);
+    app.add_option("--engines", common.EngineList,
+                   "The engine list to use instead of the program folder's")
+        ->type_name("FILE");
+    app.add_option("--exclude", common.ExclusionList,
+                   "The exclusion list to use instead of the program folder's")
+        ->type_name("FILE");
+    app.add_option("--parallel", common.Parallel, "Requests in flight at once (1-64)")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    app.add_option("--per-host", common.PerHost, "Requests in flight to one host (1-8)")
+        ->check(CLI::Range(1, 8))
+        ->capture_default_str();
+    app.add_option("--user-agent", common.UserAgent, "The User-Agent every request sends")
+        ->type_name("TEXT");
+    app.add_option("--time-limit", common.TimeLimitMinutes,
+                   "Minutes a result page or a Get All download may take")
+        ->check(CLI::Range(1, 1440))
+        ->capture_default_str();
+    app.add_option("--size-limit", common.SizeLimitMegabytes,
+                   "Megabytes a result page or a Get All download may have")
+        ->check(CLI::Range(1, 4096))
+        ->capture_default_str();
+    app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
+
+    std::function<int()> command;
+
+    SearchOptions search;
+    CLI::App* searchCmd = app.add_subcommand("search", "Search the engines for phrases");
+    auto* phrases = searchCmd->add_option("phrases", search.Phrases, "The phrases to search for");
+    auto* phraseFile =
+        searchCmd->add_option("--phrases", search.PhraseFile, "A file of phrases, one per line");
+    phraseFile->type_name("FILE")->excludes(phrases);
+    phrases->excludes(phraseFile);
+    searchCmd
+        ->add_option("--engine", search.Engines,
+                     "An engine to ask, by title (repeat for more; default: every engine)")
+        ->type_name("TITLE")
+        ->allow_extra_args(false);
+    searchCmd->add_flag("--whole", search.Whole, "Search each phrase as a whole");
+    searchCmd->add_flag("--verify", search.Verify, "Verify every link found");
+    searchCmd->add_flag("--results-only", search.ResultsOnly,
+                        "List only the links each engine's result rule keeps");
+    searchCmd
+        ->add_option("-o,--output", search.Output,
+                     "Write the rows here (.vsrk, .html, .csv, .json, .tsv); "
+                     "default: TSV on standard output")
+        ->type_name("FILE");
+    searchCmd->callback([&] {
+        if (search.Phrases.empty() && search.PhraseFile.empty()) {
+            throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
+        }
+        command = [&] { return SearchCommand(common, search); };
+    });
+
+    std::string searchFile;
+    std::string output;
+    CLI::App* verifyCmd =
+        app.add_subcommand("verify", "Verify the links of a saved search and write the statuses "
+                                     "back (or to -o)");
+    verifyCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
+    verifyCmd
+        ->add_option("-o,--output", output,
+                     "Write the rows here instead (.vsrk, .html, .csv, .json, .tsv)")
+        ->type_name("FILE");
+    verifyCmd->callback(
+        [&] { command = [&] { return VerifyCommand(common, searchFile, output); }; });
+
+    std::string folder;
+    CLI::App* getAllCmd =
+        app.add_subcommand("get-all", "Save the page behind every link of a saved search");
+    getAllCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
+    getAllCmd->add_option("folder", folder, "The folder the pages go to")->required();
+    getAllCmd
+        ->add_option("-o,--output", output,
+                     "Also write the marked rows here (.vsrk, .html, .csv, .json, .tsv)")
+        ->type_name("FILE");
+    getAllCmd->callback(
+        [&] { command = [&] { return GetAllCommand(common, searchFile, folder, output); }; });
+
+    CLI::App* exportCmd = app.add_subcommand("export", "Export a saved search's rows");
+    exportCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
+    exportCmd->add_option("output", output, "The export (.html, .csv, .json, .tsv)")->required();
+    exportCmd->callback(
+        [&] { command = [&] { return ExportCommand(common, searchFile, output); }; });
+
+    HarvestOptions harvest;
+    CLI::App* harvestCmd =
+        app.add_subcommand("harvest", "Print the links a saved result page yields, one per line");
+    harvestCmd->add_option("page", harvest.Page, "The saved result page")->required();
+    harvestCmd->add_option("--base", harvest.Base, "The address the page came from")
+        ->type_name("URL")
+        ->required();
+    harvestCmd->add_option("--engine", harvest.Engine, "The engine whose rule applies")
+        ->type_name("TITLE");
+    harvestCmd->add_flag("--results-only", harvest.ResultsOnly,
+                         "Only the links the engine's result rule keeps");
+    harvestCmd
+        ->add_option("--profiles", harvest.Profiles,
+                     "The result rules file (default: profiles.lst beside the engines)")
+        ->type_name("FILE");
+    harvestCmd->callback([&] {
+        if (harvest.ResultsOnly && harvest.Engine.empty()) {
+            throw CLI::ValidationError("--results-only", "needs --engine TITLE");
+        }
+        command = [&] { return HarvestCommand(common, harvest); };
+    });
+
+    LearnOptions learn;
+    std::string profilesFile;
+    CLI::App* profileCmd = app.add_subcommand("profile", "The engines' result rules");
+    profileCmd->require_subcommand(0, 1);
+    CLI::App* profileList = profileCmd->add_subcommand("list", "Print every engine's rule");
+    profileList->add_option("--profiles", profilesFile, "The result rules file")->type_name("FILE");
+    CLI::App* learnCmd = profileCmd->add_subcommand(
+        "learn", "Learn an engine's rule from results marked on its page, print and save it");
+    learnCmd->add_option("--engine", learn.Engine, "The engine")->type_name("TITLE")->required();
+    learnCmd->add_option("--page", learn.Page, "The saved result page")
+        ->type_name("FILE")
+        ->required();
+    learnCmd->add_option("--base", learn.Base, "The address the page came from")
+        ->type_name("URL")
+        ->required();
+    learnCmd->add_option("--result", learn.Results, "A result's address (two or more)")
+        ->type_name("URL")
+        ->allow_extra_args(false)
+        ->required();
+    learnCmd->add_option("--profiles", learn.Profiles, "The result rules file")->type_name("FILE");
+    profileCmd->callback([&] {
+        if (learnCmd->parsed()) {
+            command = [&] { return LearnProfileCommand(common, learn); };
+        } else {
+            command = [&] { return ListProfilesCommand(common, profilesFile); };
+        }
+    });
+
+    std::string importFile;
+    CLI::App* enginesCmd = app.add_subcommand("engines", "List the engines or import more");
+    enginesCmd->require_subcommand(0, 1);
+    enginesCmd->add_subcommand("list", "List the engines' titles");
+    CLI::App* importCmd = enginesCmd->add_subcommand("import", "Merge an engine file (.vsri)");
+    importCmd->add_option("file", importFile, "The engine file")->required();
+    enginesCmd->callback([&] { command = [&] { return EnginesCommand(common, importFile); }; });
+
+    std::string entry;
+    CLI::App* excludeCmd = app.add_subcommand("exclude", "List the exclusion list or add to it");
+    excludeCmd->require_subcommand(0, 1);
+    excludeCmd->add_subcommand("list", "List the exclusion list's entries");
+    CLI::App* addCmd = excludeCmd->add_subcommand("add", "Add an entry to the exclusion list");
+    addCmd->add_option("text", entry, "The entry: any text inside an address")->required();
+    excludeCmd->callback(
+        [&] { command = [&] { return ExcludeCommand(common, entry, addCmd->parsed()); }; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        ReportError(e.what());
+        std::fprintf(stderr, "Run with --help for more information.\n");
+        return kExitUsage;
+    }
+
+    InstallInterruptHandler();
+    try {
+        return command();
+    } catch (const UsageError& e) {
+        ReportError(e.what());
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return kExitFile;
+    }
+}

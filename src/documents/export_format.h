@@ -1,0 +1,50 @@
+// One export format (name, file filter, suffix, writer) and the one routine that writes any of
+// them the window's way: status text, progress per row, the file replaced whole at the end.
+#pragma once
+
+#include "common/result_row.h"
+#include "common/run_port.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestrel {
+
+// The lines of a format, without their line ends: every line of an export file, the last one
+// included, ends with CR LF.
+struct ExportWriter {
+    // The lines in front of the rows.
+    std::vector<std::string> (*Head)(const std::string& keywords, size_t rowCount);
+    // The lines of the row at `index` (from 0) of `rowCount` rows.
+    std::vector<std::string> (*Row)(const ResultRow& row, size_t index, size_t rowCount);
+    // The lines after the rows.
+    std::vector<std::string> (*Foot)();
+};
+
+struct ExportFormat {
+    std::string_view Name;       // "HTML", "CSV", ...
+    std::string_view Filter;     // the save dialog's entry: "CSV Files (*.csv)|*.csv"
+    std::string_view Suffix;     // the file suffix without its dot, in small letters: "csv"
+    std::string_view StatusText; // shown while the export runs
+    ExportWriter Writer;
+};
+
+// The whole file as lines: head, the lines of every row in list order, foot.
+std::vector<std::string> ExportFileLines(const ExportFormat& format, const std::string& keywords,
+                                         const std::vector<ResultRow>& rows);
+
+// The whole file as its bytes: every line followed by CR LF.
+std::string ExportFileBytes(const ExportFormat& format, const std::string& keywords,
+                            const std::vector<ResultRow>& rows);
+
+// Writes the rows to `path` in `format`: the format's status text, progress per row with the
+// port processing messages after each, then the file written whole through a temporary file
+// (FileCreateError on failure, with the status text left standing and any old file kept),
+// then progress 0 and the status cleared. It cannot be stopped. The rows are taken as a copy,
+// so a row removed while messages are processed cannot pull them away mid-export.
+void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
+                std::vector<ResultRow> rows, RunPort& port);
+
+} // namespace vestrel

@@ -1,0 +1,72 @@
+// The elements open at a point of a page, kept over the tokenizer's flat tags: what a link is
+// inside.
+#pragma once
+
+#include "web/html_parser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vestrel {
+
+// One open element: its upper-cased tag name and its class and id values as written.
+struct OpenElement {
+    std::string Name;
+    std::string Classes; // the CLASS value, quotes removed; blank-separated names
+    std::string Id;
+    // Whoever keeps the element beyond the stack marks it here (a context node); the stack only
+    // carries the mark.
+    uint32_t Mark = kUnmarked;
+
+    static constexpr uint32_t kUnmarked = UINT32_MAX;
+};
+
+// Tags go in as the tokenizer makes them. An end tag closes back to the nearest open element of
+// its name and is ignored when none is open; void elements and self-closed tags are never
+// pushed; everything between <script> (or <style>) and its end tag is the script's text, not
+// markup; an "A" start closes an open "A", and list items, table cells and rows, options and
+// paragraphs close the open one of their kind the way browsers do. So an element left open
+// never outlives its parent's end. The stack holds at most kMaxDepth elements: deeper ones are
+// only counted, so that their end tags close nothing above them and a page of unclosed tags
+// costs no more than a page of closed ones.
+class ElementStack {
+public:
+    static constexpr std::size_t kMaxDepth = 256;
+
+    // True when the tag opened an element that is now on top of the stack.
+    bool Take(const THTMLTag& tag);
+
+    // Bottom (outermost) first.
+    const std::vector<OpenElement>& Open() const { return open_; }
+    std::vector<OpenElement>& Open() { return open_; }
+    bool InRawText() const { return !rawTextEnd_.empty(); }
+
+private:
+    void Push(const THTMLTag& tag, std::string name);
+    // Pops everything down to and including open_[at].
+    void CloseFrom(std::size_t at);
+    // The nearest open element named `name` above any element named in `boundaries`; npos when
+    // there is none.
+    std::size_t FindOpen(std::string_view name,
+                         std::initializer_list<std::string_view> boundaries) const;
+    void CloseImplied(std::string_view name);
+    void End(const std::string& name);
+
+    std::vector<OpenElement> open_;
+    // Elements opened beyond kMaxDepth, by name; they are closed before anything of the stack.
+    std::unordered_map<std::string, std::size_t> overflow_;
+    std::size_t overflowTotal_ = 0;
+    std::string rawTextEnd_; // the end tag that ends the script or style under way
+};
+
+// The value of an attribute as a page means it: the first attribute of that (upper-case) key,
+// its single quotes removed; a single-quoted value that the tokenizer split at a blank is joined
+// again. Empty when the tag has no such attribute.
+std::string AttributeValue(const THTMLTag& tag, std::string_view key);
+
+} // namespace vestrel

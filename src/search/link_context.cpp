@@ -1,0 +1,183 @@
+#include "search/link_context.h"
+
+#include "common/ascii.h"
+
+#include <algorithm>
+
+namespace vestrel {
+namespace {
+
+// Enough for any real page; an element that lists more keeps the first ones.
+constexpr std::size_t kMaxClasses = 32;
+constexpr std::size_t kMaxAttributes = 32;
+
+bool IsClassBreak(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// An attribute name as markup writes one; the tokenizer also splits stray quotes and broken
+// values into "attributes".
+bool IsAttributeName(std::string_view key) {
+    return !key.empty() && std::none_of(key.begin(), key.end(), [](char c) {
+        return c == '"' || c == '\'' || c == '<' || c == '>' || c == '/' || c == '=' ||
+               static_cast<unsigned char>(c) <= ' ';
+    });
+}
+
+} // namespace
+
+// The copy's index points into its own map.
+StringPool::StringPool(const StringPool& other)
+    : ids_(other.ids_), texts_(other.texts_.size()), bytes_(other.bytes_) {
+    for (const auto& [text, id] : ids_) {
+        texts_[id] = &text;
+    }
+}
+
+StringPool& StringPool::operator=(const StringPool& other) {
+    if (this != &other) {
+        StringPool copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+uint32_t StringPool::Intern(std::string_view text) {
+    if (const auto found = ids_.find(text); found != ids_.end()) {
+        return found->second;
+    }
+    const auto id = static_cast<uint32_t>(texts_.size());
+    const auto [at, added] = ids_.emplace(std::string(text), id);
+    texts_.push_back(&at->first);
+    bytes_ += text.size() + sizeof(std::string) + 4 * sizeof(void*);
+    return id;
+}
+
+uint32_t StringPool::Find(std::string_view text) const {
+    const auto found = ids_.find(text);
+    return found == ids_.end() ? kNoString : found->second;
+}
+
+std::string LinkContexts::Describe(std::size_t n) const {
+    std::string out;
+    for (const ContextNode* node = &Link(n); node != nullptr; node = Parent(*node)) {
+        if (!out.empty()) {
+            out += node == Parent(Link(n)) ? " in " : " < ";
+        }
+        out += AsciiLower(strings_[node->Tag]);
+        if (node->Id != kNoString) {
+            out += "#";
+            out += strings_[node->Id];
+        }
+        for (const uint32_t c : Classes(*node)) {
+            out += ".";
+            out += strings_[c];
+        }
+        for (const uint32_t a : Attributes(*node)) {
+            out += "[";
+            out += strings_[a];
+            out += "]";
+        }
+    }
+    return out;
+}
+
+std::size_t LinkContexts::Bytes() const {
+    return strings_.Bytes() + nodes_.capacity() * sizeof(ContextNode) +
+           (items_.capacity() + links_.capacity()) * sizeof(uint32_t);
+}
+
+void LinkContextHarvest::Take(const THTMLTag& tag) {
+    if (tag.TagName != "A") {
+        stack_.Take(tag);
+        return;
+    }
+    // The link's own node hangs under the elements open before it; an "A" still open is closed
+    // by this one first.
+    const bool pushed = stack_.Take(tag);
+    const std::size_t around = stack_.Open().size() - (pushed ? 1 : 0);
+    const uint32_t parent = NodeOfOpen(around);
+    lastLink_ = AddNode("A", AttributeValue(tag, "CLASS"), AttributeValue(tag, "ID"), parent, &tag);
+    if (pushed) {
+        stack_.Open().back().Mark = lastLink_;
+    }
+}
+
+void LinkContextHarvest::LinkAdded() {
+    if (lastLink_ == ContextNode::kNoNode) {
+        lastLink_ = AddNode("A", {}, {}, ContextNode::kNoNode, nullptr);
+    }
+    contexts_.links_.push_back(lastLink_);
+}
+
+LinkContexts LinkContextHarvest::TakeContexts() {
+    LinkContexts taken = std::move(contexts_);
+    contexts_ = LinkContexts();
+    stack_ = ElementStack();
+    lastLink_ = ContextNode::kNoNode;
+    return taken;
+}
+
+uint32_t LinkContextHarvest::NodeOfOpen(std::size_t depth) {
+    std::vector<OpenElement>& open = stack_.Open();
+    // The nearest element that already has its node; every one inside it gets one now, once.
+    std::size_t from = depth;
+    while (from > 0 && open[from - 1].Mark == OpenElement::kUnmarked) {
+        --from;
+    }
+    uint32_t parent = from == 0 ? ContextNode::kNoNode : open[from - 1].Mark;
+    for (std::size_t k = from; k < depth; ++k) {
+        OpenElement& element = open[k];
+        parent = AddNode(element.Name, element.Classes, element.Id, parent, nullptr);
+        element.Mark = parent;
+    }
+    return parent;
+}
+
+uint32_t LinkContextHarvest::AddNode(std::string_view tag, std::string_view classes,
+                                     std::string_view id, uint32_t parent,
+                                     const THTMLTag* attributesOf) {
+    ContextNode node;
+    StringPool& strings = contexts_.strings_;
+    std::vector<uint32_t>& items = contexts_.items_;
+    node.Tag = strings.Intern(tag);
+    node.Id = id.empty() ? kNoString : strings.Intern(id);
+    node.Parent = parent;
+    node.First = static_cast<uint32_t>(items.size());
+
+    // Each name once, in the order written.
+    const auto add = [&](std::string_view name, std::size_t first, std::size_t limit) {
+        const uint32_t s = strings.Intern(name);
+        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(first);
+        if (items.size() - first < limit && std::find(begin, items.end(), s) == items.end()) {
+            items.push_back(s);
+        }
+    };
+    for (std::size_t pos = 0; pos < classes.size();) {
+        while (pos < classes.size() && IsClassBreak(classes[pos])) {
+            ++pos;
+        }
+        std::size_t end = pos;
+        while (end < classes.size() && !IsClassBreak(classes[end])) {
+            ++end;
+        }
+        if (end > pos) {
+            add(classes.substr(pos, end - pos), node.First, kMaxClasses);
+        }
+        pos = end;
+    }
+    node.ClassCount = static_cast<uint16_t>(items.size() - node.First);
+    if (attributesOf != nullptr) {
+        const std::size_t first = items.size();
+        for (const THTMLParam& param : attributesOf->Params) {
+            if (IsAttributeName(param.Key)) {
+                add(AsciiLower(param.Key), first, kMaxAttributes);
+            }
+        }
+        node.AttributeCount = static_cast<uint16_t>(items.size() - first);
+    }
+    contexts_.nodes_.push_back(node);
+    return static_cast<uint32_t>(contexts_.nodes_.size() - 1);
+}
+
+} // namespace vestrel

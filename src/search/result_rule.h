@@ -1,0 +1,77 @@
+// Result rules: which links of an engine's page are its results, as one readable line of text.
+//
+// A rule is up to three alternatives separated by "|"; a link is a result when one of them holds.
+// An alternative is one or two conditions separated by blanks; it holds when all of them do:
+//   a.NAME    the link has class NAME
+//   a[NAME]   the link has an attribute NAME
+//   .NAME     the link is inside an element with class NAME
+//   <TAG>     the link is inside a TAG element
+// For example "a.result-header", ".b_algo <h2>" or "a[data-serp-pos] | .news-item".
+#pragma once
+
+#include "common/errors.h"
+#include "search/link_context.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestrel {
+
+enum class ConditionKind { LinkClass, LinkAttribute, InsideClass, InsideTag };
+
+// Class names as written (letter case counts); attribute and tag names in lower case.
+struct RuleCondition {
+    ConditionKind Kind = ConditionKind::LinkClass;
+    std::string Name;
+
+    auto operator<=>(const RuleCondition&) const = default;
+};
+
+using RuleAlternative = std::vector<RuleCondition>;
+
+struct ResultRule {
+    static constexpr std::size_t kMaxAlternatives = 3;
+    static constexpr std::size_t kMaxConditions = 2;
+
+    std::vector<RuleAlternative> Alternatives;
+
+    bool empty() const { return Alternatives.empty(); }
+    bool operator==(const ResultRule&) const = default;
+};
+
+// A rule text that is not a rule; the message says what is wrong with it.
+class RuleSyntaxError : public Error {
+public:
+    using Error::Error;
+};
+
+// Reads a rule's text. Blanks around the parts do not matter. Throws RuleSyntaxError.
+ResultRule ParseResultRule(std::string_view text);
+// The rule as one line, the form ParseResultRule reads back to the same rule.
+std::string FormatResultRule(const ResultRule& rule);
+std::string FormatCondition(const RuleCondition& condition);
+
+// A rule resolved against one page's contexts: names the page does not hold match nothing.
+class PageRule {
+public:
+    PageRule(const ResultRule& rule, const LinkContexts& contexts);
+
+    // Whether the rule keeps entry n of the page.
+    bool Matches(std::size_t n) const;
+    // One flag per entry.
+    std::vector<bool> MatchAll() const;
+
+private:
+    struct Resolved {
+        ConditionKind Kind;
+        uint32_t Id; // kNoString: the page has no such name
+    };
+    bool Holds(const Resolved& condition, const ContextNode& link) const;
+
+    const LinkContexts& contexts_;
+    std::vector<std::vector<Resolved>> alternatives_;
+};
+
+} // namespace vestrel

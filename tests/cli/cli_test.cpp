@@ -1,0 +1,432 @@
+// The real vestrel-cli binary, laid out as installed in a program folder of its own, against
+// the loopback server: output bytes, files and exit statuses.
+#include "common/line_file.h"
+#include "common/result_row.h"
+#include "documents/export_formats.h"
+#include "documents/saved_search.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vestrel::test {
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Page(const std::vector<std::string>& hrefs) {
+    std::string page = "<html><body><ol>\n";
+    for (const std::string& href : hrefs) {
+        page += "<li><a href=\"" + href + "\">result</a></li>\n";
+    }
+    return page + "</ol></body></html>\n";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program beside its lists, as `cmake --install` lays it out.
+        std::error_code failed;
+        std::filesystem::create_hard_link(VESTREL_CLI_PATH, cli, failed);
+        if (failed) {
+            std::filesystem::copy_file(VESTREL_CLI_PATH, cli);
+        }
+        server.Get("/fast", TestServer::Text(Page({"/a", "/b"})));
+        server.Get("/more", TestServer::Text(Page({"/b", "/c"})));
+        server.Get("/a", TestServer::Text("page a"));
+        server.Get("/b", TestServer::Text("page b"));
+        server.Get("/c", TestServer::Text("page c"));
+        server.Get("/gone", TestServer::Text("no such page", 404));
+        WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/fast"), Engine("More", "/more")});
+        WriteLines(folder.File("exclude.lst"), {});
+    }
+
+    std::string Engine(const std::string& title, const std::string& path) const {
+        return title + "," + server.Url(path) + "?q=,@";
+    }
+
+    ProcessOutcome Run(std::vector<std::string> args) const { return RunProcess(cli, args); }
+
+    // A saved search of the rows, in the program folder.
+    std::string SavedSearch(const std::vector<ResultRow>& rows,
+                            const std::string& name = "saved.vsrk") const {
+        SearchDocument document;
+        document.Keywords = "cats";
+        document.Rows = rows;
+        WriteSearchFile(folder.File(name), document);
+        return folder.File(name);
+    }
+
+    ResultRow Row(const std::string& engine, const std::string& path,
+                  const std::string& status = kStatusPending) const {
+        return ResultRow{engine, "cats", server.Url(path), status, kImagePending};
+    }
+
+    // The TSV or CSV bytes of rows for "cats": engine, server path and status each.
+    std::string Table(char sep, const std::vector<std::array<std::string, 3>>& rows) const {
+        std::string bytes =
+            std::string("engine") + sep + "phrase" + sep + "url" + sep + "status\r\n";
+        for (const auto& [engine, path, status] : rows) {
+            bytes += engine + sep + "cats" + sep + server.Url(path) + sep + status + "\r\n";
+        }
+        return bytes;
+    }
+
+    // What a search for "cats" on both engines lists, in order.
+    std::vector<ResultRow> SearchRows() const {
+        return {Row("Fast", "/a"), Row("Fast", "/b"), Row("More", "/c")};
+    }
+
+    TempDir folder;
+    TestServer server;
+    const std::string cli = folder.File("vestrel-cli");
+};
+
+TEST_F(CliTest, SearchWritesTsvToStandardOutput) {
+    const ProcessOutcome run = Run({"--quiet", "search", "cats"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
+                                    {"Fast", "/b", "Pending"},
+                                    {"More", "/c", "Pending"}}));
+    EXPECT_EQ(run.err, "");
+}
+
+// Every output format from the suffix, each file the window's export of the same rows.
+TEST_F(CliTest, SearchWritesEveryFormatByItsSuffix) {
+    for (const std::string suffix : {"html", "csv", "json", "tsv", "HTML"}) {
+        SCOPED_TRACE(suffix);
+        const std::string out = folder.File("out." + suffix);
+        const ProcessOutcome run = Run({"search", "cats", "-o", out, "--quiet"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        const ExportFormat* format = FormatForPath(out);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(ReadBytes(out), ExportFileBytes(*format, "cats", SearchRows()));
+    }
+}
+
+TEST_F(CliTest, SearchToASavedSearchOpensWithItsRows) {
+    const std::string out = folder.File("found.vsrk");
+    const ProcessOutcome run = Run({"search", "--whole", "cats", "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SearchFileReading reading = ReadSearchFile(out);
+    ASSERT_FALSE(reading.Failed()) << reading.ErrorMessage;
+    EXPECT_EQ(reading.Document.Keywords, "cats");
+    EXPECT_TRUE(reading.Document.Single);
+    EXPECT_TRUE(reading.Document.Whole);
+    EXPECT_EQ(reading.Document.Rows, SearchRows());
+    // The whole phrase went to the engines in quotes.
+    bool quoted = false;
+    for (const SeenRequest& request : server.Requests()) {
+        quoted = quoted || request.target.find("%22cats%22") != std::string::npos;
+    }
+    EXPECT_TRUE(quoted);
+}
+
+TEST_F(CliTest, EngineOptionAsksOnlyTheNamedEngines) {
+    const ProcessOutcome run = Run({"-q", "search", "--engine", "more", "cats"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"More", "/b", "Pending"}, {"More", "/c", "Pending"}}));
+    for (const SeenRequest& request : server.Requests()) {
+        EXPECT_NE(request.path, "/fast");
+    }
+}
+
+TEST_F(CliTest, PhraseFileAndSeveralPhrases) {
+    WriteLines(folder.File("phrases.txt"), {"cats", "dogs"});
+    const ProcessOutcome fromFile =
+        Run({"-q", "search", "--engine", "Fast", "--phrases", folder.File("phrases.txt")});
+    const ProcessOutcome typed = Run({"-q", "search", "--engine", "Fast", "cats", "dogs"});
+    // A link listed for one phrase is not listed again for the next.
+    const std::string expected =
+        Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}});
+    for (const ProcessOutcome& run : {fromFile, typed}) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+    size_t dogs = 0;
+    for (const SeenRequest& request : server.Requests()) {
+        dogs += request.target.find("q=dogs") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(dogs, 2u);
+}
+
+TEST_F(CliTest, ExclusionListOfTheProgramFolderOrNamedOne) {
+    WriteLines(folder.File("exclude.lst"), {"/a"});
+    const ProcessOutcome own = Run({"-q", "search", "--engine", "Fast", "cats"});
+    EXPECT_EQ(own.out, Table('\t', {{"Fast", "/b", "Pending"}}));
+    WriteLines(folder.File("other.lst"), {"/b"});
+    const ProcessOutcome named =
+        Run({"-q", "--exclude", folder.File("other.lst"), "search", "--engine", "Fast", "cats"});
+    EXPECT_EQ(named.out, Table('\t', {{"Fast", "/a", "Pending"}}));
+}
+
+// Every engine accounted for on standard error: the closing status and a line per engine.
+TEST_F(CliTest, SearchReportsEveryEngine) {
+    WriteLines(folder.File("Vestrel.lst"),
+               {Engine("Fast", "/fast"),
+                "Dead,http://127.0.0.1:" + std::to_string(ClosedPort()) + "/?q=,@"});
+    const ProcessOutcome run = Run({"search", "cats"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Completed Search - 1 of 2 engines failed: Dead ("), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Fast, \"cats\": answered"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Dead, \"cats\": failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+}
+
+TEST_F(CliTest, ProgressLinesOnAPipeAndNothingWhenQuiet) {
+    const ProcessOutcome shown = Run({"search", "cats"});
+    EXPECT_NE(shown.err.find("Completed Search\n"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find('\r'), std::string::npos) << "no bar on a pipe";
+    EXPECT_EQ(Run({"search", "cats", "--quiet"}).err, "");
+}
+
+TEST_F(CliTest, VerifyWritesStatusesBackAndTellsOfFailures) {
+    const std::string saved = SavedSearch({Row("Fast", "/a"), Row("Fast", "/gone")});
+    const ProcessOutcome run = Run({"-q", "verify", saved});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const SearchFileReading reading = ReadSearchFile(saved);
+    ASSERT_EQ(reading.Document.Rows.size(), 2u);
+    EXPECT_EQ(reading.Document.Rows[0].Status, kStatusPassed);
+    EXPECT_EQ(reading.Document.Rows[1].Status, kStatusFailed);
+    EXPECT_EQ(reading.Document.Keywords, "cats");
+
+    const std::string good = SavedSearch({Row("Fast", "/a"), Row("Fast", "/b")}, "good.vsrk");
+    const std::string csv = folder.File("good.csv");
+    EXPECT_EQ(Run({"-q", "verify", good, "-o", csv}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(csv), Table(',', {{"Fast", "/a", "Passed"}, {"Fast", "/b", "Passed"}}));
+    // The saved search itself is left as it was when the rows go elsewhere.
+    EXPECT_EQ(ReadSearchFile(good).Document.Rows[0].Status, kStatusPending);
+}
+
+TEST_F(CliTest, GetAllSavesEveryPage) {
+    const std::string saved = SavedSearch({Row("Fast", "/a"), Row("Fast", "/b")});
+    const std::string pages = folder.File("pages");
+    std::filesystem::create_directory(pages);
+    const ProcessOutcome run = Run({"-q", "--parallel", "4", "get-all", saved, pages});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> bodies;
+    for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+        bodies.push_back(ReadBytes(entry.path().string()));
+    }
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"page a", "page b"}));
+
+    const std::string failing = SavedSearch({Row("Fast", "/gone")}, "failing.vsrk");
+    EXPECT_EQ(Run({"-q", "get-all", failing, pages}).exitCode, 1);
+}
+
+TEST_F(CliTest, ExportIsTheWindowsExportOfTheSavedRows) {
+    // Rows with what each format must escape: a comma, quotes, a tab, a byte that is not UTF-8.
+    const std::vector<ResultRow> rows = {
+        {"Fast, \"quoted\"", "ca\tts", "http://x.example/a?b=1,2", "Passed", kImagePassed},
+        {"Fast", "caf\xe9", "http://x.example/\xe9t\xe9", "Failed", kImageFailed},
+    };
+    const std::string saved = SavedSearch(rows);
+    const std::vector<ResultRow> read = ReadSearchFile(saved).Document.Rows;
+    for (const ExportFormat& format : ExportFormats()) {
+        SCOPED_TRACE(std::string(format.Name));
+        const std::string out = folder.File("export." + std::string(format.Suffix));
+        const ProcessOutcome run = Run({"export", saved, out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadBytes(out), ExportFileBytes(format, "cats", read));
+    }
+}
+
+TEST_F(CliTest, EnginesAndExclusionLists) {
+    EXPECT_EQ(Run({"engines"}).out, "Fast\nMore\n");
+    EXPECT_EQ(Run({"engines", "list"}).out, "Fast\nMore\n");
+    WriteLines(folder.File("new.vsri"), {Engine("Third", "/third")});
+    EXPECT_EQ(Run({"-q", "engines", "import", folder.File("new.vsri")}).exitCode, 0);
+    EXPECT_EQ(Run({"engines", "list"}).out, "Fast\nMore\nThird\n");
+
+    WriteLines(folder.File("other.lst"), {"Solo,http://solo.example/?q=,@"});
+    EXPECT_EQ(Run({"--engines", folder.File("other.lst"), "engines"}).out, "Solo\n");
+
+    EXPECT_EQ(Run({"exclude", "add", "tracker.example"}).exitCode, 0);
+    EXPECT_EQ(Run({"exclude", "add", "ads."}).exitCode, 0);
+    EXPECT_EQ(Run({"exclude", "list"}).out, "tracker.example\nads.\n");
+    EXPECT_EQ(ReadLines(folder.File("exclude.lst")),
+              (std::vector<std::string>{"tracker.example", "ads."}));
+}
+
+// A result page of two results and the engine's own links around them.
+constexpr const char* kResultPage = R"(<html><body>
+<a class="nav" href="/settings">Settings</a>
+<div class="hit"><h2><a href="/one">One</a></h2><a class="more" href="/one/more">more</a></div>
+<div class="hit"><h2><a href="/two">Two</a></h2></div>
+<div class="hit"><h2><a href="/three">Three</a></h2></div>
+<a class="nav" href="/help">Help</a>
+</body></html>)";
+
+TEST_F(CliTest, HarvestPrintsThePagesLinksAndHonoursARule) {
+    WriteLines(folder.File("page.html"), {kResultPage});
+    const std::string base = "http://engine.example/search?q=x";
+    const ProcessOutcome every = Run({"harvest", folder.File("page.html"), "--base", base});
+    EXPECT_EQ(every.exitCode, 0) << every.err;
+    EXPECT_EQ(every.out, "http://engine.example/settings\nhttp://engine.example/one\n"
+                         "http://engine.example/one/more\nhttp://engine.example/two\n"
+                         "http://engine.example/three\nhttp://engine.example/help\n");
+
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>"});
+    const ProcessOutcome results = Run({"harvest", folder.File("page.html"), "--base", base,
+                                        "--engine", "Fast", "--results-only"});
+    EXPECT_EQ(results.out, "http://engine.example/one\nhttp://engine.example/two\n"
+                           "http://engine.example/three\n");
+    // An engine without a rule lists every link, and says so.
+    const ProcessOutcome noRule = Run({"harvest", folder.File("page.html"), "--base", base,
+                                       "--engine", "More", "--results-only"});
+    EXPECT_EQ(noRule.out, every.out);
+    EXPECT_NE(noRule.err.find("More"), std::string::npos) << noRule.err;
+}
+
+TEST_F(CliTest, ProfileLearnPrintsSavesAndListsTheRule) {
+    WriteLines(folder.File("page.html"), {kResultPage});
+    const ProcessOutcome learned =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://engine.example/one", "--result",
+             "http://engine.example/two"});
+    ASSERT_EQ(learned.exitCode, 0) << learned.err;
+    ASSERT_FALSE(learned.out.empty());
+    const std::string rule = learned.out.substr(0, learned.out.size() - 1);
+    EXPECT_EQ(ReadLines(folder.File("profiles.lst")), (std::vector<std::string>{"Fast," + rule}));
+    EXPECT_EQ(Run({"profile", "list"}).out, "Fast\t" + rule + "\n");
+    // The rule keeps the three results and nothing else.
+    const ProcessOutcome kept =
+        Run({"harvest", folder.File("page.html"), "--base", "http://engine.example/", "--engine",
+             "Fast", "--results-only"});
+    EXPECT_EQ(kept.out, "http://engine.example/one\nhttp://engine.example/two\n"
+                        "http://engine.example/three\n");
+
+    const ProcessOutcome nothing =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://elsewhere.example/"});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_NE(nothing.err.find("http://elsewhere.example/"), std::string::npos) << nothing.err;
+}
+
+// Results only in a search: the links the rule drops are never requested.
+TEST_F(CliTest, SearchResultsOnlyNeverAsksForDroppedLinks) {
+    server.Get("/ruled", TestServer::Text(kResultPage));
+    for (const char* path : {"/one", "/two", "/three", "/one/more", "/settings", "/help"}) {
+        server.Get(path, TestServer::Text("page"));
+    }
+    WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/ruled")});
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>"});
+    const ProcessOutcome run = Run({"-q", "search", "--results-only", "cats"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/one", "Pending"},
+                                    {"Fast", "/two", "Pending"},
+                                    {"Fast", "/three", "Pending"}}));
+    for (const std::string& path : server.RequestedPaths()) {
+        EXPECT_TRUE(path != "/settings" && path != "/help" && path != "/one/more") << path;
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args; // "{dir}" stands for the program folder
+    int exitCode;
+    const char* message; // part of standard error
+};
+
+class CliExitCodes : public CliTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CliExitCodes, StatusAndMessage) {
+    std::vector<std::string> args;
+    for (std::string arg : GetParam().args) {
+        if (const size_t at = arg.find("{dir}"); at != std::string::npos) {
+            arg.replace(at, 5, folder.File(""));
+        }
+        args.push_back(arg);
+    }
+    SavedSearch({Row("Fast", "/a")});
+    const ProcessOutcome run = Run(args);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    if (GetParam().exitCode >= 2) {
+        // The message stands on a line of its own, after any progress lines.
+        const size_t line = run.err.rfind('\n', run.err.find(GetParam().message));
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        EXPECT_EQ(run.err.compare(start, 13, "vestrel-cli: "), 0) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliExitCodes,
+    ::testing::Values(
+        ExitCase{"NoCommand", {}, 2, "A subcommand is required"},
+        ExitCase{"UnknownCommand", {"fetch"}, 2, "subcommand"},
+        ExitCase{"SearchWithoutPhrase", {"search"}, 2, "phrases"},
+        ExitCase{
+            "PhrasesAndPhraseFile", {"search", "cats", "--phrases", "{dir}p.txt"}, 2, "excludes"},
+        ExitCase{
+            "UnknownEngine", {"search", "--engine", "Nope", "cats"}, 2, "no engine named Nope"},
+        ExitCase{"UnknownOutputSuffix", {"search", "cats", "-o", "{dir}out.pdf"}, 2, "out.pdf"},
+        ExitCase{
+            "ParallelOutOfRange", {"--parallel", "0", "verify", "{dir}saved.vsrk"}, 2, "parallel"},
+        ExitCase{"ExportToASavedSearch", {"export", "{dir}saved.vsrk", "{dir}x.vsrk"}, 2, "x.vsrk"},
+        ExitCase{"MissingSavedSearch", {"verify", "{dir}missing.vsrk"}, 3, "Cannot open file"},
+        ExitCase{"UnwritableOutput",
+                 {"export", "{dir}saved.vsrk", "{dir}no/such/out.csv"},
+                 3,
+                 "Cannot create file"},
+        ExitCase{"MissingPhraseFile",
+                 {"search", "--phrases", "{dir}nothing.txt"},
+                 3,
+                 "Cannot open file"},
+        ExitCase{
+            "MissingImport", {"engines", "import", "{dir}nothing.vsri"}, 3, "Cannot open file"},
+        ExitCase{"Version", {"--version"}, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, VersionAndHelp) {
+    const ProcessOutcome version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("vestrel-cli ") + VESTREL_VERSION + "\n");
+    for (const std::string command :
+         {"search", "verify", "get-all", "export", "engines", "exclude", "harvest", "profile"}) {
+        const ProcessOutcome help = Run({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_NE(help.out.find("vestrel-cli " + command), std::string::npos) << help.out;
+    }
+}
+
+// Ctrl-C during a slow result page: the rows found before it are written, exit 130.
+TEST_F(CliTest, InterruptKeepsTheRowsSoFar) {
+    server.Get("/slow", server.SlowBody(std::chrono::seconds(30), Page({"/c"})));
+    WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/fast"), Engine("Slow", "/slow")});
+    const std::string out = folder.File("partial.csv");
+    ChildProcess child(cli, {"search", "cats", "-o", out});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool slowAsked = false;
+    while (!slowAsked && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const std::string& path : server.RequestedPaths()) {
+            slowAsked = slowAsked || path == "/slow";
+        }
+    }
+    ASSERT_TRUE(slowAsked);
+    const auto pressed = std::chrono::steady_clock::now();
+    child.Interrupt();
+    const ProcessOutcome run = child.Wait();
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
+    EXPECT_EQ(ReadBytes(out), Table(',', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+}
+
+} // namespace
+} // namespace vestrel::test

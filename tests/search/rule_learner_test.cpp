@@ -1,0 +1,210 @@
+// Learning result rules from marked links: on the captured pages and their crafted second pages
+// from every pair of marked results, and on small constructed pages that each need one of the
+// learner's choices (two conditions, alternatives, the engine's other pages).
+#include "common/ascii.h"
+#include "search/link_admission.h"
+#include "search/rule_learner.h"
+#include "support/serp_pages.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vestrel::test {
+namespace {
+
+const std::string kSearchBase = "https://search.example";
+
+std::string Key(std::string_view address) {
+    return AsciiLower(AdmittedAddress(address));
+}
+
+// The distinct addresses of the entries the proposal keeps.
+std::set<std::string> KeptAddresses(const KeptPage& page, const ProposedRule& proposal) {
+    std::set<std::string> kept;
+    for (const size_t n : proposal.Kept) {
+        kept.insert(Key(page.Links[n]));
+    }
+    return kept;
+}
+
+std::set<std::string> Keys(const std::vector<std::string>& urls) {
+    std::set<std::string> keys;
+    for (const std::string& url : urls) {
+        keys.insert(Key(url));
+    }
+    return keys;
+}
+
+SerpPage Constructed(const std::string& name, const std::string& phrase) {
+    return LoadSerpPage("synthetic/" + name, "Constructed", kSearchBase, phrase);
+}
+
+// On each page, the rule learned from any two marked results keeps at least 95% of the marked
+// results, and other links make at most 10% of what it keeps.
+void ExpectEveryPairLearnsThePage(const SerpPage& serp) {
+    const KeptPage page = Harvested(serp);
+    const std::set<std::string> marked = Keys(serp.Marked);
+    for (size_t i = 0; i < serp.Marked.size(); ++i) {
+        for (size_t j = i + 1; j < serp.Marked.size(); ++j) {
+            const ProposedRule proposal = LearnResultRule(page, {serp.Marked[i], serp.Marked[j]});
+            SCOPED_TRACE(serp.Name + ", marked " + std::to_string(i + 1) + " and " +
+                         std::to_string(j + 1) + ": " + FormatResultRule(proposal.Rule));
+            ASSERT_TRUE(proposal.Unfound.empty());
+            const std::set<std::string> kept = KeptAddresses(page, proposal);
+            size_t hits = 0;
+            for (const std::string& key : kept) {
+                hits += marked.contains(key) ? 1 : 0;
+            }
+            EXPECT_GE(double(hits), 0.95 * double(marked.size()));
+            EXPECT_LE(double(kept.size() - hits), 0.10 * double(kept.size()));
+        }
+    }
+}
+
+TEST(RuleLearner, LearnsEachCapturedPageFromAnyTwoMarkedResults) {
+    for (const SerpPage& serp : CapturedPages()) {
+        ExpectEveryPairLearnsThePage(serp);
+    }
+}
+
+TEST(RuleLearner, LearnsEachCraftedPageFromAnyTwoMarkedResults) {
+    for (const SerpPage& serp : CapturedPages()) {
+        ExpectEveryPairLearnsThePage(CraftedPageOf(serp));
+    }
+}
+
+// The rule learned on one page of an engine keeps the results of its other page.
+TEST(RuleLearner, TheRuleOfOnePageHoldsOnTheOther) {
+    for (const SerpPage& serp : CapturedPages()) {
+        const SerpPage crafted = CraftedPageOf(serp);
+        const ProposedRule proposal =
+            LearnResultRule(Harvested(serp), {serp.Marked[0], serp.Marked[1]});
+        const KeptPage second = Harvested(crafted);
+        const std::vector<bool> keep = PageRule(proposal.Rule, second.Contexts).MatchAll();
+        std::set<std::string> kept;
+        for (size_t n = 0; n < keep.size(); ++n) {
+            if (keep[n]) {
+                kept.insert(Key(second.Links[n]));
+            }
+        }
+        EXPECT_EQ(kept, Keys(crafted.Marked))
+            << serp.Name << ": " << FormatResultRule(proposal.Rule);
+    }
+}
+
+// Title links and "more from this site" links share each result; a heading link stands beside
+// them: one condition keeps too much either way, two keep the titles alone.
+TEST(RuleLearner, CombinesTwoConditionsWhereOneKeepsTooMuch) {
+    const SerpPage serp = Constructed("item_extras", "owl");
+    const KeptPage page = Harvested(serp);
+    const ProposedRule proposal = LearnResultRule(page, {serp.Marked[0], serp.Marked[1]});
+    ASSERT_EQ(proposal.Rule.Alternatives.size(), 1u) << FormatResultRule(proposal.Rule);
+    EXPECT_EQ(proposal.Rule.Alternatives[0].size(), 2u) << FormatResultRule(proposal.Rule);
+    EXPECT_EQ(KeptAddresses(page, proposal), Keys(serp.Marked)) << FormatResultRule(proposal.Rule);
+}
+
+// Web and video results have a class each and one in common with the engine's trending links,
+// which its page for another phrase shows again: marked a web and a video result, the learner
+// keeps both kinds through two alternatives and leaves the engine's links out.
+TEST(RuleLearner, LeavesOutLinksOfTheEnginesOtherPages) {
+    const SerpPage serp = Constructed("kinds_trending", "owl");
+    const KeptPage page = Harvested(serp);
+    const KeptPage other = Harvested(Constructed("kinds_trending_other", "fox"));
+    const std::vector<std::string> marked = {serp.Marked[0], serp.Marked[4]}; // web, video
+    const ProposedRule proposal = LearnResultRule(page, marked, {&other});
+    EXPECT_EQ(proposal.Rule.Alternatives.size(), 2u) << FormatResultRule(proposal.Rule);
+    EXPECT_EQ(KeptAddresses(page, proposal), Keys(serp.Marked)) << FormatResultRule(proposal.Rule);
+}
+
+// Rows show a link where its redirects ended, in whatever letter case; a marked address that no
+// link of the page gives is told back and the rest are learned from.
+TEST(RuleLearner, FindsMarkedRowsByTheirFinalAddress) {
+    KeptPage page;
+    page.Links = HarvestPage("<a href=/settings>settings</a>"
+                             "<p class=hit><a href=/go?1>one</a></p>"
+                             "<p class=hit><a href=/go?2>two</a></p>"
+                             "<p class=hit><a href=/go?3>three</a></p>"
+                             "<p><a href=/about>about</a></p>",
+                             kSearchBase, &page.Contexts);
+    page.Finals = {{1, "https://one.example/"}, {2, "https://two.example/"}};
+    const ProposedRule proposal = LearnResultRule(
+        page, {"HTTPS://ONE.example/", kSearchBase + "/go?2", "https://nowhere.example/"});
+    EXPECT_EQ(proposal.Unfound, std::vector<std::string>{"https://nowhere.example/"});
+    EXPECT_EQ(FormatResultRule(proposal.Rule), ".hit");
+    EXPECT_EQ(proposal.Kept, (std::vector<size_t>{1, 2, 3}));
+}
+
+TEST(RuleLearner, NothingMarkedOnThePageProposesNothing) {
+    const KeptPage page = Harvested(CapturedPages().front());
+    const ProposedRule proposal = LearnResultRule(page, {"https://elsewhere.example/"});
+    EXPECT_TRUE(proposal.Rule.empty());
+    EXPECT_TRUE(proposal.Kept.empty());
+    EXPECT_EQ(proposal.Unfound, std::vector<std::string>{"https://elsewhere.example/"});
+}
+
+// What the proposal says it keeps is what its rule keeps, and its text reads back to it.
+TEST(RuleLearner, TheProposalIsItsRule) {
+    for (const SerpPage& serp : CapturedPages()) {
+        const KeptPage page = Harvested(serp);
+        const ProposedRule proposal = LearnResultRule(page, {serp.Marked[2], serp.Marked[5]});
+        EXPECT_EQ(ParseResultRule(FormatResultRule(proposal.Rule)), proposal.Rule);
+        const std::vector<bool> keep = PageRule(proposal.Rule, page.Contexts).MatchAll();
+        std::vector<size_t> kept;
+        for (size_t n = 0; n < keep.size(); ++n) {
+            if (keep[n]) {
+                kept.push_back(n);
+            }
+        }
+        EXPECT_EQ(proposal.Kept, kept);
+    }
+}
+
+TEST(LearnFromRun, UsesTheEnginesOtherPagesOfTheRun) {
+    RunPages pages;
+    KeptPage owl = Harvested(Constructed("kinds_trending", "owl"));
+    KeptPage fox = Harvested(Constructed("kinds_trending_other", "fox"));
+    KeptPage elsewhere = Harvested(Constructed("item_extras", "fox"));
+    elsewhere.Engine = "Another";
+    pages.Keep(std::move(owl));
+    pages.Keep(std::move(fox));
+    pages.Keep(std::move(elsewhere));
+    const SerpPage serp = Constructed("kinds_trending", "owl");
+    const ProposedRule proposal =
+        LearnFromRun(pages, "Constructed", "owl", {serp.Marked[0], serp.Marked[4]});
+    EXPECT_EQ(KeptAddresses(*pages.Find("Constructed", "owl"), proposal), Keys(serp.Marked))
+        << FormatResultRule(proposal.Rule);
+
+    const ProposedRule missing = LearnFromRun(pages, "Constructed", "cat", {serp.Marked[0]});
+    EXPECT_TRUE(missing.Rule.empty());
+    EXPECT_EQ(missing.Unfound, std::vector<std::string>{serp.Marked[0]});
+}
+
+TEST(RunPages, KeepsOnePagePerEngineAndPhraseWithinItsBudget) {
+    const KeptPage sample = Harvested(CapturedPages().front());
+    const auto page = [&sample](const std::string& engine, const std::string& phrase) {
+        KeptPage copy = sample;
+        copy.Engine = engine;
+        copy.Phrase = phrase;
+        return copy;
+    };
+    RunPages pages(3 * sample.Bytes());
+    pages.Keep(page("A", "one"));
+    pages.Keep(page("B", "one"));
+    pages.Keep(page("A", "one")); // replaces the first
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages.OthersOf(*pages.Find("A", "one")).size(), 0u);
+    pages.Keep(page("A", "two"));
+    pages.Keep(page("A", "three")); // past the budget: the oldest, B's, goes
+    EXPECT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages.Find("B", "one"), nullptr);
+    EXPECT_EQ(pages.OthersOf(*pages.Find("A", "two")).size(), 2u);
+    EXPECT_LE(pages.Bytes(), 3 * sample.Bytes());
+    pages.Clear();
+    EXPECT_EQ(pages.size(), 0u);
+    EXPECT_EQ(pages.Bytes(), 0u);
+}
+
+} // namespace
+} // namespace vestrel::test
