@@ -307,14 +307,15 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     chkWhole2_ = CheckBox("chkWhole2", QString(), kWholePhraseHint, page);
     QWidget* whole2 = BoxWithLabel(chkWhole2_, "Search Whole Phrase", page);
     // The page has no room for another command button at the window's opening width; the
-    // report's button sits in the free end of this row, small, and stays enabled in either mode.
+    // report's button sits in the free end of this row as a small picture (its text is the
+    // tooltip's), and stays enabled in either mode.
     btnLastRun_ = new QToolButton(whole2);
     btnLastRun_->setObjectName("btnLastRun");
     btnLastRun_->setText("Last &run");
-    btnLastRun_->setToolTip("Shows what each engine did in the last search");
+    btnLastRun_->setToolTip("Last run: what each engine did in the last search");
     btnLastRun_->setIcon(CommandIcon(21));
-    btnLastRun_->setIconSize(QSize(14, 14));
-    btnLastRun_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnLastRun_->setIconSize(QSize(16, 16));
+    btnLastRun_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnLastRun_->setAutoRaise(true);
     btnLastRun_->setStyleSheet("QToolButton { color: navy; padding: 0px; }");
     static_cast<QHBoxLayout*>(whole2->layout())->addWidget(btnLastRun_);

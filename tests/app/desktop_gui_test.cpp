@@ -819,7 +819,8 @@ void DesktopTest::boxCaptionsToggleAndGreyOut() {
         pages->setCurrentIndex(b.page);
         auto* box = w.Find<QCheckBox>(b.box);
         QLabel* caption = nullptr;
-        for (QLabel* label : box->parentWidget()->findChildren<QLabel*>()) {
+        for (QLabel* label :
+             box->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             caption = label;
         }
         QVERIFY2(caption != nullptr, b.box);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct FaultCase {
 };
 
 const char* const kReset = "Connection reset by peer";
-const char* const kSilent = "no data received for 1000 ms";
+const char* const kSilent = "no data received for 1000 ms|took longer than 3000 ms";
 const char* const kLoop = "too many redirects (more than 20)";
 const char* const kRefused = "redirect to an unsupported protocol refused: ";
 const char* const kControl = "invalid redirect address: control character in Location";
@@ -102,6 +103,9 @@ protected:
         wb->get2.Timeouts.Stall = 1s;
         wb->get2.Timeouts.Total = 3s;
         wb->get2.MaxBodyBytes = kMaxBody;
+        // Result pages and Get All are bound by the run's download limits.
+        wb->Downloads.Time = 3s;
+        wb->Downloads.PageBytes = kMaxBody;
         WriteLines(paths.ExclusionPath(), {"excluded.example"});
     }
 
@@ -113,7 +117,9 @@ protected:
         GoInputs inputs;
         inputs.Keywords = "fox";
         Timed("search", [&] { btnGoClick(*wb, inputs); });
-        EXPECT_EQ(port.StatusText(), "Completed Search");
+        // The run ends as a search does, naming the engine when its page was the fault.
+        EXPECT_EQ(port.StatusText().rfind("Completed Search", 0), 0u) << port.StatusText();
+        EXPECT_EQ(port.StatusText(), wb->LastRun.CompletionText());
         EXPECT_TRUE(!fs::exists(paths.CacheFolder()) || fs::is_empty(paths.CacheFolder()))
             << "a result page stayed in the cache";
     }
@@ -131,8 +137,16 @@ protected:
         if (*expected == '\0') {
             EXPECT_TRUE(result.Succeeded()) << name << ": " << result.Error;
         } else {
-            EXPECT_NE(result.Error.find(expected), std::string::npos)
-                << name << " said \"" << result.Error << "\"";
+            // Alternatives are separated by "|": a silent server may be ended by the stall
+            // limit or by the overall one, whichever curl's checks meet first.
+            bool found = false;
+            std::string_view rest = expected;
+            while (!found && !rest.empty()) {
+                const size_t bar = rest.find('|');
+                found = result.Error.find(rest.substr(0, bar)) != std::string::npos;
+                rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+            }
+            EXPECT_TRUE(found) << name << " said \"" << result.Error << "\"";
         }
         // Whatever went wrong, the request never got to another scheme than it spoke.
         EXPECT_TRUE(result.Location.starts_with("http")) << result.Location;
