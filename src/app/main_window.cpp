@@ -171,6 +171,9 @@ void TfrmVestrel::ShowRunState() {
     const QString status = ToQString(statusText_);
     if (sbarText_->text() != status) {
         sbarText_->setText(status);
+        // A long status (every failed engine named) is cut at the window's width; the
+        // tooltip holds it whole.
+        sbarText_->setToolTip(status);
     }
     if (pbar_->maximum() != progressMax_) {
         pbar_->setRange(0, progressMax_);

@@ -67,6 +67,8 @@ void LastRunTest::statusBarNamesTheFailingEngines() {
     Click(w, "btnGo");
     QCOMPARE(w.window->StatusText(), QString(kFailedText));
     QCOMPARE(w.window->Bench().Results.Count(), size_t(1));
+    // Cut or not at the window's width, the whole text is the status line's tooltip.
+    QCOMPARE(w.Find<QLabel>("sbarText")->toolTip(), QString(kFailedText));
 }
 
 void LastRunTest::lastRunDialogListsEveryEngine() {
