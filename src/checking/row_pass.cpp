@@ -2,23 +2,10 @@
 
 #include "common/result_row.h"
 
-#include <algorithm>
 #include <exception>
 #include <vector>
 
 namespace vestrel {
-namespace {
-
-// How many rows may wait in the set beyond those in flight: rows of a host at its limit wait
-// there while rows of other hosts go ahead. One at a time, nothing waits: the order is exact.
-size_t Window(const TransferLimits& limits) {
-    const size_t c = size_t(std::max(limits.MaxInFlight, 1));
-    const size_t p = size_t(std::max(limits.PerHost, 1));
-    return c <= p ? c : 2 * c;
-}
-
-} // namespace
-
 void RunRowPass(Workbench& wb, const RowCheck& check) {
     std::vector<RowId> ids;
     ids.reserve(wb.Results.Count());
@@ -33,7 +20,7 @@ void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& 
     ResultList& rows = wb.Results;
     TransferSet& set = wb.Transfers;
     set.SetLimits(wb.Limits);
-    const size_t window = Window(wb.Limits);
+    const size_t window = wb.Limits.QueueWindow();
 
     size_t next = 0;
     bool stopped = false;

@@ -6,18 +6,6 @@
 #include <algorithm>
 
 namespace vestrel {
-namespace {
-
-// Probes that may wait beyond those in flight (links to a busy host wait while others go),
-// and how far past its turn a link may be looked at. One at a time, nothing runs ahead.
-size_t Window(const TransferLimits& limits) {
-    const size_t c = size_t(std::max(limits.MaxInFlight, 1));
-    const size_t p = size_t(std::max(limits.PerHost, 1));
-    return c <= p ? c : 2 * c;
-}
-
-} // namespace
-
 LinkProbes::LinkProbes(Workbench& wb, const LinkList& links)
     : wb_(wb), texts_(links), links_(links.size()) {
     wb_.Transfers.SetLimits(wb_.Limits);
@@ -88,7 +76,7 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
 }
 
 void LinkProbes::LookAhead() {
-    const size_t window = Window(wb_.Limits);
+    const size_t window = wb_.Limits.QueueWindow();
     nextLook_ = std::max(nextLook_, turn_ + 1);
     while (!wb_.StopRequested && nextLook_ < links_.size() && nextLook_ < turn_ + 1 + 4 * window &&
            wb_.Transfers.Active() < window) {

@@ -9,6 +9,12 @@
 #include <thread>
 
 namespace vestrel {
+
+size_t TransferLimits::QueueWindow() const {
+    const size_t c = size_t(std::max(MaxInFlight, 1));
+    const size_t p = size_t(std::max(PerHost, 1));
+    return c <= p ? c : 2 * c;
+}
 namespace {
 
 // How long one wait for curl lasts before the caller's pump gets its turn.

@@ -22,6 +22,11 @@ struct HopOutcome;
 struct TransferLimits {
     int MaxInFlight = 8; // C
     int PerHost = 2;     // P
+
+    // How many requests a pass may keep in the set beyond those in flight: requests to a host
+    // at its limit wait there while those of other hosts go ahead. One at a time, nothing
+    // waits, so the order is exact.
+    size_t QueueWindow() const;
 };
 
 using TransferId = std::uint64_t;
