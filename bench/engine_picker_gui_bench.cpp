@@ -1,8 +1,8 @@
 // Filling the engine picker from engine lists of growing length: the time per line must stay
 // flat. The real main window on the offscreen platform, its engine list in a temporary folder.
-#include "app/main_window.h"
-#include "app/text_bytes.h"
 #include "common/line_file.h"
+#include "gui/common/text_bytes.h"
+#include "gui/window/main_window.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

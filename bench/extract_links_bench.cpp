@@ -3,7 +3,6 @@
 #include "common/run_port.h"
 #include "quiet_port.h"
 #include "search/harvest.h"
-#include "search/workbench.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,11 +49,14 @@ void BM_ExtractLinks(benchmark::State& state) {
     std::ofstream(path, std::ios::binary) << page;
 
     vestrel::bench::QuietPort port;
-    vestrel::Workbench wb(port, port, vestrel::ProgramPaths((dir / "Vestrel").string()));
-    wb.EngineBaseUrl = "https://engine.example";
+    // The harvest pumps as a search's does.
+    const auto keepGoing = [&port] {
+        port.ProcessMessages();
+        return true;
+    };
     size_t links = 0;
     for (auto _ : state) {
-        const auto found = vestrel::ExtractLinks(wb, path);
+        const auto found = vestrel::ExtractLinks(path, "https://engine.example", keepGoing);
         links = found.size();
         benchmark::DoNotOptimize(&found);
     }
@@ -130,15 +132,18 @@ void RunPage(benchmark::State& state, const std::string& head, const std::string
     }
 
     vestrel::bench::QuietPort port;
-    vestrel::Workbench wb(port, port, vestrel::ProgramPaths((dir / "Vestrel").string()));
-    wb.EngineBaseUrl = "https://engine.example";
+    // The harvest pumps as a search's does.
+    const auto keepGoing = [&port] {
+        port.ProcessMessages();
+        return true;
+    };
     size_t links = 0;
     size_t peak = 0;
     for (auto _ : state) {
         const size_t before = heapInUse.load();
         heapPeak = before;
         {
-            const auto found = vestrel::ExtractLinks(wb, path);
+            const auto found = vestrel::ExtractLinks(path, "https://engine.example", keepGoing);
             links = found.size();
             benchmark::DoNotOptimize(&found);
         }

@@ -46,7 +46,7 @@ void Run(benchmark::State& state, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         bytes += line.size();
     }
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = lines;
     // One page ahead of the timing: the window's tokenizer lives long, so its element list
     // keeps its capacity from page to page and the first growth is not the steady cost.

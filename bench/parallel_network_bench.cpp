@@ -6,13 +6,10 @@
 //
 // The outside tools are run as commands; a benchmark whose tool is missing is skipped
 // (Debian packages curl and linkchecker).
-#include "checking/bulk_download.h"
-#include "checking/verification.h"
 #include "common/line_file.h"
 #include "common/result_row.h"
 #include "quiet_port.h"
-#include "search/search_run.h"
-#include "search/workbench.h"
+#include "session/session.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -52,9 +49,9 @@ struct Setup {
     }
 
     void FillRows() {
-        wb.Results.Clear();
+        session.Rows().Clear();
         for (int i = 0; i < kLinks; ++i) {
-            wb.Results.Append(
+            session.Rows().Append(
                 ResultRow{"Bench", "phrase", server.Url("/l" + std::to_string(i)), kStatusPending});
         }
     }
@@ -62,7 +59,7 @@ struct Setup {
     test::TempDir dir;
     test::TestServer server;
     bench::QuietPort port;
-    Workbench wb{port, port, ProgramPaths(dir.File("Vestrel"))};
+    Session session{port, port, ProgramPaths(dir.File("Vestrel"))};
 };
 
 Setup& Shared() {
@@ -94,14 +91,14 @@ template <typename Body> void Timed(benchmark::State& state, int inFlight, Body 
 void BM_Verify(benchmark::State& state) {
     Setup& s = Shared();
     const int c = static_cast<int>(state.range(0));
-    s.wb.Limits = TransferLimits{c, c};
+    s.session.Net().Limits = TransferLimits{c, c};
     Timed(state, c, [&] {
         state.PauseTiming();
         s.FillRows();
         state.ResumeTiming();
-        btnVerifyClick(s.wb);
+        s.session.VerifyRows();
     });
-    if (s.wb.Results.At(kLinks - 1).Status != kStatusPassed) {
+    if (s.session.Rows().At(kLinks - 1).Status != kStatusPassed) {
         state.SkipWithError("the last row did not pass");
     }
 }
@@ -109,7 +106,7 @@ void BM_Verify(benchmark::State& state) {
 void BM_GetAll(benchmark::State& state) {
     Setup& s = Shared();
     const int c = static_cast<int>(state.range(0));
-    s.wb.Limits = TransferLimits{c, c};
+    s.session.Net().Limits = TransferLimits{c, c};
     const std::string folder = s.dir.File("pages");
     Timed(state, c, [&] {
         state.PauseTiming();
@@ -117,9 +114,9 @@ void BM_GetAll(benchmark::State& state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         state.ResumeTiming();
-        btnGetAllClick(s.wb, folder);
+        s.session.DownloadRows(folder);
     });
-    if (s.wb.Results.At(kLinks - 1).Status != kStatusPassed) {
+    if (s.session.Rows().At(kLinks - 1).Status != kStatusPassed) {
         state.SkipWithError("the last row did not pass");
     }
 }
@@ -128,13 +125,13 @@ void BM_GetAll(benchmark::State& state) {
 void BM_SearchProbes(benchmark::State& state) {
     Setup& s = Shared();
     const int c = static_cast<int>(state.range(0));
-    s.wb.Limits = TransferLimits{c, c};
+    s.session.Net().Limits = TransferLimits{c, c};
     Timed(state, c, [&] {
-        GoInputs inputs;
-        inputs.Keywords = "bench";
-        btnGoClick(s.wb, inputs);
+        SearchRequest request;
+        request.Keywords = "bench";
+        s.session.RunSearch(request);
     });
-    if (s.wb.Results.Count() != size_t(kLinks)) {
+    if (s.session.Rows().Count() != size_t(kLinks)) {
         state.SkipWithError("the search did not list every link");
     }
 }

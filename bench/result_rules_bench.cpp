@@ -11,10 +11,10 @@
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_filter.h"
 #include "search/harvest.h"
-#include "search/link_admission.h"
 #include "search/result_rule.h"
 #include "search/rule_learner.h"
 #include "support/serp_pages.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,10 +1,9 @@
 // Speed of the verification pass: 500 rows against a loopback server that answers each header
 // request after a fixed delay. The delay sets a floor (500 x delay per pass); what the pass
 // costs on top of it is its own overhead per row.
-#include "checking/verification.h"
 #include "common/result_row.h"
 #include "quiet_port.h"
-#include "search/workbench.h"
+#include "session/session.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -26,14 +25,14 @@ struct Bench {
             response.status = 200;
         });
         for (int i = 0; i < kRows; ++i) {
-            wb.Results.Append(ResultRow{"Engine", "phrase", server.Url("/p"), "Pending", 0});
+            session.Rows().Append(ResultRow{"Engine", "phrase", server.Url("/p"), "Pending", 0});
         }
     }
 
     test::TempDir dir;
     test::TestServer server;
     vestrel::bench::QuietPort port;
-    Workbench wb{port, port, ProgramPaths(dir.File("Vestrel"))};
+    Session session{port, port, ProgramPaths(dir.File("Vestrel"))};
 };
 
 void Report(benchmark::State& state, std::chrono::microseconds delay,
@@ -55,16 +54,17 @@ void BM_VerifyPass(benchmark::State& state) {
     std::chrono::steady_clock::duration elapsed{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        btnVerifyClick(bench.wb);
+        bench.session.VerifyRows();
         elapsed += std::chrono::steady_clock::now() - start;
     }
-    if (bench.wb.Results.At(kRows - 1).Status != kStatusPassed) {
+    if (bench.session.Rows().At(kRows - 1).Status != kStatusPassed) {
         state.SkipWithError("the last row did not pass");
     }
     Report(state, delay, elapsed);
 }
 
-// The same header requests straight through the client: the round trip without the pass.
+// The same header requests one at a time straight through the network: the round trip without the
+// pass.
 void BM_BareHead(benchmark::State& state) {
     const std::chrono::microseconds delay(state.range(0));
     Bench bench(delay);
@@ -72,8 +72,8 @@ void BM_BareHead(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kRows; ++i) {
-            bench.wb.get2.URL = bench.server.Url("/p");
-            bench.wb.get2.Head();
+            Network& net = bench.session.Net();
+            net.Fetch(net.Request(HttpMethod::Head, bench.server.Url("/p")));
         }
         elapsed += std::chrono::steady_clock::now() - start;
     }

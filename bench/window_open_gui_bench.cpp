@@ -1,9 +1,9 @@
 // Peak memory and time of the window's Open on hostile saved searches (one enormous address,
 // many rows): the click on Open until the result list has been painted, on the offscreen
 // platform, each case in a child process of its own.
-#include "app/result_view.h"
-#include "app/window_fixture.h"
 #include "child_measure.h"
+#include "gui/window/result_view.h"
+#include "gui/window/window_fixture.h"
 #include "hostile_inputs.h"
 
 #include <QAbstractButton>
@@ -64,7 +64,7 @@ std::string OpenAndPaint(const std::string& path) {
     view->viewport()->repaint();
     QCoreApplication::processEvents();
     std::ostringstream note;
-    note << w.window->Bench().Results.Count() << " rows";
+    note << w.window->Core().Rows().Count() << " rows";
     if (view->model()->rowCount() > 0) {
         note << ", URL cell shows "
              << view->model()->index(0, 2).data(Qt::DisplayRole).toString().size() << " characters";

@@ -4,12 +4,11 @@
 // real window (offscreen), one at a time and 8 in flight. It reports the window's time against the
 // core's, and the requests the server saw against the fewest that list the same rows: every page
 // once, every distinct link once, and the hops its redirects make.
-#include "app/file_name_edit.h"
-#include "app/window_fixture.h"
 #include "common/line_file.h"
+#include "gui/window/file_name_edit.h"
+#include "gui/window/window_fixture.h"
 #include "quiet_port.h"
-#include "search/search_run.h"
-#include "search/workbench.h"
+#include "session/session.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -146,21 +145,21 @@ void BM_CoreSearch(benchmark::State& state) {
     WriteLines(dir.File("exclude.lst"), {});
     WriteLines(dir.File("phrases.txt"), f.phrases);
     bench::QuietPort port;
-    Workbench wb(port, port, ProgramPaths(dir.File("Vestrel")));
+    Session session(port, port, ProgramPaths(dir.File("Vestrel")));
     const int c = static_cast<int>(state.range(0));
-    wb.Limits = TransferLimits{c, std::min(c, 2)};
+    session.Net().Limits = TransferLimits{c, std::min(c, 2)};
     f.delayMs = static_cast<int>(state.range(1));
     std::chrono::steady_clock::duration elapsed{};
     f.server.ClearRequests();
     for (auto _ : state) {
-        GoInputs inputs;
-        inputs.MultiMode = true;
-        inputs.PhraseFile = dir.File("phrases.txt");
+        SearchRequest request;
+        request.MultiMode = true;
+        request.PhraseFile = dir.File("phrases.txt");
         const auto start = std::chrono::steady_clock::now();
-        btnGoClick(wb, inputs);
+        session.RunSearch(request);
         elapsed += std::chrono::steady_clock::now() - start;
     }
-    Report(state, elapsed, wb.Results.Count(), f.server.Requests().size());
+    Report(state, elapsed, session.Rows().Count(), f.server.Requests().size());
     if (std::getenv("VESTREL_BENCH_LIST")) {
         std::map<std::string, int> seen;
         for (const auto& r : f.server.Requests()) {
@@ -195,7 +194,7 @@ void BM_WindowSearch(benchmark::State& state) {
         w.Find<QAbstractButton>("btnGo")->click();
         elapsed += std::chrono::steady_clock::now() - start;
     }
-    Report(state, elapsed, w.window->Bench().Results.Count(), f.server.Requests().size());
+    Report(state, elapsed, w.window->Core().Rows().Count(), f.server.Requests().size());
 }
 
 void BM_Pump(benchmark::State& state) {

@@ -1,4 +1,4 @@
-# The window's pictures built into the program: every theme name that src/app/pictures.cpp
+# The window's pictures built into the program: every theme name that src/gui/window/pictures.cpp
 # lists (one per line, `"name", // ...`) is looked up in the icon theme package's folders at
 # each size the window draws (22 rows, 48 commands, and the larger ones the package has for high-density screens) and the files
 # found are listed in a resource file. The program prefers the user's icon theme and falls back
@@ -7,7 +7,7 @@ set(VESTREL_ICON_THEME_DIR /usr/share/icons/oxygen/base CACHE PATH
     "Folder of the icon theme whose pictures are built into the program")
 
 function(vestrel_picture_resource out_qrc)
-    set(names_source ${PROJECT_SOURCE_DIR}/src/app/pictures.cpp)
+    set(names_source ${PROJECT_SOURCE_DIR}/src/gui/window/pictures.cpp)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${names_source})
     file(STRINGS ${names_source} lines REGEX "^ *\"[a-z-]+\", *//")
     set(names document-open-folder)

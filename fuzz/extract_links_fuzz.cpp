@@ -5,7 +5,6 @@
 #include "common/line_file.h"
 #include "fuzz/fuzz_check.h"
 #include "search/harvest.h"
-#include "search/link_admission.h"
 #include "web/html_parser.h"
 #include "web/url_tools.h"
 
@@ -65,15 +64,15 @@ Value Split(const std::string& raw) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string page(reinterpret_cast<const char*>(data), size);
-    vestrel::THTMLParser parser;
+    vestrel::HtmlParser parser;
     parser.SourceLines = vestrel::SplitLines(page);
     parser.Parse();
     const vestrel::LinkList links = vestrel::HarvestLinks(parser.Elements, kBase);
 
     vestrel::LinkHarvest streaming(kBase);
-    vestrel::THTMLParser streamingParser;
+    vestrel::HtmlParser streamingParser;
     streamingParser.ParsePage(
-        page, [&streaming](vestrel::THTMLElement&& element) { streaming.Take(element); });
+        page, [&streaming](vestrel::HtmlElement&& element) { streaming.Take(element); });
     const vestrel::LinkList streamed = streaming.TakeLinks();
     FUZZ_CHECK(streamed.size() == links.size());
     for (size_t n = 0; n < links.size(); ++n) {
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Value current;
     bool changedSinceEntry = false;
     for (const auto& element : parser.Elements) {
-        const auto* tag = std::get_if<vestrel::THTMLTag>(&element);
+        const auto* tag = std::get_if<vestrel::HtmlTag>(&element);
         if (tag == nullptr || tag->TagName != "A") {
             continue;
         }

@@ -12,8 +12,8 @@
 
 namespace {
 
-bool SameParams(const std::vector<vestrel::THTMLParam>& a,
-                const std::vector<vestrel::THTMLParam>& b) {
+bool SameParams(const std::vector<vestrel::HtmlParam>& a,
+                const std::vector<vestrel::HtmlParam>& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -25,17 +25,17 @@ bool SameParams(const std::vector<vestrel::THTMLParam>& a,
     return true;
 }
 
-bool SameElement(const vestrel::THTMLElement& a, const vestrel::THTMLElement& b) {
+bool SameElement(const vestrel::HtmlElement& a, const vestrel::HtmlElement& b) {
     if (a.index() != b.index()) {
         return false;
     }
-    if (const auto* tag = std::get_if<vestrel::THTMLTag>(&a)) {
-        const auto& other = std::get<vestrel::THTMLTag>(b);
+    if (const auto* tag = std::get_if<vestrel::HtmlTag>(&a)) {
+        const auto& other = std::get<vestrel::HtmlTag>(b);
         return tag->Raw == other.Raw && tag->TagName == other.TagName &&
                SameParams(tag->Params, other.Params);
     }
-    const auto& text = std::get<vestrel::THTMLText>(a);
-    const auto& other = std::get<vestrel::THTMLText>(b);
+    const auto& text = std::get<vestrel::HtmlText>(a);
+    const auto& other = std::get<vestrel::HtmlText>(b);
     return text.Raw == other.Raw && text.Text == other.Text;
 }
 
@@ -64,7 +64,7 @@ bool IsSubsequence(const std::string& part, const std::string& whole) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string page(reinterpret_cast<const char*>(data), size);
-    vestrel::THTMLParser parser;
+    vestrel::HtmlParser parser;
     parser.SourceLines = vestrel::SplitLines(page);
     parser.Parse();
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string joined;
     for (const auto& element : parser.Elements) {
-        if (const auto* tag = std::get_if<vestrel::THTMLTag>(&element)) {
+        if (const auto* tag = std::get_if<vestrel::HtmlTag>(&element)) {
             joined += tag->Raw;
             FUZZ_CHECK(tag->TagName.find_first_of(" \n") == std::string::npos);
             // The attributes in order; a line break inside quotes joined them with nothing.
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(param.Value.size() <= param.Raw.size());
             }
         } else {
-            const auto& text = std::get<vestrel::THTMLText>(element);
+            const auto& text = std::get<vestrel::HtmlText>(element);
             FUZZ_CHECK(!text.Raw.empty());
             FUZZ_CHECK(text.Text.size() <= text.Raw.size());
             joined += text.Raw;
@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(WithoutLineFeeds(joined) == WithoutLineFeeds(lines));
     FUZZ_CHECK(IsSubsequence(joined, lines));
 
-    std::vector<vestrel::THTMLElement> streamed;
-    vestrel::THTMLParser streaming;
+    std::vector<vestrel::HtmlElement> streamed;
+    vestrel::HtmlParser streaming;
     FUZZ_CHECK(streaming.ParsePage(
-        page, [&streamed](vestrel::THTMLElement&& e) { streamed.push_back(std::move(e)); }));
+        page, [&streamed](vestrel::HtmlElement&& e) { streamed.push_back(std::move(e)); }));
     FUZZ_CHECK(streamed.size() == parser.Elements.size());
     for (size_t i = 0; i < streamed.size(); ++i) {
         FUZZ_CHECK(SameElement(streamed[i], parser.Elements[i]));

@@ -1,7 +1,7 @@
 // Splitting and line reading over arbitrary bytes: joined back, the pieces give the input.
 #include "common/line_file.h"
+#include "engines/split_line.h"
 #include "fuzz/fuzz_check.h"
-#include "web/str_tools.h"
 
 #include <cstdint>
 #include <string>

@@ -3,15 +3,15 @@
 // it under the offscreen platform; --scale 2 (or QT_SCALE_FACTOR=2) and --dark show the other
 // looks.
 //   vestrel_screenshots OUT_FOLDER [--dark] [--scale FACTOR]
-#include "app/about_dialog.h"
-#include "app/last_run_dialog.h"
-#include "app/main_window.h"
-#include "app/window_fixture.h"
-#include "engines/editor_support_dialog.h"
-#include "engines/engine_edit_dialog.h"
-#include "engines/engine_editor_dialog.h"
-#include "exclusions/exclude_link_dialog.h"
-#include "exclusions/exclusion_editor_dialog.h"
+#include "gui/common/editor_support_dialog.h"
+#include "gui/engines/engine_edit_dialog.h"
+#include "gui/engines/engine_editor_dialog.h"
+#include "gui/exclusions/exclude_link_dialog.h"
+#include "gui/exclusions/exclusion_editor_dialog.h"
+#include "gui/search/last_run_dialog.h"
+#include "gui/window/about_dialog.h"
+#include "gui/window/main_window.h"
+#include "gui/window/window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     folder.WriteExclusions({});
     test::WindowUnderTest w(folder);
     w.Start();
-    ResultList& rows = w.window->Bench().Results;
+    ResultList& rows = w.window->Core().Rows();
     rows.Append(ResultRow{"Bing", "blue whales", "https://en.wikipedia.org/wiki/Blue_whale",
                           "Passed", kImagePassed});
     rows.Append(ResultRow{"Brave", "blue whales",
@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
     };
     const DialogReporter reporter = MessageBoxReporter("Vestrel");
     {
-        TfrmVestrelEngineEditor editor(w.window->Bench().Paths.EditorEngineListPath(), reporter,
+        TfrmVestrelEngineEditor editor(w.window->Core().Paths().EditorEngineListPath(), reporter,
                                        w.window.get());
         shoot(editor, "dialog-engine-editor");
     }
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
         shoot(edit, "dialog-engine-edit");
     }
     {
-        TfrmExEdit editor(w.window->Bench().Paths.ExclusionPath(), reporter, w.window.get());
+        TfrmExEdit editor(w.window->Core().Paths().ExclusionPath(), reporter, w.window.get());
         shoot(editor, "dialog-exclusion-editor");
     }
     {
@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
         shoot(box, "dialog-error");
     }
     // The "Last run" report as a search with two failing engines leaves it.
-    RunReport& report = w.window->Bench().LastRun;
+    RunReport report;
     const auto outcome = [](const char* engine, EngineVerdict verdict, int status,
                             std::uint64_t bytes, size_t links, size_t rowCount, const char* reason,
                             int retries) {

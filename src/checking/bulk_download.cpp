@@ -1,13 +1,10 @@
 #include "checking/bulk_download.h"
 
-#include "checking/row_pass.h"
 #include "common/program_paths.h"
 #include "common/result_row.h"
 #include "common/tick_count.h"
-#include "search/harvest.h"
-#include "search/page_download.h"
-#include "search/run_report.h"
-#include "web/completion_signal.h"
+#include "web/failure_words.h"
+#include "web/page_download.h"
 #include "web/url_tools.h"
 
 #include <climits>
@@ -74,15 +71,12 @@ std::string TargetPath(const std::string& folder, const std::string& address) {
 
 } // namespace
 
-void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
-    RunPort& port = wb.Port;
-    if (!folder) {
-        SignalCompletion(wb.Keys, "Get All Complete");
-        return;
-    }
-    const std::string dir = AddTrailingBackslash(*folder);
-    port.SetProgressMax(static_cast<int>(wb.Results.Count()) - 1);
-    wb.StopRequested = false;
+void DownloadRows(const PassContext& context, const std::string& folder) {
+    RunPort& port = context.Port;
+    Network& net = context.Net;
+    const std::string dir = AddTrailingBackslash(folder);
+    port.SetProgressMax(static_cast<int>(context.Rows.Count()) - 1);
+    context.Stop.Clear();
     port.SetBusy(true);
     // Each row's file is made when its request begins, in row order, so a name is taken before
     // the next row picks its own.
@@ -90,11 +84,8 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
     RowCheck check;
     check.Begin = [&](RowId id, const std::string& address) {
         auto download = std::make_unique<PageDownload>(port, TargetPath(dir, address));
-        HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
-        request.Body = download->Sink();
         // A download that never ends fails its row; the pass goes on with the next one.
-        request.Timeouts.Total = wb.Downloads.Time;
-        request.MaxBodyBytes = wb.Downloads.PageBytes;
+        HttpRequest request = net.Download(address, download->Sink());
         downloads.emplace(id, std::move(download));
         return request;
     };
@@ -110,20 +101,17 @@ void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder) {
         const DownloadResult saved = download->Finish(result.Succeeded());
         if (result.Failure == HttpFailure::TooSlow || result.Failure == HttpFailure::TooLarge) {
             port.SetStatusText("Failed " + result.Location + ": " +
-                               FailureWords(result, wb.Downloads));
+                               FailureWords(result, net.Downloads));
         }
         return saved.Succeeded && saved.FileExists;
     };
-    try {
-        RunRowPass(wb, check);
-    } catch (...) {
-        // A file that cannot be created ends the run; the window reports it. The animation
-        // must not go on turning for a run that is over.
-        port.SetBusy(false);
-        throw;
-    }
-    port.SetBusy(false);
-    SignalCompletion(wb.Keys, "Get All Complete");
+    // The animation must not go on turning for a run that is over, also when a file that
+    // cannot be created ends it (the caller reports that).
+    struct BusyEnd {
+        RunPort& port;
+        ~BusyEnd() { port.SetBusy(false); }
+    } busyEnd{port};
+    RunRowPass(context, check, AllRowIds(context.Rows));
 }
 
 } // namespace vestrel

@@ -1,14 +1,14 @@
 // Get All: the page behind every listed link saved into one folder, each row marked.
 #pragma once
 
-#include "search/workbench.h"
+#include "checking/row_pass.h"
 
-#include <optional>
 #include <string>
 
 namespace vestrel {
 
-// `folder` is what the folder dialog gave; nullopt when the user cancelled it.
-void btnGetAllClick(Workbench& wb, const std::optional<std::string>& folder);
+// Saves the page of every row listed now into `folder`, marking each row. Throws
+// FileCreateError when a file cannot be made there; the rows already under way end first.
+void DownloadRows(const PassContext& context, const std::string& folder);
 
 } // namespace vestrel

@@ -6,21 +6,20 @@
 #include <vector>
 
 namespace vestrel {
-void RunRowPass(Workbench& wb, const RowCheck& check) {
+std::vector<RowId> AllRowIds(const ResultList& rows) {
     std::vector<RowId> ids;
-    ids.reserve(wb.Results.Count());
-    for (size_t i = 0; i < wb.Results.Count(); ++i) {
-        ids.push_back(wb.Results.IdAt(i));
+    ids.reserve(rows.Count());
+    for (size_t i = 0; i < rows.Count(); ++i) {
+        ids.push_back(rows.IdAt(i));
     }
-    RunRowPass(wb, check, ids);
+    return ids;
 }
 
-void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& ids) {
-    RunPort& port = wb.Port;
-    ResultList& rows = wb.Results;
-    TransferSet& set = wb.Transfers;
-    set.SetLimits(wb.Limits);
-    const size_t window = wb.Limits.QueueWindow();
+void RunRowPass(const PassContext& context, const RowCheck& check, const std::vector<RowId>& ids) {
+    RunPort& port = context.Port;
+    ResultList& rows = context.Rows;
+    TransferSet& set = context.Net.BeginTransfers();
+    const size_t window = context.Net.Limits.QueueWindow();
 
     size_t next = 0;
     bool stopped = false;
@@ -35,8 +34,8 @@ void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& 
                            good ? kImagePassed : kImageFailed);
         }
         port.ProcessMessages();
-        port.SetBusy(!wb.StopRequested);
-        if (wb.StopRequested && !stopped) {
+        port.SetBusy(!context.Stop.Requested());
+        if (context.Stop.Requested() && !stopped) {
             stopped = true;
             set.AbortAll();
         }

@@ -3,14 +3,25 @@
 #pragma once
 
 #include "common/result_list.h"
-#include "search/workbench.h"
+#include "common/run_port.h"
+#include "common/stop_flag.h"
 #include "web/http_request.h"
+#include "web/network.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace vestrel {
+
+// What a pass works on: the session's rows and network, the port it shows itself on and the
+// Stop it hears.
+struct PassContext {
+    RunPort& Port;
+    Network& Net;
+    ResultList& Rows;
+    StopFlag& Stop;
+};
 
 // What the pass does for one row.
 struct RowCheck {
@@ -22,12 +33,14 @@ struct RowCheck {
     std::function<bool(RowId id, const HttpResult& result)> End;
 };
 
-// Visits the rows listed when it starts (rows deleted meanwhile are skipped, rows added are not
-// visited) with up to wb.Limits.MaxInFlight requests in flight. After each result: the mark,
-// the window's turn, the animation, and the Stop test; Stop aborts the requests in flight,
-// whose rows end "Failed", and no row is begun after it.
-void RunRowPass(Workbench& wb, const RowCheck& check);
-// The same pass over the rows named, in the order given.
-void RunRowPass(Workbench& wb, const RowCheck& check, const std::vector<RowId>& ids);
+// Visits the rows named, in the order given (rows deleted meanwhile are skipped), with up to the
+// network's "Parallel requests" in flight. After each result: the mark, the window's turn, the
+// animation, and the Stop test; Stop aborts the requests in flight, whose rows end "Failed",
+// and no row is begun after it.
+void RunRowPass(const PassContext& context, const RowCheck& check, const std::vector<RowId>& ids);
+
+// The ids of the rows listed now, in order: a pass over every row visits these, not the rows
+// added while it runs.
+std::vector<RowId> AllRowIds(const ResultList& rows);
 
 } // namespace vestrel

@@ -1,16 +1,14 @@
 // Link verification: a header request per listed link, each row marked "Passed" or "Failed".
 #pragma once
 
-#include "search/workbench.h"
+#include "checking/row_pass.h"
 
-#include <string>
 #include <vector>
 
 namespace vestrel {
 
-void btnVerifyClick(Workbench& wb);
-// The verification pass over the rows named only (the window's "Verify selected").
-void VerifyRows(Workbench& wb, const std::vector<RowId>& ids);
-bool CheckLink(Workbench& wb, const std::string& address);
+// Verifies the rows named, in that order (AllRowIds for every row): each redirect rewrites its
+// row's address, and the answer marks it.
+void VerifyRows(const PassContext& context, const std::vector<RowId>& ids);
 
 } // namespace vestrel

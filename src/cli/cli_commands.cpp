@@ -1,7 +1,5 @@
 #include "cli/cli_commands.h"
 
-#include "checking/bulk_download.h"
-#include "checking/verification.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_port.h"
 #include "common/ascii.h"
@@ -13,13 +11,9 @@
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_file.h"
 #include "search/page_commands.h"
-#include "search/search_run.h"
-#include "search/workbench.h"
-#include "session/run_wiring.h"
+#include "session/session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -42,24 +36,18 @@ ProgramPaths PathsFor(const CommonOptions& common) {
     return paths;
 }
 
-// One run of the core, shown on standard error.
-class Session {
+// The core's session for one command, shown on standard error.
+class ShownSession {
 public:
-    explicit Session(const CommonOptions& common)
+    explicit ShownSession(const CommonOptions& common)
         : port_(TerminalPort::StyleFor(stderr, common.Quiet), stderr),
-          wb_(port_, keys_, PathsFor(common)) {
-        WireRun(wb_);
-        wb_.Limits = TransferLimits{common.Parallel, common.PerHost};
-        if (!common.UserAgent.empty()) {
-            wb_.get2.Agent = common.UserAgent;
-        }
-        wb_.Downloads.Time = std::chrono::minutes(common.TimeLimitMinutes);
-        wb_.Downloads.PageBytes = std::uint64_t(common.SizeLimitMegabytes) << 20;
-        port_.SetStop([this] { btnStopClick(wb_); });
-        port_.SetContext({{}, [this] { return wb_.Results.Count(); }});
+          session_(port_, keys_, PathsFor(common)) {
+        session_.Apply(common.Settings);
+        port_.SetStop([this] { session_.RequestStop(); });
+        port_.SetContext({{}, [this] { return session_.Rows().Count(); }});
     }
 
-    Workbench& Bench() { return wb_; }
+    Session& Core() { return session_; }
     TerminalPort& Port() { return port_; }
 
     // The exit status of a finished pass: Ctrl-C wins, then any row that failed.
@@ -69,7 +57,7 @@ public:
             return kInterruptedExit;
         }
         if (rowsCanFail) {
-            const auto& rows = wb_.Results.Rows();
+            const auto& rows = session_.Rows().Rows();
             const bool failed = std::any_of(rows.begin(), rows.end(), [](const ResultRow& row) {
                 return row.Status == kStatusFailed;
             });
@@ -83,7 +71,7 @@ public:
 private:
     TerminalPort port_;
     NoCompletionKeys keys_;
-    Workbench wb_;
+    Session session_;
 };
 
 bool IsSearchFile(const std::string& path) {
@@ -110,8 +98,8 @@ const ExportFormat* OutputFormat(const std::string& path, bool searchFileAllowed
 
 // Writes the rows where the output names, in its format: a saved search with the document's
 // header, an export with its keywords, or TSV on standard output when no file is named.
-void WriteRows(Session& session, SearchDocument document, const std::string& output) {
-    document.Rows = session.Bench().Results.Rows();
+void WriteRows(ShownSession& session, SearchDocument document, const std::string& output) {
+    document.Rows = session.Core().Rows().Rows();
     if (output.empty()) {
         const std::string bytes =
             ExportFileBytes(*FormatForSuffix("tsv"), document.Keywords, document.Rows);
@@ -174,41 +162,40 @@ void PrintLine(std::FILE* out, const std::string& line) {
 
 } // namespace
 
-int SearchCommand(const CommonOptions& common, const SearchOptions& options) {
+int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     if (!options.Output.empty()) {
         OutputFormat(options.Output, true);
     }
-    Session session(common);
-    Workbench& wb = session.Bench();
+    ShownSession session(common);
+    Session& core = session.Core();
     session.Port().SetContext(
-        {[&wb] { return wb.CurrentEngine; }, [&wb] { return wb.Results.Count(); }});
+        {[&core] { return core.CurrentEngine(); }, [&core] { return core.Rows().Count(); }});
 
-    GoInputs inputs;
+    SearchRequest request;
     // The single search's box: it quotes the phrase in both modes, where the other box alone
     // would not.
-    inputs.Whole1 = options.Whole;
-    inputs.AutoVerify = options.Verify;
-    inputs.Filter.ResultsOnly = options.ResultsOnly;
+    request.Whole1 = options.Whole;
+    request.AutoVerify = options.Verify;
     if (!options.Engines.empty()) {
-        inputs.Ticked = TicksFor(ReadEngineList(wb.Paths.EngineListPath()), options.Engines);
+        request.Ticked = TicksFor(ReadEngineList(core.Paths().EngineListPath()), options.Engines);
     }
     SearchDocument document;
     document.Whole = options.Whole;
     document.AutoVerify = options.Verify;
     if (!options.PhraseFile.empty()) {
-        inputs.MultiMode = true;
-        inputs.PhraseFile = options.PhraseFile;
+        request.MultiMode = true;
+        request.PhraseFile = options.PhraseFile;
         document.PhraseFile = options.PhraseFile;
         document.Single = false;
-        btnGoClick(wb, inputs);
+        core.RunSearch(request);
     } else {
         document.Keywords = KeywordsOf(options.Phrases);
-        SearchPhrases(wb, options.Phrases, inputs);
+        core.RunSearch(options.Phrases, request);
     }
     const int outcome = session.Outcome(options.Verify);
     // The last run's report: what became of every engine asked, one line each.
     if (!common.Quiet) {
-        for (const std::string& line : wb.LastRun.Lines()) {
+        for (const std::string& line : core.LastRun().Lines()) {
             PrintLine(stderr, line);
         }
     }
@@ -221,9 +208,9 @@ int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
     const std::string target = output.empty() ? searchFile : output;
     OutputFormat(target, true);
     SearchDocument document = ReadWholeSearch(searchFile);
-    Session session(common);
-    session.Bench().Results.AppendRows(std::move(document.Rows));
-    btnVerifyClick(session.Bench());
+    ShownSession session(common);
+    session.Core().Rows().AppendRows(std::move(document.Rows));
+    session.Core().VerifyRows();
     const int outcome = session.Outcome(true);
     WriteRows(session, std::move(document), target);
     return outcome;
@@ -235,9 +222,9 @@ int GetAllCommand(const CommonOptions& common, const std::string& searchFile,
         OutputFormat(output, true);
     }
     SearchDocument document = ReadWholeSearch(searchFile);
-    Session session(common);
-    session.Bench().Results.AppendRows(std::move(document.Rows));
-    btnGetAllClick(session.Bench(), folder);
+    ShownSession session(common);
+    session.Core().Rows().AppendRows(std::move(document.Rows));
+    session.Core().DownloadRows(folder);
     const int outcome = session.Outcome(true);
     if (!output.empty()) {
         WriteRows(session, std::move(document), output);

@@ -2,6 +2,8 @@
 // UsageError or vestrel::Error for the caller to report.
 #pragma once
 
+#include "session/run_settings.h"
+
 #include <string>
 #include <vector>
 
@@ -9,28 +11,25 @@ namespace vestrel {
 
 // What every command may be given.
 struct CommonOptions {
-    std::string ProgramFolder;    // where the lists live unless named below
-    std::string EngineList;       // --engines
-    std::string ExclusionList;    // --exclude
-    int Parallel = 8;             // --parallel
-    int PerHost = 2;              // --per-host
-    std::string UserAgent;        // --user-agent; empty keeps the default
-    int TimeLimitMinutes = 10;    // --time-limit: a download's longest time
-    int SizeLimitMegabytes = 100; // --size-limit: a download's largest size
-    bool Quiet = false;           // --quiet
+    std::string ProgramFolder; // where the lists live unless named below
+    std::string EngineList;    // --engines
+    std::string ExclusionList; // --exclude
+    // --parallel, --per-host, --user-agent (empty keeps the default), --time-limit and
+    // --size-limit (a download's longest time and largest size), and search's --results-only.
+    RunSettings Settings;
+    bool Quiet = false; // --quiet
 };
 
-struct SearchOptions {
+struct SearchArguments {
     std::vector<std::string> Phrases; // the phrases typed on the command line
     std::string PhraseFile;           // --phrases
     std::vector<std::string> Engines; // --engine, by title; none means every engine
     bool Whole = false;               // --whole
     bool Verify = false;              // --verify
-    bool ResultsOnly = false;         // --results-only
     std::string Output;               // -o; empty writes TSV to standard output
 };
 
-int SearchCommand(const CommonOptions& common, const SearchOptions& options);
+int SearchCommand(const CommonOptions& common, const SearchArguments& options);
 // Verifies a saved search's rows; writes them back, or to `output` in its suffix's format.
 int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
                   const std::string& output);

@@ -25,6 +25,11 @@ std::string ProgramFolder(const char* argv0) {
     return self.parent_path().string();
 }
 
+// " (1-64)": the values an option takes.
+std::string RangeWords(const vestrel::SettingRange& range) {
+    return " (" + std::to_string(range.Low) + "-" + std::to_string(range.High) + ")";
+}
+
 void ReportError(const std::string& message) {
     std::fprintf(stderr, "vestrel-cli: %s\n", message.c_str());
 }
@@ -49,27 +54,30 @@ int main(int argc, char* argv[]) {
     app.add_option("--exclude", common.ExclusionList,
                    "The exclusion list to use instead of the program folder's")
         ->type_name("FILE");
-    app.add_option("--parallel", common.Parallel, "Requests in flight at once (1-64)")
-        ->check(CLI::Range(1, 64))
+    RunSettings& settings = common.Settings;
+    app.add_option("--parallel", settings.ParallelRequests,
+                   "Requests in flight at once" + RangeWords(kParallelRange))
+        ->check(CLI::Range(kParallelRange.Low, kParallelRange.High))
         ->capture_default_str();
-    app.add_option("--per-host", common.PerHost, "Requests in flight to one host (1-8)")
-        ->check(CLI::Range(1, 8))
+    app.add_option("--per-host", settings.PerHost,
+                   "Requests in flight to one host" + RangeWords(kPerHostRange))
+        ->check(CLI::Range(kPerHostRange.Low, kPerHostRange.High))
         ->capture_default_str();
-    app.add_option("--user-agent", common.UserAgent, "The User-Agent every request sends")
+    app.add_option("--user-agent", settings.UserAgent, "The User-Agent every request sends")
         ->type_name("TEXT");
-    app.add_option("--time-limit", common.TimeLimitMinutes,
+    app.add_option("--time-limit", settings.TimeLimitMinutes,
                    "Minutes a result page or a Get All download may take")
-        ->check(CLI::Range(1, 1440))
+        ->check(CLI::Range(kTimeLimitRange.Low, kTimeLimitRange.High))
         ->capture_default_str();
-    app.add_option("--size-limit", common.SizeLimitMegabytes,
+    app.add_option("--size-limit", settings.SizeLimitMegabytes,
                    "Megabytes a result page or a Get All download may have")
-        ->check(CLI::Range(1, 4096))
+        ->check(CLI::Range(kSizeLimitRange.Low, kSizeLimitRange.High))
         ->capture_default_str();
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
 
     std::function<int()> command;
 
-    SearchOptions search;
+    SearchArguments search;
     CLI::App* searchCmd = app.add_subcommand("search", "Search the engines for phrases");
     auto* phrases = searchCmd->add_option("phrases", search.Phrases, "The phrases to search for");
     auto* phraseFile =
@@ -83,7 +91,7 @@ int main(int argc, char* argv[]) {
         ->allow_extra_args(false);
     searchCmd->add_flag("--whole", search.Whole, "Search each phrase as a whole");
     searchCmd->add_flag("--verify", search.Verify, "Verify every link found");
-    searchCmd->add_flag("--results-only", search.ResultsOnly,
+    searchCmd->add_flag("--results-only", settings.ResultsOnly,
                         "List only the links each engine's result rule keeps");
     searchCmd
         ->add_option("-o,--output", search.Output,

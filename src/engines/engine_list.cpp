@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/errors.h"
 #include "common/line_file.h"
-#include "web/str_tools.h"
+#include "engines/split_line.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -53,7 +53,7 @@ std::string_view WithoutSingleQuotes(std::string_view value) {
 
 } // namespace
 
-std::string AttributeValue(const THTMLTag& tag, std::string_view key) {
+std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
     const auto& params = tag.Params;
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i].Key != key) {
@@ -75,7 +75,7 @@ std::string AttributeValue(const THTMLTag& tag, std::string_view key) {
     return {};
 }
 
-bool ElementStack::Take(const THTMLTag& tag) {
+bool ElementStack::Take(const HtmlTag& tag) {
     std::string_view name = tag.TagName;
     if (InRawText()) {
         if (name == rawTextEnd_) {
@@ -116,7 +116,7 @@ bool ElementStack::Take(const THTMLTag& tag) {
     return true;
 }
 
-void ElementStack::Push(const THTMLTag& tag, std::string name) {
+void ElementStack::Push(const HtmlTag& tag, std::string name) {
     OpenElement& element = open_.emplace_back();
     element.Name = std::move(name);
     element.Classes = AttributeValue(tag, "CLASS");

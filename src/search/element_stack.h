@@ -39,7 +39,7 @@ public:
     static constexpr std::size_t kMaxDepth = 256;
 
     // True when the tag opened an element that is now on top of the stack.
-    bool Take(const THTMLTag& tag);
+    bool Take(const HtmlTag& tag);
 
     // Bottom (outermost) first.
     const std::vector<OpenElement>& Open() const { return open_; }
@@ -47,7 +47,7 @@ public:
     bool InRawText() const { return !rawTextEnd_.empty(); }
 
 private:
-    void Push(const THTMLTag& tag, std::string name);
+    void Push(const HtmlTag& tag, std::string name);
     // Pops everything down to and including open_[at].
     void CloseFrom(std::size_t at);
     // The nearest open element named `name` above any element named in `boundaries`; npos when
@@ -67,6 +67,6 @@ private:
 // The value of an attribute as a page means it: the first attribute of that (upper-case) key,
 // its single quotes removed; a single-quoted value that the tokenizer split at a blank is joined
 // again. Empty when the tag has no such attribute.
-std::string AttributeValue(const THTMLTag& tag, std::string_view key);
+std::string AttributeValue(const HtmlTag& tag, std::string_view key);
 
 } // namespace vestrel

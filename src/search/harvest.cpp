@@ -1,31 +1,17 @@
 #include "search/harvest.h"
 
 #include "common/ascii.h"
-#include "common/errors.h"
 #include "common/line_file.h"
-#include "common/program_paths.h"
 #include "web/html_parser.h"
-#include "web/http_client.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 namespace vestrel {
 namespace {
-
-// The characters a file name must not hold: code 31, "!" to "-", "/", ":", "<", ">", "?", "\"
-// and everything from "{" up.
-bool IsForbiddenInFileName(unsigned char c) {
-    return c == 31 || (c >= 33 && c <= 45) || c == 47 || c == 58 || c == 60 || c == 62 || c == 63 ||
-           c == 92 || c >= 123;
-}
 
 // How long the apostrophe at the front of `text` is, written as "'" or "%27"; 0 when none.
 size_t LeadingApostrophe(std::string_view text) {
@@ -93,34 +79,16 @@ std::string JoinLink(std::string_view value, const std::string& base) {
     return joined;
 }
 
-// Detaches the file from the client, however the request ended.
 } // namespace
 
-DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std::string& address) {
-    PageDownload download(wb.Port, path);
-    wb.get2.URL = address;
-    HttpRequest request = wb.get2.RequestFor(HttpMethod::Get, address);
-    request.Body = download.Sink();
-    request.Timeouts.Total = wb.Downloads.Time;
-    request.MaxBodyBytes = wb.Downloads.PageBytes;
-    request.Retries = wb.ShownRetries();
-    // A failed, refused or aborted download keeps whatever arrived.
-    const HttpResult result = wb.get2.Send(std::move(request));
-    DownloadResult saved = download.Finish(result.Succeeded());
-    saved.Http = result;
-    return saved;
-}
-
-std::string SafeFileName(const std::string& path) {
-    const size_t sep = path.rfind(kPathSeparator);
-    const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
-    std::string out = path.substr(0, nameStart);
-    for (size_t i = nameStart; i < path.size(); ++i) {
-        if (!IsForbiddenInFileName(static_cast<unsigned char>(path[i]))) {
-            out += path[i];
-        }
+// Relative links of an engine on another port than the default must go back to that port.
+std::string EngineBase(const std::string& beforeTerm) {
+    const UrlParts parts = ParseUrl(beforeTerm);
+    std::string base = UrlScheme(beforeTerm) + "//" + UrlHost(beforeTerm);
+    if (!parts.Port.empty()) {
+        base += ":" + parts.Port;
     }
-    return out;
+    return base;
 }
 
 std::string_view LinkList::operator[](size_t n) const {
@@ -151,8 +119,8 @@ LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(
     }
 }
 
-void LinkHarvest::Take(const THTMLElement& element) {
-    const THTMLTag* tag = std::get_if<THTMLTag>(&element);
+void LinkHarvest::Take(const HtmlElement& element) {
+    const HtmlTag* tag = std::get_if<HtmlTag>(&element);
     if (tag == nullptr) {
         return;
     }
@@ -162,7 +130,7 @@ void LinkHarvest::Take(const THTMLElement& element) {
     if (AsciiUpper(tag->TagName) != "A") {
         return;
     }
-    for (const THTMLParam& param : tag->Params) {
+    for (const HtmlParam& param : tag->Params) {
         if (param.Key != "HREF") {
             continue;
         }
@@ -195,29 +163,23 @@ LinkContexts LinkHarvest::TakeContexts() {
     return contexts_ ? contexts_->TakeContexts() : LinkContexts();
 }
 
-LinkList ExtractLinks(Workbench& wb, const std::string& path, LinkContexts* contexts) {
-    THTMLParser& parser = wb.Parser;
-    // Nothing of an earlier page stays in the window's tokenizer.
-    std::vector<std::string>().swap(parser.SourceLines);
-    std::vector<THTMLElement>().swap(parser.Elements);
+LinkList ExtractLinks(const std::string& path, const std::string& base,
+                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts) {
     const std::string page = ReadFileBytes(path);
-    LinkHarvest harvest(wb.EngineBaseUrl, contexts != nullptr);
+    LinkHarvest harvest(base, contexts != nullptr);
+    HtmlParser parser;
     parser.ParsePage(
-        page, [&harvest](THTMLElement&& element) { harvest.Take(element); },
-        [&wb] {
-            wb.Port.ProcessMessages();
-            return !wb.StopRequested;
-        });
+        page, [&harvest](HtmlElement&& element) { harvest.Take(element); }, keepGoing);
     if (contexts != nullptr) {
         *contexts = harvest.TakeContexts();
     }
     return harvest.TakeLinks();
 }
 
-LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::string& base,
+LinkList HarvestLinks(const std::vector<HtmlElement>& elements, const std::string& base,
                       LinkContexts* contexts) {
     LinkHarvest harvest(base, contexts != nullptr);
-    for (const THTMLElement& element : elements) {
+    for (const HtmlElement& element : elements) {
         harvest.Take(element);
     }
     if (contexts != nullptr) {
@@ -228,8 +190,8 @@ LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::stri
 
 LinkList HarvestPage(std::string_view page, const std::string& base, LinkContexts* contexts) {
     LinkHarvest harvest(base, contexts != nullptr);
-    THTMLParser parser;
-    parser.ParsePage(page, [&harvest](THTMLElement&& element) { harvest.Take(element); });
+    HtmlParser parser;
+    parser.ParsePage(page, [&harvest](HtmlElement&& element) { harvest.Take(element); });
     if (contexts != nullptr) {
         *contexts = harvest.TakeContexts();
     }

@@ -1,9 +1,8 @@
-// From a query address to a list of links: download a page, clean file names, harvest links.
+// The links of a result page: every "A" tag's address made absolute, in page order, and what each
+// link is inside when a rule needs it.
 #pragma once
 
 #include "search/link_context.h"
-#include "search/page_download.h"
-#include "search/workbench.h"
 #include "web/html_parser.h"
 
 #include <cstddef>
@@ -15,13 +14,9 @@
 
 namespace vestrel {
 
-// Fetches the address into the file (named through SafeFileName) with GET. Request failures are
-// absorbed; a request that received nothing leaves no file, nor does a file that could not be
-// written or closed. Throws FileCreateError when the file cannot be created.
-DownloadResult DownloadToFile(Workbench& wb, const std::string& path, const std::string& address);
-
-// The path with the characters a file name must not hold removed from its file name part.
-std::string SafeFileName(const std::string& path);
+// Scheme, "//", host and, when the engine's address names one, its port: what an engine's
+// relative links join.
+std::string EngineBase(const std::string& beforeTerm);
 
 // The links of one page: one entry per "A" tag that adds one, in page order. An entry that repeats
 // the current link shares its text, so a page of bare "A" tags behind a long link stays as small
@@ -54,7 +49,7 @@ public:
     // what each link is inside; without, that costs nothing.
     explicit LinkHarvest(std::string base, bool withContexts = false);
 
-    void Take(const THTMLElement& element);
+    void Take(const HtmlElement& element);
     // The links gathered so far; the harvest starts again empty.
     LinkList TakeLinks();
     // The contexts of the links gathered so far, one per entry (none without `withContexts`).
@@ -67,17 +62,18 @@ private:
     std::size_t current_ = 0; // the span of the current link; a tag without HREF repeats it
 };
 
-// One entry per "A" tag of the saved page, in page order, made absolute against EngineBaseUrl.
-// Each element is harvested as the tokenizer makes it and none is kept. After every few
-// megabytes of the page the window processes messages; a Stop heard then ends the harvest with
-// the links of the part already read, which the run treats as those of a page whose download
-// Stop cut short.
+// One entry per "A" tag of the saved page, in page order, made absolute against `base` (the
+// engine's base address). Each element is harvested as the tokenizer makes it and none is kept.
+// After every few megabytes of the page `keepGoing` is asked (the window processes messages
+// there); false ends the harvest with the links of the part already read, which the run treats
+// as those of a page whose download Stop cut short.
 // With `contexts`, what each entry is inside goes there, one context per entry.
-LinkList ExtractLinks(Workbench& wb, const std::string& path, LinkContexts* contexts = nullptr);
+LinkList ExtractLinks(const std::string& path, const std::string& base,
+                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts = nullptr);
 
 // The harvest over a page already tokenized: what ExtractLinks lists, with `base` standing for
 // the engine's base address.
-LinkList HarvestLinks(const std::vector<THTMLElement>& elements, const std::string& base,
+LinkList HarvestLinks(const std::vector<HtmlElement>& elements, const std::string& base,
                       LinkContexts* contexts = nullptr);
 
 // The harvest of a whole page's bytes, tokenized as it goes.

@@ -87,7 +87,7 @@ std::size_t LinkContexts::Bytes() const {
            (items_.capacity() + links_.capacity()) * sizeof(uint32_t);
 }
 
-void LinkContextHarvest::Take(const THTMLTag& tag) {
+void LinkContextHarvest::Take(const HtmlTag& tag) {
     if (tag.TagName != "A") {
         stack_.Take(tag);
         return;
@@ -136,7 +136,7 @@ uint32_t LinkContextHarvest::NodeOfOpen(std::size_t depth) {
 
 uint32_t LinkContextHarvest::AddNode(std::string_view tag, std::string_view classes,
                                      std::string_view id, uint32_t parent,
-                                     const THTMLTag* attributesOf) {
+                                     const HtmlTag* attributesOf) {
     ContextNode node;
     StringPool& strings = contexts_.strings_;
     std::vector<uint32_t>& items = contexts_.items_;
@@ -169,7 +169,7 @@ uint32_t LinkContextHarvest::AddNode(std::string_view tag, std::string_view clas
     node.ClassCount = static_cast<uint16_t>(items.size() - node.First);
     if (attributesOf != nullptr) {
         const std::size_t first = items.size();
-        for (const THTMLParam& param : attributesOf->Params) {
+        for (const HtmlParam& param : attributesOf->Params) {
             if (IsAttributeName(param.Key)) {
                 add(AsciiLower(param.Key), first, kMaxAttributes);
             }

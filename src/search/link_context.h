@@ -99,7 +99,7 @@ private:
 class LinkContextHarvest {
 public:
     // Every tag of the page, in order.
-    void Take(const THTMLTag& tag);
+    void Take(const HtmlTag& tag);
     // The "A" tag taken last made an entry of the link list.
     void LinkAdded();
     // The contexts gathered so far; the collector starts again empty.
@@ -110,7 +110,7 @@ private:
     // making it and the missing ones around it; kNoNode for depth 0.
     uint32_t NodeOfOpen(std::size_t depth);
     uint32_t AddNode(std::string_view tag, std::string_view classes, std::string_view id,
-                     uint32_t parent, const THTMLTag* attributesOf);
+                     uint32_t parent, const HtmlTag* attributesOf);
 
     ElementStack stack_;
     LinkContexts contexts_;

@@ -4,15 +4,18 @@
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vestrel {
-LinkProbes::LinkProbes(Workbench& wb, const LinkList& links)
-    : wb_(wb), texts_(links), links_(links.size()) {
-    wb_.Transfers.SetLimits(wb_.Limits);
+LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory, std::string engineBase,
+                       const LinkList& links)
+    : context_(context), memory_(memory), engineBase_(std::move(engineBase)), texts_(links),
+      links_(links.size()) {
+    context_.Net.BeginTransfers();
 }
 
 LinkProbes::~LinkProbes() {
-    wb_.Transfers.Cancel();
+    context_.Net.Transfers().Cancel();
 }
 
 LinkProbes::Link& LinkProbes::Prepared(size_t k) {
@@ -26,8 +29,8 @@ LinkProbes::Link& LinkProbes::Prepared(size_t k) {
 
 bool LinkProbes::Probe(size_t k) {
     Link& link = links_[k];
-    const auto known = wb_.ProbeCache.find(link.Address);
-    if (known != wb_.ProbeCache.end()) {
+    const auto known = memory_.find(link.Address);
+    if (known != memory_.end()) {
         link.Final = known->second;
         link.Probe = State::Known;
         return false;
@@ -37,20 +40,24 @@ bool LinkProbes::Probe(size_t k) {
         waiting->second.push_back(k);
         return false;
     }
-    wb_.RedirectRow = -1;
-    BeginProbe(wb_, link.Address, k);
-    if (wb_.StopRequested) {
+    context_.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(k) + ")");
+    // Every probe carries the engine's base as referrer and sender, and later requests keep
+    // them.
+    Network& net = context_.Net;
+    net.Headers.Reference = engineBase_;
+    net.Headers.Sender = engineBase_;
+    if (context_.Stop.Requested()) {
         // Stop came with the announcement: nothing is sent, the link stays as harvested.
         link.Final = link.Address;
         link.Probe = State::Known;
-        wb_.Port.SetStatusText("");
+        context_.Port.SetStatusText("");
         return false;
     }
     link.Probe = State::Probing;
     inFlight_[link.Address].push_back(k);
     const std::string address = link.Address;
-    wb_.Transfers.Add(ProbeRequest(wb_, address),
-                      [this, address](const HttpResult& result) { Ended(address, result); });
+    net.Transfers().Add(net.Request(HttpMethod::Head, address),
+                        [this, address](const HttpResult& result) { Ended(address, result); });
     return true;
 }
 
@@ -59,9 +66,9 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
     // An aborted probe leaves the link where it had got to, as a failed one does; only what a
     // finished probe found is kept for the run.
     if (!result.Aborted) {
-        wb_.ProbeCache.emplace(address, final);
+        memory_.emplace(address, final);
         if (result.Answered) {
-            wb_.ProbeCache.emplace(final, final);
+            memory_.emplace(final, final);
         }
     }
     const auto waiting = inFlight_.find(address);
@@ -72,18 +79,19 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
         }
         inFlight_.erase(waiting);
     }
-    wb_.Port.SetStatusText("");
+    context_.Port.SetStatusText("");
 }
 
 void LinkProbes::LookAhead() {
-    const size_t window = wb_.Limits.QueueWindow();
+    TransferSet& transfers = context_.Net.Transfers();
+    const size_t window = context_.Net.Limits.QueueWindow();
     nextLook_ = std::max(nextLook_, turn_ + 1);
-    while (!wb_.StopRequested && nextLook_ < links_.size() && nextLook_ < turn_ + 1 + 4 * window &&
-           wb_.Transfers.Active() < window) {
+    while (!context_.Stop.Requested() && nextLook_ < links_.size() &&
+           nextLook_ < turn_ + 1 + 4 * window && transfers.Active() < window) {
         const size_t k = nextLook_++;
         Link& link = Prepared(k);
         // Excluded now: not requested; its turn tests again, as the file may change meanwhile.
-        if (!link.Address.empty() && IsLinkAllowed(wb_, link.Address)) {
+        if (!link.Address.empty() && Allowed(link.Address)) {
             Probe(k);
         }
     }
@@ -96,13 +104,13 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
         return false; // an "A" tag before any link of the page: no address to list
     }
     std::string final = link.Address;
-    if (IsLinkAllowed(wb_, link.Address)) {
-        if (link.Probe == State::NoProbe && !wb_.StopRequested) {
+    if (Allowed(link.Address)) {
+        if (link.Probe == State::NoProbe && !context_.Stop.Requested()) {
             Probe(n);
         }
         LookAhead();
         while (link.Probe == State::Probing) {
-            wb_.Transfers.Step();
+            context_.Net.Transfers().Step();
             if (link.Probe == State::Probing) {
                 LookAhead();
             }
@@ -111,7 +119,7 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
             final = link.Final;
         }
     }
-    return FinishAdmission(wb_, final, title, phrase);
+    return AdmitLink(context_, final, title, phrase);
 }
 
 } // namespace vestrel

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "search/harvest.h"
-#include "search/workbench.h"
+#include "search/search_context.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,15 +16,17 @@ namespace vestrel {
 
 class LinkProbes {
 public:
-    LinkProbes(Workbench& wb, const LinkList& links);
+    // Probes carry `engineBase` as their referrer and sender; what they find goes to `memory`.
+    LinkProbes(const SearchContext& context, ProbeMemory& memory, std::string engineBase,
+               const LinkList& links);
     // Probes still in flight (the link loop ended early) are dropped.
     ~LinkProbes();
     LinkProbes(const LinkProbes&) = delete;
     LinkProbes& operator=(const LinkProbes&) = delete;
 
-    // AdmitLink for link n of the page; n runs 0, 1, 2... An excluded link is never requested;
-    // a link whose address a probe of this run already answered, or one that is in flight, is
-    // not requested again; no probe is begun after Stop.
+    // Admits link n of the page once its redirects are followed; n runs 0, 1, 2... An excluded link
+    // is never requested; a link whose address a probe of this run already answered, or one that is
+    // in flight, is not requested again; no probe is begun after Stop.
     bool Admit(size_t n, const std::string& title, const std::string& phrase);
 
 private:
@@ -41,8 +43,11 @@ private:
     // Begins the probe of link k, or joins one of the same address; false when none is needed.
     bool Probe(size_t k);
     void Ended(const std::string& address, const HttpResult& result);
+    bool Allowed(const std::string& address) { return context_.Exclusions.IsAllowed(address); }
 
-    Workbench& wb_;
+    const SearchContext& context_;
+    ProbeMemory& memory_;
+    const std::string engineBase_;
     const LinkList& texts_;
     std::vector<Link> links_;
     size_t turn_ = 0;     // the link admitted next

@@ -5,10 +5,9 @@
 #include "common/line_file.h"
 #include "exclusions/exclusion_filter.h"
 #include "search/harvest.h"
-#include "search/link_admission.h"
 #include "search/results_only.h"
 #include "search/rule_learner.h"
-#include "search/search_run.h"
+#include "web/url_tools.h"
 
 #include <memory>
 #include <unordered_set>

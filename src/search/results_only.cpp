@@ -1,6 +1,6 @@
 #include "search/results_only.h"
 
-#include "search/link_admission.h"
+#include "web/url_tools.h"
 
 #include <utility>
 
@@ -53,9 +53,10 @@ LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const 
 ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule)
     : keeper_(filter.KeepPages), rule_(rule), filtering_(filter.ResultsOnly && rule != nullptr) {}
 
-void ResultsPage::Harvest(Workbench& wb, const std::string& path) {
+void ResultsPage::Harvest(const std::string& path, const std::string& base,
+                          const HtmlParser::KeepGoing& keepGoing) {
     const bool withContexts = filtering_ || keeper_ != nullptr;
-    links_ = ExtractLinks(wb, path, withContexts ? &contexts_ : nullptr);
+    links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr);
     if (filtering_) {
         kept_ = ResultLinks(links_, contexts_, *rule_);
     }

@@ -7,7 +7,6 @@
 #include "search/link_context.h"
 #include "search/result_rule.h"
 #include "search/run_pages.h"
-#include "search/workbench.h"
 
 #include <map>
 #include <string>
@@ -56,7 +55,8 @@ public:
     ResultsPage(const ResultFilter& filter, const ResultRule* rule);
 
     // Harvests the saved page; contexts are gathered only when a rule or learning needs them.
-    void Harvest(Workbench& wb, const std::string& path);
+    void Harvest(const std::string& path, const std::string& base,
+                 const HtmlParser::KeepGoing& keepGoing);
     // The links the search lists: those the rule keeps under "Results only", otherwise all.
     const LinkList& Listed() const { return filtering_ ? kept_ : links_; }
     // Hands a copy of the page to the filter's keeper, with where the search's probes found its

@@ -1,7 +1,7 @@
 #include "search/rule_learner.h"
 
 #include "common/ascii.h"
-#include "search/link_admission.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,7 @@
 #include "search/run_report.h"
 
+#include "web/failure_words.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +30,28 @@ std::string RunReport::CompletionText() const {
         text += (i > 0 ? ", " : "") + failed[i].first + " (" + failed[i].second + ")";
     }
     return text;
+}
+
+void RunReport::NoteWithoutRule(const std::string& engine) {
+    if (std::find(withoutRule_.begin(), withoutRule_.end(), engine) == withoutRule_.end()) {
+        withoutRule_.push_back(engine);
+    }
+}
+
+std::string RunReport::EndText() const {
+    return CompletedSearchText(withoutRule_, CompletionText());
+}
+
+std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
+                                std::string text) {
+    if (enginesWithoutRule.empty()) {
+        return text;
+    }
+    text += " (no result rule, every link listed: ";
+    for (size_t i = 0; i < enginesWithoutRule.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + enginesWithoutRule[i];
+    }
+    return text + ")";
 }
 
 std::vector<std::string> RunReport::Lines() const {
@@ -69,61 +93,6 @@ std::string OutcomeWords(const EngineOutcome& outcome) {
         words += "; asked " + std::to_string(outcome.Retries + 1) + " times";
     }
     return words;
-}
-
-std::string FailureWords(const HttpResult& result, const DownloadLimits& limits) {
-    switch (result.Failure) {
-    case HttpFailure::None:
-        return {};
-    case HttpFailure::Unresolved:
-        return "cannot resolve host";
-    case HttpFailure::Refused:
-        return "connection refused";
-    case HttpFailure::TimedOut:
-        return "timed out";
-    case HttpFailure::TooSlow:
-        return "took longer than " + DurationWords(limits.Time);
-    case HttpFailure::TooLarge:
-        return "larger than " + SizeWords(limits.PageBytes);
-    case HttpFailure::Untrusted:
-        return "TLS certificate not trusted";
-    case HttpFailure::Status:
-        return "HTTP " + std::to_string(result.Status);
-    case HttpFailure::Aborted:
-        return "stopped";
-    case HttpFailure::Other:
-        break;
-    }
-    return result.Error;
-}
-
-std::string DurationWords(std::chrono::milliseconds duration) {
-    const long long ms = duration.count();
-    if (ms >= 60000 && ms % 60000 == 0) {
-        const long long minutes = ms / 60000;
-        return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
-    }
-    if (ms >= 1000 && ms % 1000 == 0) {
-        const long long seconds = ms / 1000;
-        return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-    }
-    return std::to_string(ms) + " ms";
-}
-
-std::string SizeWords(std::uint64_t bytes) {
-    constexpr std::uint64_t kKilo = 1024;
-    constexpr std::uint64_t kMega = kKilo * 1024;
-    if (bytes >= kMega && bytes % kMega == 0) {
-        return std::to_string(bytes / kMega) + " MB";
-    }
-    if (bytes >= kMega) {
-        return std::to_string((bytes * 10 / kMega) / 10) + "." +
-               std::to_string((bytes * 10 / kMega) % 10) + " MB";
-    }
-    if (bytes >= kKilo) {
-        return std::to_string((bytes + kKilo / 2) / kKilo) + " KB";
-    }
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 } // namespace vestrel

@@ -37,18 +37,15 @@ struct EngineOutcome {
     bool operator==(const EngineOutcome&) const = default;
 };
 
-// What the run bounds a download by, for the words of a failure.
-struct DownloadLimits {
-    std::chrono::milliseconds Time{std::chrono::minutes(10)};
-    std::uint64_t PageBytes = 100ull * 1024 * 1024; // of a result page or a saved file
-};
-
 class RunReport {
 public:
-    void Clear() { outcomes_.clear(); }
     void Add(EngineOutcome outcome) { outcomes_.push_back(std::move(outcome)); }
     const std::vector<EngineOutcome>& Outcomes() const { return outcomes_; }
     bool Empty() const { return outcomes_.empty(); }
+    // Under "Results only": an engine asked that has no (readable) result rule, so every link
+    // of it was listed. Each is kept once, in the order first asked.
+    void NoteWithoutRule(const std::string& engine);
+    const std::vector<std::string>& EnginesWithoutRule() const { return withoutRule_; }
 
     // "Completed Search", or with the engines that did not answer named, each once with its
     // first reason: "Completed Search - 2 of 6 engines failed: Bing (HTTP 429), Yahoo (cannot
@@ -56,19 +53,23 @@ public:
     std::string CompletionText() const;
     // One line per outcome: "Bing, "red fox": blocked - HTTP 429".
     std::vector<std::string> Lines() const;
+    // The status text at the end of a search: the completion text, and the engines without a
+    // rule (CompletedSearchText).
+    std::string EndText() const;
 
 private:
     std::vector<EngineOutcome> outcomes_;
+    std::vector<std::string> withoutRule_;
 };
+
+// The status text at the end of a search: the run's completion ("Completed Search", or which
+// engines failed), and under "Results only" the engines that had no result rule, whose every
+// link was listed.
+std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
+                                std::string completion = "Completed Search");
 
 // "answered", "blocked", "failed", "stopped".
 std::string VerdictWords(EngineVerdict verdict);
 // What the outcome came to: "HTTP 200, 12 KB, 40 links, 12 rows", or its reason.
 std::string OutcomeWords(const EngineOutcome& outcome);
-// Why a request failed, in the user's words ("cannot resolve host", "HTTP 429", ...).
-std::string FailureWords(const HttpResult& result, const DownloadLimits& limits);
-// "10 minutes", "90 seconds", "250 ms"; "100 MB", "64 KB", "900 bytes".
-std::string DurationWords(std::chrono::milliseconds duration);
-std::string SizeWords(std::uint64_t bytes);
-
 } // namespace vestrel

@@ -1,49 +1,23 @@
 #include "search/search_run.h"
 
 #include "common/errors.h"
-#include "common/line_file.h"
-#include "common/program_paths.h"
+#include "common/search_engine.h"
 #include "common/tick_count.h"
 #include "engines/engine_list.h"
 #include "search/blocked_page.h"
 #include "search/harvest.h"
-#include "search/link_admission.h"
 #include "search/link_probes.h"
-#include "web/completion_signal.h"
-#include "web/http_client.h"
+#include "web/failure_words.h"
+#include "web/page_download.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 namespace vestrel {
-
-// Relative links of an engine on another port than the default must go back to that port.
-std::string EngineBase(const std::string& beforeTerm) {
-    const UrlParts parts = ParseUrl(beforeTerm);
-    std::string base = UrlScheme(beforeTerm) + "//" + UrlHost(beforeTerm);
-    if (!parts.Port.empty()) {
-        base += ":" + parts.Port;
-    }
-    return base;
-}
-
-std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
-                                std::string text) {
-    if (enginesWithoutRule.empty()) {
-        return text;
-    }
-    text += " (no result rule, every link listed: ";
-    for (size_t i = 0; i < enginesWithoutRule.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + enginesWithoutRule[i];
-    }
-    return text + ")";
-}
-
 namespace {
 
 std::string SearchText(const std::string& phrase, bool whole1, bool whole2) {
@@ -81,12 +55,6 @@ private:
     std::string path_;
 };
 
-// After a step: the animation shows whether the run goes on; true when it is to end.
-bool StopNoticed(Workbench& wb) {
-    wb.Port.SetBusy(!wb.StopRequested);
-    return wb.StopRequested;
-}
-
 // The start of a saved page, where a challenge page shows what it is.
 std::string PageStart(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -123,24 +91,84 @@ bool OverALimit(const HttpResult& http) {
     return http.Failure == HttpFailure::TooLarge || http.Failure == HttpFailure::TooSlow;
 }
 
-EngineOutcome SearchEngineLine(Workbench& wb, const SearchEngine& engine, const std::string& query,
-                               const std::string& phrase, const ResultFilter& filter,
-                               const ResultRule* rule) {
+} // namespace
+
+bool SearchOptions::IsTicked(size_t engine) const {
+    return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);
+}
+
+SearchRun::SearchRun(const SearchContext& context, SearchOptions options)
+    : context_(context), options_(std::move(options)) {}
+
+bool SearchRun::StopNoticed() {
+    context_.Port.SetBusy(!context_.Stop.Requested());
+    return context_.Stop.Requested();
+}
+
+void SearchRun::Run(const std::vector<std::string>& phrases) {
+    context_.Stop.Clear();
+    for (const std::string& phrase : phrases) {
+        SearchPhrase(phrase);
+        if (context_.Stop.Requested()) {
+            break;
+        }
+    }
+}
+
+void SearchRun::SearchPhrase(const std::string& phrase) {
+    RunPort& port = context_.Port;
+    // Lines that give no field are neither engines nor picker entries: the k-th engine read
+    // here is the picker's entry k.
+    const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
+    // Read with the engine list, so that a rule learned between phrases counts at the next.
+    const EngineRules rules = options_.Filter.ResultsOnly
+                                  ? EngineRules::Read(context_.Paths.EngineListPath())
+                                  : EngineRules();
+    const int count = static_cast<int>(engines.size());
+    const std::string searchText =
+        UrlEncode(SearchText(phrase, options_.Whole1, options_.Whole2), true);
+    context_.Stop.Clear();
+    for (int i = 0; i < count; ++i) {
+        const SearchEngine& engine = engines[size_t(i)];
+        port.SetProgressMax(count - 1);
+        engineBase_ = EngineBase(engine.BeforeTerm);
+        currentEngine_ = engine.Title;
+        const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
+        if (options_.IsTicked(size_t(i))) {
+            const ResultRule* rule = rules.For(engine.Title);
+            if (options_.Filter.ResultsOnly && rule == nullptr) {
+                report_.NoteWithoutRule(engine.Title);
+            }
+            report_.Add(AskEngine(engine, query, phrase, rule));
+        }
+        port.SetProgressPosition(0);
+        port.ProcessMessages();
+        if (StopNoticed()) {
+            break;
+        }
+        port.SetProgressPosition(i);
+    }
+    port.SetProgressPosition(0);
+}
+
+EngineOutcome SearchRun::AskEngine(const SearchEngine& engine, const std::string& query,
+                                   const std::string& phrase, const ResultRule* rule) {
+    RunPort& port = context_.Port;
     EngineOutcome outcome;
     outcome.Engine = engine.Title;
     outcome.Phrase = phrase;
-    const std::string cacheFolder = wb.Paths.CacheFolder();
+    const std::string cacheFolder = context_.Paths.CacheFolder();
     std::error_code ignored;
     // A missing cache folder would fail every search; creating it costs nothing.
     std::filesystem::create_directories(cacheFolder, ignored);
 
     const std::string path = NewCachePath(cacheFolder);
-    const DownloadResult download = DownloadToFile(wb, path, query);
+    const DownloadResult download = DownloadToFile(context_.Net, port, path, query);
     if (download.WriteFailed) {
         // A page the disk could not take would be harvested as an empty page: no rows, no word.
         throw FileCreateError(path);
     }
-    JudgeDownload(outcome, download.Http, wb.Downloads);
+    JudgeDownload(outcome, download.Http, context_.Net.Downloads);
     if (!download.FileExists) {
         if (outcome.Reason.empty()) {
             outcome.Verdict = EngineVerdict::Failed;
@@ -153,8 +181,11 @@ EngineOutcome SearchEngineLine(Workbench& wb, const SearchEngine& engine, const 
         return outcome;
     }
     // Under "Results only" the links a rule drops are not listed, so never requested.
-    ResultsPage page(filter, rule);
-    page.Harvest(wb, cache.Path());
+    ResultsPage page(options_.Filter, rule);
+    page.Harvest(cache.Path(), engineBase_, [this, &port] {
+        port.ProcessMessages();
+        return !context_.Stop.Requested();
+    });
     const LinkList& links = page.Listed();
     const int count = static_cast<int>(links.size());
     outcome.Links = links.size();
@@ -168,125 +199,31 @@ EngineOutcome SearchEngineLine(Workbench& wb, const SearchEngine& engine, const 
             outcome.Reason = "page with no links";
         }
     }
-    wb.Port.SetProgressMax(count - 1);
-    const size_t rowsBefore = wb.Results.Count();
-    LinkProbes probes(wb, links);
-    for (int n = 0; n < count; ++n) {
-        const bool admitted = probes.Admit(size_t(n), engine.Title, phrase);
-        if (admitted) {
-            wb.Port.SetProgressPosition(n);
-            wb.Port.ProcessMessages();
-        }
-        // A duplicate leaves the progress alone, but Stop is heard after it too: a page of
-        // repeats behind a silent server would otherwise cost one stalled probe per repeat.
-        if ((admitted || wb.StopRequested) && StopNoticed(wb)) {
-            if (outcome.Verdict == EngineVerdict::Answered && n + 1 < count) {
-                outcome.Verdict = EngineVerdict::Stopped;
-                outcome.Reason = "stopped";
+    port.SetProgressMax(count - 1);
+    const size_t rowsBefore = context_.Rows.Count();
+    {
+        LinkProbes probes(context_, probes_, engineBase_, links);
+        for (int n = 0; n < count; ++n) {
+            const bool admitted = probes.Admit(size_t(n), engine.Title, phrase);
+            if (admitted) {
+                port.SetProgressPosition(n);
+                port.ProcessMessages();
             }
-            break;
+            // A duplicate leaves the progress alone, but Stop is heard after it too: a page of
+            // repeats behind a silent server would otherwise cost one stalled probe per repeat.
+            if ((admitted || context_.Stop.Requested()) && StopNoticed()) {
+                if (outcome.Verdict == EngineVerdict::Answered && n + 1 < count) {
+                    outcome.Verdict = EngineVerdict::Stopped;
+                    outcome.Reason = "stopped";
+                }
+                break;
+            }
         }
     }
-    page.Keep(engine.Title, phrase, wb.ProbeCache);
-    const size_t rowsAfter = wb.Results.Count();
+    page.Keep(engine.Title, phrase, probes_);
+    const size_t rowsAfter = context_.Rows.Count();
     outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
     return outcome;
-}
-
-// Go's run around the phrases: busy, the rows and the run's probe memory emptied, every phrase
-// until Stop, then the verification pass and the completion. The phrases are read after the
-// rows are cleared, as Go always did.
-void RunSearch(Workbench& wb, const GoInputs& inputs,
-               const std::function<std::vector<std::string>()>& phrases) {
-    wb.Port.SetBusy(true);
-    wb.ProbeCache.clear();
-    wb.LastRun.Clear();
-    wb.EnginesWithoutRule.clear();
-    if (inputs.Filter.KeepPages != nullptr) {
-        inputs.Filter.KeepPages->Clear();
-    }
-    wb.Results.Clear();
-    const std::vector<std::string> list = phrases();
-    wb.StopRequested = false;
-    for (const std::string& phrase : list) {
-        SearchPhrase(wb, phrase, inputs);
-        if (wb.StopRequested) {
-            break;
-        }
-    }
-    if (inputs.AutoVerify && wb.VerifyPass) {
-        wb.VerifyPass();
-    }
-    wb.Port.SetBusy(false);
-    wb.Port.SetStatusText(CompletedSearchText(wb.EnginesWithoutRule, wb.LastRun.CompletionText()));
-    SignalCompletion(wb.Keys, "Search Complete");
-}
-
-} // namespace
-
-std::string btnGoClick(Workbench& wb, const GoInputs& inputs) {
-    if (inputs.MultiMode && !inputs.PhraseFile.empty()) {
-        RunSearch(wb, inputs, [&] { return ReadLines(inputs.PhraseFile); });
-        return {};
-    }
-    RunSearch(wb, inputs, [&] { return std::vector<std::string>{inputs.Keywords}; });
-    return inputs.PhraseFile;
-}
-
-void SearchPhrases(Workbench& wb, const std::vector<std::string>& phrases, const GoInputs& inputs) {
-    RunSearch(wb, inputs, [&] { return phrases; });
-}
-
-bool GoInputs::IsTicked(size_t engine) const {
-    return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);
-}
-
-void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs) {
-    // Lines that give no field are neither engines nor picker entries: the k-th engine read
-    // here is the picker's entry k.
-    const std::vector<SearchEngine> engines = ReadEngineList(wb.Paths.EngineListPath());
-    // Read with the engine list, so that a rule learned between phrases counts at the next.
-    const EngineRules rules =
-        inputs.Filter.ResultsOnly ? EngineRules::Read(wb.Paths.EngineListPath()) : EngineRules();
-    const int count = static_cast<int>(engines.size());
-    const std::string searchText =
-        UrlEncode(SearchText(phrase, inputs.Whole1, inputs.Whole2), true);
-    wb.StopRequested = false;
-    for (int i = 0; i < count; ++i) {
-        const SearchEngine& engine = engines[size_t(i)];
-        wb.Port.SetProgressMax(count - 1);
-        wb.EngineBaseUrl = EngineBase(engine.BeforeTerm);
-        wb.CurrentEngine = engine.Title;
-        const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
-        if (inputs.IsTicked(size_t(i))) {
-            const ResultRule* rule = rules.For(engine.Title);
-            if (inputs.Filter.ResultsOnly && rule == nullptr &&
-                std::find(wb.EnginesWithoutRule.begin(), wb.EnginesWithoutRule.end(),
-                          engine.Title) == wb.EnginesWithoutRule.end()) {
-                wb.EnginesWithoutRule.push_back(engine.Title);
-            }
-            wb.LastRun.Add(SearchEngineLine(wb, engine, query, phrase, inputs.Filter, rule));
-        }
-        wb.Port.SetProgressPosition(0);
-        wb.Port.ProcessMessages();
-        if (StopNoticed(wb)) {
-            break;
-        }
-        wb.Port.SetProgressPosition(i);
-    }
-    wb.Port.SetProgressPosition(0);
-    wb.RedirectRow = -1;
-}
-
-void btnStopClick(Workbench& wb) {
-    wb.StopRequested = true;
-    try {
-        wb.get2.Abort();
-        wb.Transfers.AbortAll();
-    } catch (const std::exception&) {
-        // Nothing under way to abort, or the abort failed: the flag alone ends the run.
-    }
-    wb.RedirectRow = -1;
 }
 
 } // namespace vestrel

@@ -1,8 +1,10 @@
-// The search run: every phrase against every ticked engine, and the Stop command.
+// A search run: every phrase against every ticked engine, the links of each result page admitted
+// in harvest order. The run object exists while the search runs and hands back its report.
 #pragma once
 
 #include "search/results_only.h"
-#include "search/workbench.h"
+#include "search/run_report.h"
+#include "search/search_context.h"
 
 #include <cstddef>
 #include <optional>
@@ -11,38 +13,47 @@
 
 namespace vestrel {
 
-// What the Go command reads from the window.
-struct GoInputs {
-    std::string Keywords;    // txtKeywords
-    std::string PhraseFile;  // feFilename
-    bool MultiMode = false;  // chkMulti
-    bool Whole1 = false;     // chkWhole1
-    bool Whole2 = false;     // chkWhole2
-    bool AutoVerify = false; // chkAutoV
-    ResultFilter Filter;     // "Results only", and the pages kept for learning
+struct SearchEngine;
+
+// How the phrases are asked.
+struct SearchOptions {
+    bool Whole1 = false; // chkWhole1: the phrase is quoted (unless chkWhole2 is ticked too)
+    bool Whole2 = false; // chkWhole2
+    ResultFilter Filter; // "Results only", and the pages kept for learning
     // Which engines are asked: entry i for the engine list's i-th engine (lbEngines' ticks);
     // an entry past the end is not ticked. Without a list every engine is.
     std::optional<std::vector<bool>> Ticked;
 
-    bool IsTicked(size_t engine) const;
+    bool IsTicked(std::size_t engine) const;
 };
 
-// Scheme, "//", host and, when the engine's address names one, its port: what an engine's
-// relative links join.
-std::string EngineBase(const std::string& beforeTerm);
+class SearchRun {
+public:
+    SearchRun(const SearchContext& context, SearchOptions options);
+    SearchRun(const SearchRun&) = delete;
+    SearchRun& operator=(const SearchRun&) = delete;
 
-// The status text at the end of a search: the run's completion ("Completed Search", or which
-// engines failed), and under "Results only" the engines that had no result rule, whose every
-// link was listed.
-std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
-                                std::string completion = "Completed Search");
+    // Every phrase until Stop (cleared first). The engine list is read afresh for each phrase.
+    void Run(const std::vector<std::string>& phrases);
+    // What each engine did so far; the run's end hands it over.
+    const RunReport& Report() const { return report_; }
+    RunReport TakeReport() { return std::move(report_); }
+    // The title of the engine being asked, for progress.
+    const std::string& CurrentEngine() const { return currentEngine_; }
 
-// Runs the search; returns the phrase-file field's new text (emptied after a multiple-file run).
-std::string btnGoClick(Workbench& wb, const GoInputs& inputs);
-// The whole run for phrases given as a list (the command line's): the rows are cleared, each
-// phrase searched until Stop, then the verification pass when asked for and the completion.
-void SearchPhrases(Workbench& wb, const std::vector<std::string>& phrases, const GoInputs& inputs);
-void SearchPhrase(Workbench& wb, const std::string& phrase, const GoInputs& inputs);
-void btnStopClick(Workbench& wb);
+private:
+    void SearchPhrase(const std::string& phrase);
+    EngineOutcome AskEngine(const SearchEngine& engine, const std::string& query,
+                            const std::string& phrase, const ResultRule* rule);
+    // After a step: the animation shows whether the run goes on; true when it is to end.
+    bool StopNoticed();
+
+    const SearchContext context_;
+    const SearchOptions options_;
+    ProbeMemory probes_;
+    RunReport report_;
+    std::string engineBase_; // scheme, "//" and host of the engine being asked
+    std::string currentEngine_;
+};
 
 } // namespace vestrel

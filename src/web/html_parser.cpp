@@ -108,7 +108,7 @@ void NextAttribute(std::string_view raw, std::size_t& pos, std::string& out) {
 
 } // namespace
 
-void THTMLParam::SetRaw(const std::string& text) {
+void HtmlParam::SetRaw(const std::string& text) {
     Raw = text;
     Value.clear();
     const std::string_view raw = Raw;
@@ -125,7 +125,7 @@ void THTMLParam::SetRaw(const std::string& text) {
     Key = AsciiUpper(key);
 }
 
-void THTMLTag::SetRaw(const std::string& text) {
+void HtmlTag::SetRaw(const std::string& text) {
     Raw = text;
     Params.clear();
     const std::string_view raw = Raw;
@@ -144,7 +144,7 @@ void THTMLTag::SetRaw(const std::string& text) {
     }
 }
 
-void THTMLText::SetRaw(const std::string& text) {
+void HtmlText::SetRaw(const std::string& text) {
     Raw = text;
     // Line feeds become blanks and every run of blanks one blank, in a single pass.
     std::string collapsed;
@@ -200,8 +200,8 @@ std::string DecodeEntities(std::string_view text, const std::array<unsigned char
     return out;
 }
 
-void THTMLParser::Parse() {
-    const ElementSink keep = [this](THTMLElement&& element) {
+void HtmlParser::Parse() {
+    const ElementSink keep = [this](HtmlElement&& element) {
         Elements.push_back(std::move(element));
     };
     Start();
@@ -215,8 +215,8 @@ void THTMLParser::Parse() {
     Finish(keep);
 }
 
-bool THTMLParser::ParsePage(std::string_view page, const ElementSink& sink,
-                            const KeepGoing& keepGoing) {
+bool HtmlParser::ParsePage(std::string_view page, const ElementSink& sink,
+                           const KeepGoing& keepGoing) {
     Start();
     // The buffers of a long run need not outlive the page.
     const auto release = [this] {
@@ -276,13 +276,13 @@ bool THTMLParser::ParsePage(std::string_view page, const ElementSink& sink,
     return true;
 }
 
-void THTMLParser::Start() {
+void HtmlParser::Start() {
     PendingText.clear();
     PendingTag.clear();
     InTag = false;
 }
 
-void THTMLParser::Scan(std::string_view piece, const ElementSink& sink) {
+void HtmlParser::Scan(std::string_view piece, const ElementSink& sink) {
     std::size_t pos = 0;
     while (pos < piece.size()) {
         std::size_t mark = pos;
@@ -304,13 +304,13 @@ void THTMLParser::Scan(std::string_view piece, const ElementSink& sink) {
     }
 }
 
-void THTMLParser::EndLine() {
+void HtmlParser::EndLine() {
     if (!InTag && !PendingText.empty()) {
         PendingText.push_back('\n');
     }
 }
 
-void THTMLParser::BetweenLines() {
+void HtmlParser::BetweenLines() {
     // A tag over several lines keeps its line breaks: between attributes they separate them like
     // a blank, inside a quoted value they join its lines with nothing.
     if (InTag) {
@@ -318,7 +318,7 @@ void THTMLParser::BetweenLines() {
     }
 }
 
-void THTMLParser::Finish(const ElementSink& sink) {
+void HtmlParser::Finish(const ElementSink& sink) {
     if (InTag && !PendingTag.empty()) {
         FlushTag(sink);
     }
@@ -327,20 +327,20 @@ void THTMLParser::Finish(const ElementSink& sink) {
     }
 }
 
-void THTMLParser::FlushText(const ElementSink& sink) {
+void HtmlParser::FlushText(const ElementSink& sink) {
     if (InTag || PendingText.empty()) {
         return;
     }
-    THTMLText text;
+    HtmlText text;
     text.SetRaw(PendingText);
     PendingText.clear();
     sink(std::move(text));
 }
 
-void THTMLParser::FlushTag(const ElementSink& sink) {
+void HtmlParser::FlushTag(const ElementSink& sink) {
     // Also for a ">" outside any tag: an empty tag lands before the text that goes on collecting.
     InTag = false;
-    THTMLTag tag;
+    HtmlTag tag;
     tag.SetRaw(PendingTag);
     PendingTag.clear();
     sink(std::move(tag));

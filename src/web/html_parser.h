@@ -13,7 +13,7 @@
 
 namespace vestrel {
 
-class THTMLParam {
+class HtmlParam {
 public:
     std::string Raw;
     std::string Key;   // upper-cased
@@ -22,16 +22,16 @@ public:
     void SetRaw(const std::string& text);
 };
 
-class THTMLTag {
+class HtmlTag {
 public:
     std::string TagName; // upper-cased ("A", "/A", "!--")
     std::string Raw;     // a line break inside the tag stays in it as one line feed
-    std::vector<THTMLParam> Params;
+    std::vector<HtmlParam> Params;
 
     void SetRaw(const std::string& text);
 };
 
-class THTMLText {
+class HtmlText {
 public:
     std::string Text; // blanks collapsed, entities decoded
     std::string Raw;
@@ -39,18 +39,18 @@ public:
     void SetRaw(const std::string& text);
 };
 
-using THTMLElement = std::variant<THTMLTag, THTMLText>;
+using HtmlElement = std::variant<HtmlTag, HtmlText>;
 
-class THTMLParser {
+class HtmlParser {
 public:
     // Where a streamed parse hands each element as soon as it is made.
-    using ElementSink = std::function<void(THTMLElement&&)>;
+    using ElementSink = std::function<void(HtmlElement&&)>;
     // Asked after every kPumpBytes of a page: false ends the parse where it is.
     using KeepGoing = std::function<bool()>;
     static constexpr std::size_t kPumpBytes = std::size_t(2) << 20;
 
     std::vector<std::string> SourceLines;
-    std::vector<THTMLElement> Elements;
+    std::vector<HtmlElement> Elements;
 
     // Appends the elements of SourceLines to Elements (which it does not clear).
     void Parse();

@@ -37,6 +37,12 @@ struct TransferTimeouts {
     std::chrono::milliseconds Total{0};
 };
 
+// How long a download (a result page, a file of Get All) may take and how large it may be.
+struct DownloadLimits {
+    std::chrono::milliseconds Time{std::chrono::minutes(10)};
+    std::uint64_t PageBytes = 100ull * 1024 * 1024; // of a result page or a saved file
+};
+
 // A 429 or 503 answer asks the client to come back later: the request is sent again, up to
 // MaxRetries more times, after what the answer's Retry-After says (seconds or a date), else
 // after the next of Delays, never after more than Cap. Every wait is multiplied by TimeScale

@@ -455,4 +455,33 @@ bool StartsWithUrlScheme(std::string_view text) {
     return false;
 }
 
+namespace {
+
+// One apostrophe off each end, written or escaped: what quoted HREF values leave around an
+// address.
+std::string_view WithoutApostrophes(std::string_view link) {
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.starts_with(mark)) {
+            link.remove_prefix(mark.size());
+            break;
+        }
+    }
+    for (const std::string_view mark : {"'", "%27"}) {
+        if (link.ends_with(mark)) {
+            link.remove_suffix(mark.size());
+            break;
+        }
+    }
+    return link;
+}
+
+} // namespace
+
+std::string AdmittedAddress(std::string_view text) {
+    // Read as a browser reads it first, so that blanks around the quotes do not hide them; the
+    // blanks inside the quotes go with the second reading.
+    const std::string address = AddressWithoutControls(text);
+    return AddressWithoutControls(UrlDecodeLink(WithoutApostrophes(address)));
+}
+
 } // namespace vestrel

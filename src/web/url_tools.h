@@ -38,4 +38,9 @@ int PosOfOccurrence(const std::string& sought, const std::string& text, int coun
 // "+", "-" or ".", then ":" (any letter case).
 bool StartsWithUrlScheme(std::string_view text);
 
+// The address a harvested link is listed with, before its redirects are followed: one
+// apostrophe ("'" or "%27") off each end, the escapes decoded that keep its meaning, no control
+// byte. Empty: an "A" tag before any link of the page, nothing to list.
+std::string AdmittedAddress(std::string_view text);
+
 } // namespace vestrel

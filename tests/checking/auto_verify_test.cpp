@@ -1,8 +1,8 @@
 // Go with "Auto Verify Links" ticked: the search's rows are checked before the run completes.
 #include "checking_fixture.h"
 #include "common/line_file.h"
-#include "search/search_run.h"
-#include "web/completion_signal.h"
+#include "session/completion_signal.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
 
     std::vector<std::pair<std::string, std::string>> Rows() const {
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             rows.emplace_back(row.Url, row.Status);
         }
         return rows;
@@ -29,10 +29,10 @@ protected:
 };
 
 TEST_F(AutoVerifyTest, GoChecksEveryRowWhenTicked) {
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.Keywords = "fox";
     inputs.AutoVerify = true;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
 
     EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
                           {server.Url("/ok"), "Passed"}, {server.Url("/missing"), "Failed"}}));
@@ -41,17 +41,17 @@ TEST_F(AutoVerifyTest, GoChecksEveryRowWhenTicked) {
     EXPECT_EQ(port.StatusText(), "Completed Search");
 
     inputs.AutoVerify = false;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
     EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
                           {server.Url("/ok"), "Pending"}, {server.Url("/missing"), "Pending"}}));
 }
 
 TEST_F(AutoVerifyTest, AStoppedSearchIsStillChecked) {
-    port.OnStatus("Adding " + server.Url("/ok"), [this] { btnStopClick(*wb); });
-    GoInputs inputs;
+    port.OnStatus("Adding " + server.Url("/ok"), [this] { session->RequestStop(); });
+    SearchRequest inputs;
     inputs.Keywords = "fox";
     inputs.AutoVerify = true;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
 
     EXPECT_EQ(Rows(),
               (std::vector<std::pair<std::string, std::string>>{{server.Url("/ok"), "Passed"}}));

@@ -3,8 +3,8 @@
 #include "common/errors.h"
 #include "common/tick_count.h"
 #include "search/search_run.h"
+#include "session/completion_signal.h"
 #include "support/small_tmpfs.h"
-#include "web/completion_signal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,9 +70,9 @@ TEST_F(BulkDownloadTest, NamesEachFileAfterItsDocument) {
     AddRow(server.Url("/dd/sub/.."));       // would name the folder above
     AddRow(server.Url("/existing.html"));   // a file of that name is already there
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
-    for (const ResultRow& row : wb->Results.Rows()) {
+    for (const ResultRow& row : session->Rows().Rows()) {
         EXPECT_EQ(row.Status, "Passed") << row.Url;
         EXPECT_EQ(row.ImageIndex, kImagePassed) << row.Url;
     }
@@ -101,14 +101,14 @@ TEST_F(BulkDownloadTest, NamesEachFileAfterItsDocument) {
 TEST_F(BulkDownloadTest, StatusTextsComeFromEachDownload) {
     server.Get("/p.html", TestServer::Text("p"));
     AddRow(server.Url("/p.html"));
-    wb->StopRequested = true; // left over from an earlier stopped run
+    session->RequestStop(); // left over from an earlier stopped run
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
     EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Downloading p.html to cache",
                                                             "Finished Downloading p.html"}));
     EXPECT_EQ(port.ProgressMax(), 0);
-    EXPECT_FALSE(wb->StopRequested);
+    EXPECT_FALSE(session->StopRequested());
     EXPECT_EQ(ReadAll(out.File("p.html")), "p");
 }
 
@@ -122,9 +122,9 @@ TEST_F(BulkDownloadTest, TickCountNameThatIsTakenGetsACounter) {
         std::ofstream(out.File(std::to_string(t) + ".html"), std::ios::binary) << "old";
     }
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
-    ASSERT_EQ(wb->Results.At(0).Status, "Passed");
+    ASSERT_EQ(session->Rows().At(0).Status, "Passed");
     std::vector<std::string> fresh;
     for (const auto& [name, body] : FolderContents(out.Path())) {
         if (body != "old") {
@@ -162,11 +162,11 @@ TEST_F(BulkDownloadTest, LongDocumentNamesAreShortenedKeepingTheirSuffix) {
         AddRow(server.Url(path));
     }
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
     std::map<std::string, std::string> expected;
     for (size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(wb->Results.At(i).Status, "Passed") << i;
+        EXPECT_EQ(session->Rows().At(i).Status, "Passed") << i;
         if (!cases[i].file.empty()) {
             EXPECT_LE(cases[i].file.size(), 255u);
             expected[cases[i].file] = "page " + std::to_string(i);
@@ -194,7 +194,7 @@ TEST_P(FolderSeparatorTest, SameTargetWithOrWithoutTrailingSeparator) {
     fs::create_directory(out.Path() / "pick");
     const std::string folder = out.File("pick") + (GetParam() ? "/" : "");
 
-    btnGetAllClick(*wb, folder);
+    session->DownloadRows(folder);
 
     EXPECT_EQ(ReadAll(out.Path() / "pick" / "page.html"), "A");
     EXPECT_FALSE(fs::exists(out.Path() / "pickpage.html"));
@@ -215,7 +215,7 @@ TEST_F(BulkDownloadTest, FailedDownloadsAreMarkedAndLeaveNoFile) {
     AddRow(server.Url("/fine.html"), "Failed", kImageFailed);
     AddRow(server.Url("/empty.html"), "Failed", kImageFailed);
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
     const std::vector<std::pair<std::string, int>> expected = {{"Failed", kImageFailed},
                                                                {"Failed", kImageFailed},
@@ -223,8 +223,9 @@ TEST_F(BulkDownloadTest, FailedDownloadsAreMarkedAndLeaveNoFile) {
                                                                {"Passed", kImagePassed},
                                                                {"Passed", kImagePassed}};
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(wb->Results.At(i).Status, expected[i].first) << wb->Results.At(i).Url;
-        EXPECT_EQ(wb->Results.At(i).ImageIndex, expected[i].second) << wb->Results.At(i).Url;
+        EXPECT_EQ(session->Rows().At(i).Status, expected[i].first) << session->Rows().At(i).Url;
+        EXPECT_EQ(session->Rows().At(i).ImageIndex, expected[i].second)
+            << session->Rows().At(i).Url;
     }
     // A page that answered with nothing is still a page; a failed request leaves nothing.
     EXPECT_EQ(FolderContents(out.Path()),
@@ -238,16 +239,16 @@ TEST_F(BulkDownloadTest, StopDuringSlowDownloadEndsTheRun) {
     AddRow(server.Url("/a.html"));
     AddRow(server.Url("/slow.html"), "Passed", kImagePassed);
     AddRow(server.Url("/c.html"), "Passed", kImagePassed);
-    OnPumpOnceRequested("/slow.html", [this] { btnStopClick(*wb); });
+    OnPumpOnceRequested("/slow.html", [this] { session->RequestStop(); });
 
     const auto start = std::chrono::steady_clock::now();
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "the abort did not end the wait";
 
-    EXPECT_EQ(wb->Results.At(0).Status, "Passed");
-    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(1).ImageIndex, kImageFailed);
-    EXPECT_EQ(wb->Results.At(2).Status, "Passed"); // not reached: as it was
+    EXPECT_EQ(session->Rows().At(0).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(2).Status, "Passed"); // not reached: as it was
     EXPECT_EQ(server.RequestedPaths(), (std::vector<std::string>{"/a.html", "/slow.html"}));
     EXPECT_EQ(FolderContents(out.Path()), (std::map<std::string, std::string>{{"a.html", "a"}}));
     EXPECT_FALSE(port.Busy());
@@ -267,12 +268,12 @@ TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItButFails) {
             return c.kind == PortCall::ProcessMessages && fs::file_size(target, ignored) > 0 &&
                    fs::file_size(target, ignored) != static_cast<uintmax_t>(-1);
         },
-        [this] { btnStopClick(*wb); });
+        [this] { session->RequestStop(); });
 
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(0).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(0).ImageIndex, kImageFailed);
     const std::string kept = ReadAll(target);
     EXPECT_FALSE(kept.empty());
     EXPECT_EQ(kept, first.substr(0, kept.size()));
@@ -282,19 +283,19 @@ TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItButFails) {
 TEST_F(BulkDownloadTest, CancelledFolderDialogOnlySignals) {
     server.Get("/a.html", TestServer::Text("a"));
     AddRow(server.Url("/a.html"));
-    const std::vector<ResultRow> before = wb->Results.Rows();
+    const std::vector<ResultRow> before = session->Rows().Rows();
 
-    btnGetAllClick(*wb, std::nullopt);
+    session->DownloadRows(std::nullopt);
 
     EXPECT_EQ(port.Calls(), (std::vector<PortCall>{
                                 {PortCall::OpenKey, CompletionKeyPath("Get All Complete"), 0}}));
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(wb->Results.Rows(), before);
+    EXPECT_EQ(session->Rows().Rows(), before);
     EXPECT_TRUE(fs::is_empty(out.Path()));
 }
 
 TEST_F(BulkDownloadTest, EmptyListDownloadsNothing) {
-    btnGetAllClick(*wb, Folder());
+    session->DownloadRows(Folder());
 
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(fs::is_empty(out.Path()));
@@ -306,9 +307,9 @@ TEST_F(BulkDownloadTest, FolderThatCannotTakeTheFileEndsTheRun) {
     server.Get("/a.html", TestServer::Text("a"));
     AddRow(server.Url("/a.html"));
 
-    EXPECT_THROW(btnGetAllClick(*wb, out.File("no-such-folder")), FileCreateError);
+    EXPECT_THROW(session->DownloadRows(out.File("no-such-folder")), FileCreateError);
 
-    EXPECT_EQ(wb->Results.At(0).Status, "Pending");
+    EXPECT_EQ(session->Rows().At(0).Status, "Pending");
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(port.Busy());
     EXPECT_TRUE(port.OpenedKeys().empty());
@@ -331,9 +332,9 @@ TEST_F(BulkDownloadTest, AFullFolderFailsEveryRowAndKeepsNoFile) {
         AddRow(server.Url(path), "Passed", kImagePassed);
     }
 
-    btnGetAllClick(*wb, folder.string());
+    session->DownloadRows(folder.string());
 
-    for (const ResultRow& row : wb->Results.Rows()) {
+    for (const ResultRow& row : session->Rows().Rows()) {
         EXPECT_EQ(row.Status, "Failed") << row.Url;
         EXPECT_EQ(row.ImageIndex, kImageFailed) << row.Url;
     }

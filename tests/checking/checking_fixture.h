@@ -1,10 +1,10 @@
-// A workbench on a temporary program folder and a loopback server, for the checking passes.
+// A session on a temporary program folder and a loopback server, for the checking passes.
 #pragma once
 
 #include "common/program_paths.h"
 #include "common/result_row.h"
-#include "search/workbench.h"
-#include "session/run_wiring.h"
+#include "session/session.h"
+#include "support/one_at_a_time.h"
 #include "support/recording_port.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -21,21 +21,19 @@ class CheckingFixture {
 public:
     CheckingFixture() : paths(dir.File("Vestrel")) {
         std::ofstream(paths.ExclusionPath(), std::ios::binary) << "excluded.example\r\n";
-        wb = std::make_unique<Workbench>(port, port, paths);
-        WireRun(*wb);
-        // One row at a time unless a test asks for more: what a test sees in order is then the
-        // order of the rows.
-        wb->Limits = TransferLimits{1, 1};
+        session = std::make_unique<Session>(port, port, paths);
+        // One row at a time unless a test asks for more.
+        session->Apply(OneAtATime());
     }
 
     void AddRow(const std::string& url, const std::string& status = kStatusPending,
                 int image = kImagePending) {
-        wb->Results.Append(ResultRow{"Engine", "phrase", url, status, image});
+        session->Rows().Append(ResultRow{"Engine", "phrase", url, status, image});
     }
 
     std::vector<std::string> Urls() const {
         std::vector<std::string> out;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             out.push_back(row.Url);
         }
         return out;
@@ -64,7 +62,7 @@ public:
     TestServer server;
     RecordingPort port;
     ProgramPaths paths;
-    std::unique_ptr<Workbench> wb;
+    std::unique_ptr<Session> session;
 };
 
 } // namespace vestrel::test

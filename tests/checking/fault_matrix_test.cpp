@@ -94,18 +94,18 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 // one under way together).
 using MatrixParam = std::tuple<FaultCase, int>;
 
-class FaultMatrixTest : public ::testing::TestWithParam<MatrixParam>, public WorkbenchFixture {
+class FaultMatrixTest : public ::testing::TestWithParam<MatrixParam>, public SessionFixture {
 protected:
     FaultMatrixTest() {
         const int inFlight = std::get<1>(GetParam());
-        wb->Limits = TransferLimits{inFlight, inFlight};
-        wb->get2.Timeouts.Connect = 1s;
-        wb->get2.Timeouts.Stall = 1s;
-        wb->get2.Timeouts.Total = 3s;
-        wb->get2.MaxBodyBytes = kMaxBody;
+        session->Net().Limits = TransferLimits{inFlight, inFlight};
+        session->Net().Timeouts.Connect = 1s;
+        session->Net().Timeouts.Stall = 1s;
+        session->Net().Timeouts.Total = 3s;
+        session->Net().MaxBodyBytes = kMaxBody;
         // Result pages and Get All are bound by the run's download limits.
-        wb->Downloads.Time = 3s;
-        wb->Downloads.PageBytes = kMaxBody;
+        session->Net().Downloads.Time = 3s;
+        session->Net().Downloads.PageBytes = kMaxBody;
         WriteLines(paths.ExclusionPath(), {"excluded.example"});
     }
 
@@ -114,12 +114,12 @@ protected:
 
     void Search(const std::string& resultPage) {
         WriteLines(paths.EngineListPath(), {"Faulty," + resultPage + "?q=,@"});
-        GoInputs inputs;
+        SearchRequest inputs;
         inputs.Keywords = "fox";
-        Timed("search", [&] { btnGoClick(*wb, inputs); });
+        Timed("search", [&] { session->RunSearch(inputs); });
         // The run ends as a search does, naming the engine when its page was the fault.
         EXPECT_EQ(port.StatusText().rfind("Completed Search", 0), 0u) << port.StatusText();
-        EXPECT_EQ(port.StatusText(), wb->LastRun.CompletionText());
+        EXPECT_EQ(port.StatusText(), session->LastRun().CompletionText());
         EXPECT_TRUE(!fs::exists(paths.CacheFolder()) || fs::is_empty(paths.CacheFolder()))
             << "a result page stayed in the cache";
     }
@@ -132,7 +132,8 @@ protected:
 
     void ExpectError(HttpMethod method, const char* expected) {
         HttpResult result;
-        Timed("request", [&] { result = wb->get2.Send(wb->get2.RequestFor(method, Url())); });
+        Timed("request",
+              [&] { result = session->Net().Fetch(session->Net().Request(method, Url())); });
         const char* name = method == HttpMethod::Get ? "GET" : "HEAD";
         if (*expected == '\0') {
             EXPECT_TRUE(result.Succeeded()) << name << ": " << result.Error;
@@ -163,7 +164,7 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
 
     // The fault as an engine's result page: no row comes of it.
     Search(Url());
-    EXPECT_EQ(wb->Results.Count(), 0u);
+    EXPECT_EQ(session->Rows().Count(), 0u);
 
     // The fault behind a link of an ordinary result page, an ordinary link after it: two rows,
     // at addresses we speak.
@@ -171,25 +172,25 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
     faults.SetPage("<html><body><a href=\"" + Url() + "\">hostile</a> <a href=\"" + good +
                    "\">good</a></body></html>");
     Search(faults.PageUrl());
-    ASSERT_EQ(wb->Results.Count(), 2u);
-    EXPECT_EQ(wb->Results.At(1).Url, good);
-    const std::string listed = wb->Results.At(0).Url;
+    ASSERT_EQ(session->Rows().Count(), 2u);
+    EXPECT_EQ(session->Rows().At(1).Url, good);
+    const std::string listed = session->Rows().At(0).Url;
     EXPECT_TRUE(listed.starts_with(Url().substr(0, Url().find('/', 8)))) << listed;
-    EXPECT_EQ(wb->Results.At(0).Status, kStatusPending);
+    EXPECT_EQ(session->Rows().At(0).Status, kStatusPending);
 
-    Timed("verify", [&] { btnVerifyClick(*wb); });
-    EXPECT_EQ(wb->Results.At(0).Status, c.verified);
-    EXPECT_EQ(wb->Results.At(1).Status, kStatusPassed);
-    const std::string verified = wb->Results.At(0).Url;
+    Timed("verify", [&] { session->VerifyRows(); });
+    EXPECT_EQ(session->Rows().At(0).Status, c.verified);
+    EXPECT_EQ(session->Rows().At(1).Status, kStatusPassed);
+    const std::string verified = session->Rows().At(0).Url;
     if (c.landsAt != nullptr) {
         EXPECT_EQ(verified, faults.Url(c.landsAt));
     } else {
         EXPECT_TRUE(verified.starts_with("http")) << verified;
     }
 
-    Timed("get all", [&] { btnGetAllClick(*wb, folder.Path().string()); });
-    EXPECT_EQ(wb->Results.At(0).Status, c.fetched);
-    EXPECT_EQ(wb->Results.At(1).Status, kStatusPassed);
+    Timed("get all", [&] { session->DownloadRows(folder.Path().string()); });
+    EXPECT_EQ(session->Rows().At(0).Status, c.fetched);
+    EXPECT_EQ(session->Rows().At(1).Status, kStatusPassed);
     // The ordinary row's page, whole; then what the hostile row left.
     EXPECT_EQ(ReadWhole(folder.File("good.html")), kGoodPage);
     std::vector<fs::path> files;

@@ -43,11 +43,11 @@ protected:
         for (int round = 0; round < 4; ++round) {
             const std::string query = "?r=" + std::to_string(round);
             for (const std::string& path : paths) {
-                ids.push_back(wb->Results.Append(
+                ids.push_back(session->Rows().Append(
                     ResultRow{"Engine", "phrase", server.Url(path + query), kStatusPending}));
             }
-            ids.push_back(
-                wb->Results.Append(ResultRow{"Engine", "phrase", refused + query, kStatusPending}));
+            ids.push_back(session->Rows().Append(
+                ResultRow{"Engine", "phrase", refused + query, kStatusPending}));
         }
         return ids;
     }
@@ -55,12 +55,12 @@ protected:
     std::string refused;
 
     Marks Verify(TransferLimits limits) {
-        wb->Results.Clear();
+        session->Rows().Clear();
         AddRows();
-        wb->Limits = limits;
-        btnVerifyClick(*wb);
+        session->Net().Limits = limits;
+        session->VerifyRows();
         Marks marks;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             marks.emplace_back(row.Url, row.Status);
         }
         return marks;
@@ -83,21 +83,21 @@ TEST_F(ParallelVerifyTest, TheMarksAreThoseOfOneAtATime) {
 
 TEST_F(ParallelVerifyTest, RowsDeletedDuringThePassKeepTheirNeighboursMarksRight) {
     const auto run = [this](TransferLimits limits) {
-        wb->Results.Clear();
+        session->Rows().Clear();
         const std::vector<RowId> ids = AddRows();
-        wb->Limits = limits;
+        session->Net().Limits = limits;
         // When the first slow row is asked for, rows go: one before it ("/moved", already
         // rewritten or not), one far after it.
         OnPumpOnceRequested("/slow", [this, before = ids[2], after = ids[25]] {
             for (const RowId id : {before, after}) {
-                if (const auto row = wb->Results.IndexOf(id)) {
-                    wb->Results.Remove(*row);
+                if (const auto row = session->Rows().IndexOf(id)) {
+                    session->Rows().Remove(*row);
                 }
             }
         });
-        btnVerifyClick(*wb);
+        session->VerifyRows();
         Marks marks;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             marks.emplace_back(row.Url, row.Status);
         }
         return marks;
@@ -112,28 +112,28 @@ TEST_F(ParallelVerifyTest, StopEndsEveryRequestInFlightAndMarksNothingLater) {
     for (int i = 0; i < 20; ++i) {
         AddRow(server.Url("/silent?n=" + std::to_string(i)));
     }
-    wb->Limits = TransferLimits{16, 16};
+    session->Net().Limits = TransferLimits{16, 16};
     port.When(
         [this](const PortCall& c) {
             return c.kind == PortCall::ProcessMessages && server.Requests().size() == 16;
         },
-        [this] { btnStopClick(*wb); });
+        [this] { session->RequestStop(); });
 
     const auto start = std::chrono::steady_clock::now();
-    btnVerifyClick(*wb);
+    session->VerifyRows();
     // A generous bound: without the abort the pass would wait 30 s per request.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
     size_t failed = 0;
     size_t pending = 0;
-    for (const ResultRow& row : wb->Results.Rows()) {
+    for (const ResultRow& row : session->Rows().Rows()) {
         failed += row.Status == kStatusFailed ? 1 : 0;
         pending += row.Status == kStatusPending ? 1 : 0;
     }
     EXPECT_EQ(failed, 16u); // cut off: "Failed", as one at a time
     EXPECT_EQ(pending, 4u); // never begun
     EXPECT_EQ(server.Requests().size(), 16u);
-    EXPECT_TRUE(wb->Transfers.Idle()); // nothing left that could mark a row later
+    EXPECT_TRUE(session->Net().Transfers().Idle()); // nothing left that could mark a row later
     EXPECT_FALSE(port.Busy());
 }
 
@@ -157,7 +157,7 @@ protected:
     using Files = std::vector<std::pair<std::string, std::string>>; // name or "<tick>", bytes
 
     std::pair<Marks, Files> GetAll(TransferLimits limits, const std::string& folder) {
-        wb->Results.Clear();
+        session->Rows().Clear();
         std::vector<RowId> ids;
         for (int i = 0; i < 6; ++i) {
             const std::string k = std::to_string(i);
@@ -165,26 +165,26 @@ protected:
                 "/docs/p" + k + ".html", "/same/index.html",      "/moved/" + k,
                 "/slow/s" + k + ".html", "/gone/g" + k + ".html", "/root/"};
             for (const std::string& path : paths) {
-                ids.push_back(wb->Results.Append(
+                ids.push_back(session->Rows().Append(
                     ResultRow{"Engine", "phrase", server.Url(path), kStatusPending}));
             }
             ids.push_back(
-                wb->Results.Append(ResultRow{"Engine", "phrase", refused, kStatusPending}));
+                session->Rows().Append(ResultRow{"Engine", "phrase", refused, kStatusPending}));
         }
         // Rows go while the first slow page is on its way: one far behind, one far ahead.
         OnPumpOnceRequested("/slow/s0.html", [this, behind = ids[1], ahead = ids[30]] {
             for (const RowId id : {behind, ahead}) {
-                if (const auto row = wb->Results.IndexOf(id)) {
-                    wb->Results.Remove(*row);
+                if (const auto row = session->Rows().IndexOf(id)) {
+                    session->Rows().Remove(*row);
                 }
             }
         });
         std::filesystem::create_directories(folder);
-        wb->Limits = limits;
-        btnGetAllClick(*wb, folder);
+        session->Net().Limits = limits;
+        session->DownloadRows(folder);
 
         Marks marks;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             marks.emplace_back(row.Url, row.Status);
         }
         Files files;

@@ -69,17 +69,17 @@ TEST_P(PassRowChangesTest, MarksOnlyRowsStillListed) {
     for (const char* path : {"/a", "/b", "/c", "/d"}) {
         AddRow(server.Url(path));
     }
-    OnPumpOnceRequested("/b", [this, &rc] { rc.change(wb->Results); });
+    OnPumpOnceRequested("/b", [this, &rc] { rc.change(session->Rows()); });
 
     TempDir out;
     if (pass == Pass::Verify) {
-        btnVerifyClick(*wb);
+        session->VerifyRows();
     } else {
-        btnGetAllClick(*wb, out.Path().string());
+        session->DownloadRows(out.Path().string());
     }
 
     std::vector<std::pair<std::string, std::string>> seen;
-    for (const ResultRow& row : wb->Results.Rows()) {
+    for (const ResultRow& row : session->Rows().Rows()) {
         seen.emplace_back(row.Url, row.Status);
     }
     std::vector<std::pair<std::string, std::string>> expected;
@@ -91,7 +91,6 @@ TEST_P(PassRowChangesTest, MarksOnlyRowsStillListed) {
         expected.emplace_back(url, status);
     }
     EXPECT_EQ(seen, expected) << rc.label;
-    EXPECT_EQ(wb->RedirectRow, -1);
     EXPECT_FALSE(port.Busy());
     EXPECT_EQ(port.OpenedKeys().size(), 1u);
 }

@@ -55,7 +55,7 @@ class RefusedAndRetriedTest : public ::testing::TestWithParam<TransferLimits>,
                               public CheckingFixture {
 protected:
     RefusedAndRetriedTest() {
-        wb->Retries.TimeScale = 0.01;
+        session->Net().Retries.TimeScale = 0.01;
         server.Head("/head-refused", TestServer::Text("", 405));
         // The GET's body never ends: only a check that reads a little and closes gets past it.
         server.Get("/head-refused", server.Stream(0, 1ms));
@@ -69,18 +69,18 @@ protected:
 };
 
 TEST_P(RefusedAndRetriedTest, EachRowFollowsWhatTheServerFinallySaid) {
-    wb->Limits = GetParam();
+    session->Net().Limits = GetParam();
     for (const CheckCase& c : CheckCases()) {
         AddRow(server.Url(c.path));
     }
-    btnVerifyClick(*wb);
+    session->VerifyRows();
     std::map<std::string, std::vector<std::string>> seen;
     for (const SeenRequest& request : server.Requests()) {
         seen[request.path].push_back(request.method);
     }
     for (size_t i = 0; i < CheckCases().size(); ++i) {
         const CheckCase& c = CheckCases()[i];
-        EXPECT_EQ(wb->Results.At(i).Status, c.status) << c.path;
+        EXPECT_EQ(session->Rows().At(i).Status, c.status) << c.path;
         EXPECT_EQ(seen[c.path], c.methods) << c.path;
     }
 }
@@ -96,18 +96,18 @@ TEST_F(CheckingLimitsTest, StopDuringARetryWaitEndsThePass) {
     AddRow(server.Url("/busy"));
     AddRow(server.Url("/later"));
     port.OnPumpAfterStatus("127.0.0.1 answered HTTP 503 - asking again in 30 s (1 of 2)",
-                           [&] { btnStopClick(*wb); });
+                           [&] { session->RequestStop(); });
     const auto start = std::chrono::steady_clock::now();
-    btnVerifyClick(*wb);
+    session->VerifyRows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s); // it ends, not how fast
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(1).Status, "Pending");
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(1).Status, "Pending");
     EXPECT_EQ(server.RequestedPaths(), std::vector<std::string>{"/busy"});
 }
 
 TEST_F(CheckingLimitsTest, GetAllFailsADownloadOverALimitAndGoesOn) {
-    wb->Downloads.Time = 400ms;
-    wb->Downloads.PageBytes = 2 * 1024 * 1024;
+    session->Net().Downloads.Time = 400ms;
+    session->Net().Downloads.PageBytes = 2 * 1024 * 1024;
     // Slow enough that time, not size, ends it.
     server.Get("/endless.html", server.Stream(0, 50ms));
     server.Get("/huge.html", server.Stream(200ull * 1024 * 1024));
@@ -117,11 +117,11 @@ TEST_F(CheckingLimitsTest, GetAllFailsADownloadOverALimitAndGoesOn) {
     AddRow(server.Url("/page.html"));
     TempDir out;
     const auto start = std::chrono::steady_clock::now();
-    btnGetAllClick(*wb, out.Path().string());
+    session->DownloadRows(out.Path().string());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(2).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(2).Status, "Passed");
     const std::vector<std::string> texts = port.StatusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Failed " + server.Url("/endless.html") + ": took longer than 400 ms"),
@@ -129,7 +129,8 @@ TEST_F(CheckingLimitsTest, GetAllFailsADownloadOverALimitAndGoesOn) {
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Failed " + server.Url("/huge.html") + ": larger than 2 MB"),
               texts.end());
-    EXPECT_LE(std::filesystem::file_size(out.Path() / "huge.html"), wb->Downloads.PageBytes);
+    EXPECT_LE(std::filesystem::file_size(out.Path() / "huge.html"),
+              session->Net().Downloads.PageBytes);
 }
 
 } // namespace

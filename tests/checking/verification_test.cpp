@@ -2,8 +2,8 @@
 #include "checking/verification.h"
 #include "checking_fixture.h"
 #include "search/search_run.h"
+#include "session/completion_signal.h"
 #include "support/capture_server.h"
-#include "web/completion_signal.h"
 
 #include <chrono>
 #include <filesystem>
@@ -83,12 +83,12 @@ TEST_F(VerificationTest, MarksEveryKindOfAnswer) {
         }
     }
 
-    btnVerifyClick(*wb);
+    session->VerifyRows();
 
-    ASSERT_EQ(wb->Results.Count(), VerifyCases().size());
+    ASSERT_EQ(session->Rows().Count(), VerifyCases().size());
     for (size_t i = 0; i < VerifyCases().size(); ++i) {
         const VerifyCase& c = VerifyCases()[i];
-        const ResultRow& row = wb->Results.At(i);
+        const ResultRow& row = session->Rows().At(i);
         EXPECT_EQ(row.Status, c.status) << c.label;
         EXPECT_EQ(row.ImageIndex, c.image) << c.label;
         const std::string expectedUrl = c.finalPath.empty() ? before[i] : server.Url(c.finalPath);
@@ -97,7 +97,6 @@ TEST_F(VerificationTest, MarksEveryKindOfAnswer) {
     for (const SeenRequest& r : server.Requests()) {
         EXPECT_EQ(r.method, "HEAD") << r.path;
     }
-    EXPECT_EQ(wb->RedirectRow, -1);
 }
 
 TEST_F(VerificationTest, SecondPassOverwritesTheFirst) {
@@ -106,17 +105,17 @@ TEST_F(VerificationTest, SecondPassOverwritesTheFirst) {
     AddRow(server.Url("/flip"));
     AddRow(server.Url("/flop"));
 
-    btnVerifyClick(*wb);
-    EXPECT_EQ(wb->Results.At(0).Status, "Passed");
-    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
+    session->VerifyRows();
+    EXPECT_EQ(session->Rows().At(0).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
 
     server.Get("/flip", TestServer::Text("gone", 404));
     server.Get("/flop", TestServer::Text("here"));
-    btnVerifyClick(*wb);
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(0).ImageIndex, kImageFailed);
-    EXPECT_EQ(wb->Results.At(1).Status, "Passed");
-    EXPECT_EQ(wb->Results.At(1).ImageIndex, kImagePassed);
+    session->VerifyRows();
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(0).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(1).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImagePassed);
     EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>(2, CompletionKeyPath("Check Complete")));
 }
 
@@ -125,10 +124,11 @@ TEST_F(VerificationTest, ReportsItsWayThroughThePass) {
     server.Get("/missing", TestServer::Text("no", 404));
     AddRow(server.Url("/ok"));
     AddRow(server.Url("/missing"));
-    wb->StopRequested = true;          // left over from an earlier stopped run
-    wb->Limits = TransferLimits{1, 1}; // one at a time: each row's steps follow the last row's
+    session->RequestStop(); // left over from an earlier stopped run
+    session->Net().Limits =
+        TransferLimits{1, 1}; // one at a time: each row's steps follow the last row's
 
-    btnVerifyClick(*wb);
+    session->VerifyRows();
 
     std::vector<PortCall> expected = {
         {PortCall::ProgressMax, {}, 1},
@@ -155,15 +155,15 @@ TEST_F(VerificationTest, ReportsItsWayThroughThePass) {
         }
     }
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
-    EXPECT_FALSE(wb->StopRequested);
+    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
+    EXPECT_FALSE(session->StopRequested());
 }
 
 TEST_F(VerificationTest, EmptyListMakesNoRequestAndStillSignals) {
     port.SetStatusText("Completed Search");
     port.SetProgressPosition(5);
 
-    btnVerifyClick(*wb);
+    session->VerifyRows();
 
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(port.StatusText(), "");
@@ -182,24 +182,24 @@ TEST_F(VerificationTest, StopDuringSlowHeadFailsThatRowAndEndsThePass) {
     AddRow(server.Url("/slow"));
     AddRow(server.Url("/ok"), "Passed", kImagePassed);
     AddRow(server.Url("/ok"));
-    wb->Limits = TransferLimits{1, 1}; // one at a time: nothing after the second row was sent
+    session->Net().Limits =
+        TransferLimits{1, 1}; // one at a time: nothing after the second row was sent
     // Stop is pressed while the second row's request waits.
-    OnPumpOnceRequested("/slow", [this] { btnStopClick(*wb); });
+    OnPumpOnceRequested("/slow", [this] { session->RequestStop(); });
 
     const auto start = std::chrono::steady_clock::now();
-    btnVerifyClick(*wb);
+    session->VerifyRows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "the abort did not end the wait";
 
-    EXPECT_EQ(wb->Results.At(0).Status, "Passed");
-    EXPECT_EQ(wb->Results.At(1).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(1).ImageIndex, kImageFailed);
-    EXPECT_EQ(wb->Results.At(2).Status, "Passed");
-    EXPECT_EQ(wb->Results.At(2).ImageIndex, kImagePassed);
-    EXPECT_EQ(wb->Results.At(3).Status, "Pending");
-    EXPECT_EQ(wb->Results.At(3).ImageIndex, kImagePending);
+    EXPECT_EQ(session->Rows().At(0).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(2).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(2).ImageIndex, kImagePassed);
+    EXPECT_EQ(session->Rows().At(3).Status, "Pending");
+    EXPECT_EQ(session->Rows().At(3).ImageIndex, kImagePending);
     EXPECT_EQ(server.RequestedPaths(), (std::vector<std::string>{"/ok", "/slow"}));
-    EXPECT_TRUE(wb->StopRequested);
-    EXPECT_EQ(wb->RedirectRow, -1);
+    EXPECT_TRUE(session->StopRequested());
     EXPECT_FALSE(port.Busy());
     EXPECT_EQ(port.StatusText(), "");
     EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Check Complete")});
@@ -211,17 +211,17 @@ TEST_F(VerificationTest, RedirectAfterThePassRewritesNoRow) {
     server.Get("/to-ok", TestServer::RedirectTo("/ok"));
     AddRow(server.Url("/to-ok"));
     AddRow(server.Url("/other"));
-    btnVerifyClick(*wb);
-    ASSERT_EQ(wb->Results.At(0).Url, server.Url("/ok"));
+    session->VerifyRows();
+    ASSERT_EQ(session->Rows().At(0).Url, server.Url("/ok"));
 
     // Put the redirecting address back and download every row: neither row 0 nor the row the
     // pass ended on may catch the redirect.
-    wb->Results.SetUrl(0, server.Url("/to-ok"));
+    session->Rows().SetUrl(0, server.Url("/to-ok"));
     TempDir out;
-    btnGetAllClick(*wb, out.Path().string());
+    session->DownloadRows(out.Path().string());
 
     EXPECT_EQ(Urls(), (std::vector<std::string>{server.Url("/to-ok"), server.Url("/other")}));
-    EXPECT_EQ(wb->Results.At(0).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(0).Status, "Passed");
 }
 
 // A redirect whose target holds a bare CR is a failed request: the row keeps its address, both
@@ -232,16 +232,16 @@ TEST_F(VerificationTest, ARedirectToAnAddressWithACrFailsTheRowAndKeepsItsAddres
     const std::string address = redirects.BaseUrl() + "/moved";
     AddRow(address, "Passed", kImagePassed);
 
-    btnVerifyClick(*wb);
+    session->VerifyRows();
     EXPECT_EQ(Urls(), std::vector<std::string>{address});
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
-    EXPECT_EQ(wb->Results.At(0).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(0).ImageIndex, kImageFailed);
 
-    wb->Results.SetStatus(0, "Passed", kImagePassed);
+    session->Rows().SetStatus(0, "Passed", kImagePassed);
     TempDir out;
-    btnGetAllClick(*wb, out.Path().string());
+    session->DownloadRows(out.Path().string());
     EXPECT_EQ(Urls(), std::vector<std::string>{address});
-    EXPECT_EQ(wb->Results.At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
     EXPECT_EQ(redirects.Requests().size(), 2u);
 }

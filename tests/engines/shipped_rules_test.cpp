@@ -4,9 +4,9 @@
 #include "common/ascii.h"
 #include "engines/engine_list.h"
 #include "engines/result_profiles.h"
-#include "search/link_admission.h"
 #include "search/result_rule.h"
 #include "support/serp_pages.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "search/blocked_page.h"
 #include "search/run_report.h"
 #include "search_run_fixture.h"
+#include "web/failure_words.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,7 @@ class EngineOutcomeTest : public SearchRunTest {
 protected:
     EngineOutcomeTest() {
         // Real waits, a hundredth as long: 1 s and 4 s become 10 and 40 ms.
-        wb->Retries.TimeScale = 0.01;
+        session->Net().Retries.TimeScale = 0.01;
         server.Get("/good", TestServer::Text(Page({Quoted("/hit1"), Quoted("/hit2")})));
         server.Get("/hit1", TestServer::Text("one"));
         server.Get("/hit2", TestServer::Text("two"));
@@ -27,7 +28,7 @@ protected:
 
     // The outcome of the engine with `title`; fails the test when there is none.
     EngineOutcome OutcomeOf(const std::string& title) const {
-        for (const EngineOutcome& outcome : wb->LastRun.Outcomes()) {
+        for (const EngineOutcome& outcome : session->LastRun().Outcomes()) {
             if (outcome.Engine == title) {
                 return outcome;
             }
@@ -83,7 +84,7 @@ TEST_P(EngineOutcomeTableTest, StatusTextAndReportRow) {
     Go("red fox");
 
     EXPECT_EQ(port.StatusText(), c.statusText);
-    ASSERT_EQ(wb->LastRun.Outcomes().size(), 2u);
+    ASSERT_EQ(session->LastRun().Outcomes().size(), 2u);
     const EngineOutcome probe = OutcomeOf("Probe");
     EXPECT_EQ(probe.Phrase, "red fox");
     EXPECT_EQ(probe.Verdict, c.verdict) << VerdictWords(probe.Verdict) << " " << probe.Reason;
@@ -198,22 +199,22 @@ TEST_F(EngineOutcomeTest, EveryRetryWaitShowsInTheStatusLine) {
 
 TEST_F(EngineOutcomeTest, StopDuringARetryWaitEndsTheRun) {
     // Thirty seconds asked for, unscaled: only Stop can end the wait in time.
-    wb->Retries.TimeScale = 1.0;
+    session->Net().Retries.TimeScale = 1.0;
     server.Get("/probe", RefuseThenAnswer(100, 429, "30"));
     WriteEngines({ServedLine(server, "/probe"), EngineLine("Good", "/good")});
-    port.OnPumpAfterStatus("127.0.0.1 answered HTTP 429", [&] { btnStopClick(*wb); });
+    port.OnPumpAfterStatus("127.0.0.1 answered HTTP 429", [&] { session->RequestStop(); });
     const auto start = std::chrono::steady_clock::now();
     Go();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s); // it ends, not how fast
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/probe"});
-    ASSERT_EQ(wb->LastRun.Outcomes().size(), 1u);
+    ASSERT_EQ(session->LastRun().Outcomes().size(), 1u);
     EXPECT_EQ(OutcomeOf("Probe").Verdict, EngineVerdict::Stopped);
     EXPECT_EQ(port.StatusText(), "Completed Search");
-    EXPECT_TRUE(wb->Results.Rows().empty());
+    EXPECT_TRUE(session->Rows().Rows().empty());
 }
 
 TEST_F(EngineOutcomeTest, AnEndlessPageIsCutByTheTimeLimitAndTheRunGoesOn) {
-    wb->Downloads.Time = 400ms;
+    session->Net().Downloads.Time = 400ms;
     server.Get("/endless", server.Stream(0, 2ms));
     WriteEngines({EngineLine("Endless", "/endless"), EngineLine("Good", "/good")});
     const auto start = std::chrono::steady_clock::now();
@@ -230,14 +231,14 @@ TEST_F(EngineOutcomeTest, AnEndlessPageIsCutByTheTimeLimitAndTheRunGoesOn) {
 }
 
 TEST_F(EngineOutcomeTest, AHugePageIsCutByTheSizeLimitAndTheRunGoesOn) {
-    wb->Downloads.PageBytes = 4 * 1024 * 1024;
+    session->Net().Downloads.PageBytes = 4 * 1024 * 1024;
     server.Get("/huge", server.Stream(200ull * 1024 * 1024));
     WriteEngines({EngineLine("Huge", "/huge"), EngineLine("Good", "/good")});
     Go();
     const EngineOutcome huge = OutcomeOf("Huge");
     EXPECT_EQ(huge.Verdict, EngineVerdict::Failed);
     EXPECT_EQ(huge.Reason, "larger than 4 MB");
-    EXPECT_LE(huge.PageBytes, wb->Downloads.PageBytes);
+    EXPECT_LE(huge.PageBytes, session->Net().Downloads.PageBytes);
     EXPECT_EQ(huge.Links, 0u); // nothing of it was harvested
     EXPECT_EQ(RowUrls(), Urls({"/hit1", "/hit2"}));
     EXPECT_EQ(port.StatusText(),
@@ -249,17 +250,18 @@ TEST_F(EngineOutcomeTest, AnEngineIsNamedOnceOverEveryPhrase) {
     server.Get("/probe", TestServer::Text("", 403));
     WriteEngines({ServedLine(server, "/probe"), EngineLine("Good", "/good")});
     const std::string phrases = WriteFile("phrases.txt", "one\r\ntwo\r\n");
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phrases;
-    btnGoClick(*wb, inputs);
-    EXPECT_EQ(wb->LastRun.Outcomes().size(), 4u);
+    session->RunSearch(inputs);
+    EXPECT_EQ(session->LastRun().Outcomes().size(), 4u);
     EXPECT_EQ(port.StatusText(), "Completed Search - 1 of 2 engines failed: Probe (HTTP 403)");
-    const std::vector<std::string> lines = wb->LastRun.Lines();
+    const std::vector<std::string> lines = session->LastRun().Lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Probe, \"one\": blocked - HTTP 403");
     EXPECT_EQ(lines[3], "Good, \"two\": answered - HTTP 200, " +
-                            SizeWords(wb->LastRun.Outcomes()[3].PageBytes) + ", 2 links, 0 rows");
+                            SizeWords(session->LastRun().Outcomes()[3].PageBytes) +
+                            ", 2 links, 0 rows");
 }
 
 // Every marker of the table, alone in a page of status 200, makes the engine blocked; the same

@@ -1,25 +1,30 @@
 // The harvest of a saved page: which links it yields, and how they are made absolute.
 #include "harvest_fixture.h"
 #include "search/harvest.h"
-#include "search/link_admission.h"
-#include "search/search_run.h"
+#include "web/page_download.h"
+#include "web/url_tools.h"
 
 #include <gtest/gtest.h>
 
 namespace vestrel::test {
 namespace {
 
-class ExtractLinksTest : public ::testing::Test, public WorkbenchFixture {
+class ExtractLinksTest : public ::testing::Test, public SessionFixture {
 protected:
+    // The harvest as a search runs it: the window's turn after every few megabytes, ended by
+    // Stop.
     std::vector<std::string> Harvest(const std::string& page, const std::string& base) {
-        wb->EngineBaseUrl = base;
-        return Texts(ExtractLinks(*wb, WriteFile("page.html", page)));
+        return Texts(ExtractLinks(WriteFile("page.html", page), base, [this] {
+            port.ProcessMessages();
+            return !stop.Requested();
+        }));
     }
+    StopFlag stop;
 };
 
 struct JoinCase {
     std::string href; // the attribute as written in the page
-    std::string base; // EngineBaseUrl
+    std::string base; // the engine's base address
     std::string entry;
 };
 
@@ -154,7 +159,7 @@ TEST_F(ExtractLinksTest, OneEntryPerATag) {
 std::string LongPage(size_t* tagCount = nullptr) {
     std::string page;
     size_t n = 0;
-    for (; page.size() < 3 * THTMLParser::kPumpBytes; ++n) {
+    for (; page.size() < 3 * HtmlParser::kPumpBytes; ++n) {
         page += "<a href=/" + std::to_string(n) + ">\n";
     }
     if (tagCount != nullptr) {
@@ -179,16 +184,15 @@ TEST_F(ExtractLinksTest, ALongPageLetsTheWindowProcessMessages) {
 TEST_F(ExtractLinksTest, StopDuringAHarvestEndsItWithTheLinksReadSoFar) {
     size_t tags = 0;
     const std::string page = LongPage(&tags);
-    port.OnProcessMessages(1, [&] { btnStopClick(*wb); });
+    port.OnProcessMessages(1, [&] { stop.Request(); });
     const std::vector<std::string> links = Harvest(page, "http://h.x");
-    EXPECT_TRUE(wb->StopRequested);
     ASSERT_FALSE(links.empty());
     EXPECT_LT(links.size(), tags / 2);
     for (size_t n = 0; n < links.size(); ++n) {
         EXPECT_EQ(links[n], "http://h.x/" + std::to_string(n));
     }
     // The next harvest starts afresh.
-    wb->StopRequested = false;
+    stop.Clear();
     EXPECT_EQ(Harvest("<a href=/x>", "http://h.x"), std::vector<std::string>{"http://h.x/x"});
 }
 
@@ -198,8 +202,7 @@ TEST_F(ExtractLinksTest, EachPageReplacesTheLastOnesElements) {
 }
 
 TEST_F(ExtractLinksTest, MissingPageIsAnError) {
-    wb->EngineBaseUrl = "http://h.x";
-    EXPECT_THROW(ExtractLinks(*wb, dir.File("none.html")), FileOpenError);
+    EXPECT_THROW(ExtractLinks(dir.File("none.html"), "http://h.x", {}), FileOpenError);
 }
 
 struct SafeNameCase {
@@ -250,17 +253,13 @@ TEST(SafeFileNameTest, RemovesExactly152CodesBesidesTheSeparator) {
 
 // What a harvested entry becomes once admitted: decoded, one apostrophe off each end.
 TEST_F(ExtractLinksTest, QuotedEntriesAreAdmittedWithoutTheirQuotes) {
-    WriteFile("exclude.lst", "");
     const std::vector<std::string> entries =
         Harvest("<a href='https://a.y/p'><a href=%27http://a.y/q%27><a href='/d/p.html'>"
                 "<a href=\"http://h.x/'/d'\">",
                 "http://127.0.0.1:1");
-    for (size_t n = 0; n < entries.size(); ++n) {
-        AdmitLink(*wb, entries[n], n, "E", "p");
-    }
     std::vector<std::string> urls;
-    for (const ResultRow& row : wb->Results.Rows()) {
-        urls.push_back(row.Url);
+    for (const std::string& entry : entries) {
+        urls.push_back(AdmittedAddress(entry));
     }
     EXPECT_EQ(urls, (std::vector<std::string>{"https://a.y/p", "http://a.y/q",
                                               "http://127.0.0.1:1/d/p.html", "http://h.x/'/d"}));

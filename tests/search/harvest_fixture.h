@@ -1,10 +1,10 @@
-// A workbench on a temporary program folder, for tests of the harvest and the search run.
+// A session on a temporary program folder, for tests of the harvest and the search run.
 #pragma once
 
 #include "common/line_file.h"
 #include "search/harvest.h"
-#include "search/workbench.h"
-#include "session/run_wiring.h"
+#include "session/session.h"
+#include "support/one_at_a_time.h"
 #include "support/recording_port.h"
 #include "support/temp_dir.h"
 
@@ -24,12 +24,11 @@ inline std::vector<std::string> Texts(const LinkList& links) {
     return texts;
 }
 
-class WorkbenchFixture {
+class SessionFixture {
 public:
-    WorkbenchFixture()
-        : paths(dir.File("Vestrel")), wb(std::make_unique<Workbench>(port, port, paths)) {
-        WireRun(*wb);
-        wb->Limits = TransferLimits{1, 1};
+    SessionFixture()
+        : paths(dir.File("Vestrel")), session(std::make_unique<Session>(port, port, paths)) {
+        session->Apply(OneAtATime());
     }
 
     // Writes a file of the program folder byte for byte.
@@ -42,7 +41,7 @@ public:
     TempDir dir;
     RecordingPort port;
     ProgramPaths paths;
-    std::unique_ptr<Workbench> wb;
+    std::unique_ptr<Session> session;
 };
 
 } // namespace vestrel::test

@@ -1,55 +1,87 @@
-// Admission of single links, and the redirect handler that rewrites one chosen row.
+// Admission of a page's links as a search admits them: probed, then listed or dropped.
 #include "harvest_fixture.h"
-#include "search/link_admission.h"
+#include "search/link_probes.h"
 #include "support/capture_server.h"
 #include "support/test_server.h"
+#include "web/url_tools.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace vestrel::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-class LinkAdmissionTest : public ::testing::Test, public WorkbenchFixture {
+class LinkAdmissionTest : public ::testing::Test, public SessionFixture {
 protected:
-    LinkAdmissionTest() {
-        WriteFile("exclude.lst", "ads\r\n\r\n");
-        wb->EngineBaseUrl = server.BaseUrl();
+    LinkAdmissionTest() { WriteFile("exclude.lst", "ads\r\n\r\n"); }
+
+    // Admits a page of "A" tags whose HREF values are `hrefs`, one after another as a search
+    // does, the engine at the server's base; whether each entry was admitted (not dropped as a
+    // duplicate). A value that holds no address makes no entry.
+    std::vector<bool> AdmitPage(const std::vector<std::string>& hrefs,
+                                const std::string& title = "E", const std::string& phrase = "p") {
+        std::vector<HtmlElement> elements;
+        for (const std::string& href : hrefs) {
+            HtmlTag tag;
+            tag.TagName = "A";
+            HtmlParam param;
+            param.Key = "HREF";
+            param.Value = href;
+            tag.Params.push_back(param);
+            elements.emplace_back(std::move(tag));
+        }
+        const LinkList links = HarvestLinks(elements, server.BaseUrl());
+        ExclusionFilter exclusions(paths.ExclusionPath());
+        const SearchContext context{port, session->Net(), session->Rows(), exclusions, stop, paths};
+        LinkProbes probes(context, memory, server.BaseUrl(), links);
+        std::vector<bool> admitted;
+        for (size_t n = 0; n < links.size(); ++n) {
+            admitted.push_back(probes.Admit(n, title, phrase));
+        }
+        return admitted;
     }
+    bool Admit(const std::string& href, const std::string& title = "E",
+               const std::string& phrase = "p") {
+        const std::vector<bool> admitted = AdmitPage({href}, title, phrase);
+        return admitted.size() == 1 && admitted[0];
+    }
+
     TestServer server;
+    StopFlag stop;
+    ProbeMemory memory;
 };
 
 TEST_F(LinkAdmissionTest, AnEmptyLinkIsDroppedWithoutARequest) {
-    for (const std::string text : {"", "'", "''", "%27%27", "%27"}) {
+    for (const std::string text : {"", "'", "''", "%27%27", "%27", " "}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(AdmitLink(*wb, text, 0, "E", "p"));
+        EXPECT_EQ(AdmitPage({text}), std::vector<bool>());
     }
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(session->Rows().Empty());
     EXPECT_TRUE(port.Calls().empty());
     EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(LinkAdmissionTest, AnExcludedLinkIsShownButNotProbedOrKept) {
     const std::string link = server.Url("/ADS/1");
-    EXPECT_TRUE(AdmitLink(*wb, link, 3, "E", "p"));
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(Admit(link));
+    EXPECT_TRUE(session->Rows().Empty());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(port.StatusTexts(), std::vector<std::string>{"Adding " + link});
 }
 
 TEST_F(LinkAdmissionTest, AnAdmittedRowIsPendingWithTheRunsCaptionAndPhrase) {
-    EXPECT_TRUE(AdmitLink(*wb, server.Url("/a+b%41%20c"), 7, "Engine", "two words"));
-    ASSERT_EQ(wb->Results.Count(), 1u);
-    EXPECT_EQ(wb->Results.At(0),
+    EXPECT_EQ(AdmitPage({"/x", server.Url("/a+b%41%20c")}, "Engine", "two words"),
+              (std::vector<bool>{true, true}));
+    ASSERT_EQ(session->Rows().Count(), 2u);
+    EXPECT_EQ(session->Rows().At(1),
               (ResultRow{"Engine", "two words", server.Url("/a+bA c"), "Pending", kImagePending}));
-    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Checking Redirect... Item(7)", "",
+    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Checking Redirect... Item(0)", "",
+                                                            "Adding " + server.Url("/x"),
+                                                            "Checking Redirect... Item(1)", "",
                                                             "Adding " + server.Url("/a+bA c")}));
+    session->Rows().Remove(0);
     // Listed already, in another letter case: no row, status left as the probe left it.
-    EXPECT_FALSE(AdmitLink(*wb, server.Url("/A+BA C"), 8, "Other", "p"));
-    EXPECT_EQ(wb->Results.Count(), 1u);
+    EXPECT_FALSE(Admit(server.Url("/A+BA C"), "Other", "p"));
+    EXPECT_EQ(session->Rows().Count(), 1u);
     EXPECT_EQ(port.StatusText(), "");
 }
 
@@ -123,10 +155,10 @@ TEST_F(LinkAdmissionTest, TheProbeAndTheRowKeepTheLinksMeaning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         server.ClearRequests();
-        wb->Results.Clear();
-        EXPECT_TRUE(AdmitLink(*wb, server.Url(c.path), 0, "E", "p"));
-        ASSERT_EQ(wb->Results.Count(), 1u);
-        EXPECT_EQ(wb->Results.At(0).Url, server.Url(c.row));
+        session->Rows().Clear();
+        EXPECT_TRUE(Admit(server.Url(c.path)));
+        ASSERT_EQ(session->Rows().Count(), 1u);
+        EXPECT_EQ(session->Rows().At(0).Url, server.Url(c.row));
         const std::vector<SeenRequest> requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].target, c.target);
@@ -141,93 +173,41 @@ const std::string kControlRedirect = "HTTP/1.0 302 Found\r\nLocation: http://127
 // A redirect to such an address fails the probe: the link stays as harvested.
 TEST_F(LinkAdmissionTest, ARedirectToAnAddressWithControlBytesLeavesTheLinkAsHarvested) {
     CaptureServer redirecting(kControlRedirect);
-    EXPECT_TRUE(AdmitLink(*wb, redirecting.BaseUrl() + "/old", 0, "E", "p"));
-    ASSERT_EQ(wb->Results.Count(), 1u);
-    EXPECT_EQ(wb->Results.At(0).Url, redirecting.BaseUrl() + "/old");
+    EXPECT_TRUE(Admit(redirecting.BaseUrl() + "/old"));
+    ASSERT_EQ(session->Rows().Count(), 1u);
+    EXPECT_EQ(session->Rows().At(0).Url, redirecting.BaseUrl() + "/old");
     EXPECT_EQ(redirecting.Requests().size(), 1u);
 }
 
-// Nor does the redirect handler see it: the row under verification keeps its address.
-TEST_F(LinkAdmissionTest, TheRedirectHandlerNeverSeesAnAddressWithControlBytes) {
+// Nor does verification follow it: the row under test keeps its address.
+TEST_F(LinkAdmissionTest, VerificationNeverWritesAnAddressWithControlBytes) {
     CaptureServer redirecting(kControlRedirect);
-    wb->Results.Append(ResultRow{"E", "p", "http://r.x/", "Pending", kImagePending});
-    wb->RedirectRow = 0;
-    wb->get2.URL = redirecting.BaseUrl() + "/old";
-    EXPECT_THROW(wb->get2.Head(), HttpError);
-    EXPECT_EQ(wb->Results.At(0).Url, "http://r.x/");
+    session->Rows().Append(
+        ResultRow{"E", "p", redirecting.BaseUrl() + "/old", "Pending", kImagePending});
+    session->VerifyRows();
+    EXPECT_EQ(session->Rows().At(0).Url, redirecting.BaseUrl() + "/old");
+    EXPECT_EQ(session->Rows().At(0).Status, kStatusFailed);
 }
 
 TEST_F(LinkAdmissionTest, ARedirectDuringAdmissionRewritesNoRow) {
     server.Get("/old", TestServer::RedirectTo("/new"));
-    wb->Results.Append(ResultRow{"E", "p", "http://listed.x/", "Pending", kImagePending});
-    wb->RedirectRow = 0;
-    EXPECT_TRUE(AdmitLink(*wb, server.Url("/old"), 0, "E", "p"));
-    EXPECT_EQ(wb->Results.At(0).Url, "http://listed.x/");
-    EXPECT_EQ(wb->Results.At(1).Url, server.Url("/new"));
-    EXPECT_EQ(wb->RedirectRow, -1);
-}
-
-TEST_F(LinkAdmissionTest, TheRedirectHandlerRewritesOnlyTheChosenRowWhenItExists) {
-    server.Get("/old", TestServer::RedirectTo("/new"));
-    server.Get("/new", TestServer::Text("here"));
-    for (int row = 0; row < 2; ++row) {
-        wb->Results.Append(ResultRow{"E", "p", "http://r" + std::to_string(row) + ".x/", "Pending",
-                                     kImagePending});
-    }
-    const struct {
-        int redirectRow;
-        std::vector<std::string> urls;
-    } cases[] = {
-        {-1, {"http://r0.x/", "http://r1.x/"}},
-        {5, {"http://r0.x/", "http://r1.x/"}},
-        {1, {"http://r0.x/", server.Url("/new")}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.redirectRow);
-        wb->RedirectRow = c.redirectRow;
-        wb->get2.URL = server.Url("/old");
-        wb->get2.Head();
-        std::vector<std::string> urls;
-        for (const ResultRow& row : wb->Results.Rows()) {
-            urls.push_back(row.Url);
-        }
-        EXPECT_EQ(urls, c.urls);
-    }
-}
-
-// A link admitted by a command started from inside another request's wait must not take that
-// request's address as its own.
-TEST_F(LinkAdmissionTest, ALinkAdmittedWhileTheClientIsBusyKeepsItsAddress) {
-    server.Get("/slow", server.SlowBody(300ms, "page"));
-    server.Get("/old", TestServer::RedirectTo("/new"));
-    bool admitted = false;
-    port.When([](const PortCall& c) { return c.kind == PortCall::ProcessMessages; },
-              [&] { admitted = AdmitLink(*wb, server.Url("/old"), 0, "E", "p"); });
-    std::ostringstream body;
-    wb->get2.URL = server.Url("/slow");
-    wb->get2.ReceiveStream = &body;
-    wb->get2.Get();
-    wb->get2.ReceiveStream = nullptr;
-
-    EXPECT_TRUE(admitted);
-    ASSERT_EQ(wb->Results.Count(), 1u);
-    EXPECT_EQ(wb->Results.At(0).Url, server.Url("/old"));
-    EXPECT_EQ(body.str(), "page");
+    session->Rows().Append(ResultRow{"E", "p", "http://listed.x/", "Pending", kImagePending});
+    EXPECT_TRUE(Admit(server.Url("/old")));
+    EXPECT_EQ(session->Rows().At(0).Url, "http://listed.x/");
+    EXPECT_EQ(session->Rows().At(1).Url, server.Url("/new"));
 }
 
 // After Stop the admission sends no probe: the link stays as harvested, and is still listed.
 TEST_F(LinkAdmissionTest, AnAdmissionAfterStopSendsNoProbe) {
     server.Get("/old", TestServer::RedirectTo("/new"));
-    wb->StopRequested = true;
-    EXPECT_TRUE(AdmitLink(*wb, server.Url("/old"), 4, "E", "p"));
+    stop.Request();
+    // The second is listed already: dropped as a duplicate, still without a probe.
+    EXPECT_EQ(AdmitPage({server.Url("/old"), server.Url("/old")}),
+              (std::vector<bool>{true, false}));
     EXPECT_TRUE(server.Requests().empty());
-    ASSERT_EQ(wb->Results.Count(), 1u);
-    EXPECT_EQ(wb->Results.At(0).Url, server.Url("/old"));
-    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Checking Redirect... Item(4)", "",
-                                                            "Adding " + server.Url("/old")}));
-    // Listed already: dropped as a duplicate, still without a probe.
-    EXPECT_FALSE(AdmitLink(*wb, server.Url("/old"), 5, "E", "p"));
-    EXPECT_TRUE(server.Requests().empty());
+    ASSERT_EQ(session->Rows().Count(), 1u);
+    EXPECT_EQ(session->Rows().At(0).Url, server.Url("/old"));
+    EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Adding " + server.Url("/old")}));
 }
 
 // A row's address never holds a control byte (a CR would split its line in a saved search):
@@ -250,15 +230,15 @@ TEST_F(LinkAdmissionTest, AnAdmittedAddressHoldsNoControlByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.ClearRequests();
-        EXPECT_TRUE(AdmitLink(*wb, server.Url(c.text), 0, "E", "p"));
-        EXPECT_EQ(wb->Results.Rows().back().Url, server.Url(c.row));
+        EXPECT_TRUE(Admit(server.Url(c.text)));
+        EXPECT_EQ(session->Rows().Rows().back().Url, server.Url(c.row));
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].target, c.target);
     }
-    EXPECT_EQ(wb->Results.Count(), std::size(cases));
+    EXPECT_EQ(session->Rows().Count(), std::size(cases));
     // Raw controls around the address are dropped, as a browser drops them.
-    EXPECT_TRUE(AdmitLink(*wb, "\t" + server.Url("/j") + "\r\n", 0, "E", "p"));
-    EXPECT_EQ(wb->Results.Rows().back().Url, server.Url("/j"));
+    EXPECT_TRUE(Admit("\t" + server.Url("/j") + "\r\n"));
+    EXPECT_EQ(session->Rows().Rows().back().Url, server.Url("/j"));
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST(LinkContexts, SurviveBeingCopied) {
 
 TEST(AttributeValue, FirstOfItsKeyWithQuotesRemoved) {
     const auto tag = [](const std::string& raw) {
-        THTMLTag t;
+        HtmlTag t;
         t.SetRaw(raw);
         return t;
     };

@@ -4,10 +4,10 @@
 #include "common/ascii.h"
 #include "common/errors.h"
 #include "common/line_file.h"
-#include "search/link_admission.h"
 #include "search/page_commands.h"
 #include "support/serp_pages.h"
 #include "support/temp_dir.h"
+#include "web/url_tools.h"
 
 #include <algorithm>
 #include <fstream>

@@ -67,14 +67,14 @@ protected:
 
     // The rows of a whole run and the saved file they make.
     std::vector<std::string> Run(TransferLimits limits) {
-        wb->Limits = limits;
-        GoInputs inputs;
+        session->Net().Limits = limits;
+        SearchRequest inputs;
         inputs.MultiMode = true;
         inputs.PhraseFile = phraseFile;
         inputs.AutoVerify = true;
-        btnGoClick(*wb, inputs);
+        session->RunSearch(inputs);
         SearchDocument document;
-        document.Rows = wb->Results.Rows();
+        document.Rows = session->Rows().Rows();
         return SearchFileLines(document);
     }
 
@@ -94,11 +94,11 @@ TEST_F(ParallelSearchTest, RowsAndSavedFileAreThoseOfOneAtATime) {
 }
 
 TEST_F(ParallelSearchTest, ExcludedLinksAreNeverRequestedAndARunAsksNoLinkTwice) {
-    wb->Limits = TransferLimits{16, 16};
-    GoInputs inputs;
+    session->Net().Limits = TransferLimits{16, 16};
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phraseFile;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
 
     std::map<std::string, int> heads;
     int pagesSeen = 0;

@@ -1,5 +1,4 @@
 // Result pages captured from real engines: every result a person marked on a page becomes a row.
-#include "search/link_admission.h"
 #include "search_run_fixture.h"
 #include "support/serp_pages.h"
 #include "web/url_tools.h"

@@ -33,12 +33,18 @@ protected:
         WriteLines(ProfilesPath(paths.EngineListPath()), lines);
     }
 
-    void Search(bool resultsOnly, RunPages* keep = nullptr, const std::string& phrase = "fox") {
-        GoInputs inputs;
+    void SetResultsOnly(bool resultsOnly) {
+        RunSettings settings = session->Settings();
+        settings.ResultsOnly = resultsOnly;
+        session->Apply(settings);
+    }
+
+    void Search(bool resultsOnly, bool keep = false, const std::string& phrase = "fox") {
+        SetResultsOnly(resultsOnly);
+        SearchRequest inputs;
         inputs.Keywords = phrase;
-        inputs.Filter.ResultsOnly = resultsOnly;
-        inputs.Filter.KeepPages = keep;
-        btnGoClick(*wb, inputs);
+        inputs.KeepPages = keep;
+        session->RunSearch(inputs);
     }
 
     std::vector<std::string> Probed() const {
@@ -86,7 +92,7 @@ TEST_P(EveryLinkListed, AsWithoutRules) {
     EXPECT_EQ(Probed(), all);
     const std::vector<std::string> noRule =
         GetParam().reportsNoRule ? std::vector<std::string>{"Plain"} : std::vector<std::string>{};
-    EXPECT_EQ(wb->EnginesWithoutRule, noRule);
+    EXPECT_EQ(session->LastRun().EnginesWithoutRule(), noRule);
     EXPECT_EQ(port.StatusText(), CompletedSearchText(noRule));
 }
 
@@ -108,7 +114,7 @@ TEST_F(ResultsOnlyTest, EachEngineByItsOwnRule) {
     WriteRules({"Ruled,a.missing | .r"});
     Search(true);
     EXPECT_EQ(RowUrls(), Urls({"/x1", "/x2", "/r1", "/r2", "/r3"}));
-    EXPECT_EQ(wb->EnginesWithoutRule, std::vector<std::string>{"Plain"});
+    EXPECT_EQ(session->LastRun().EnginesWithoutRule(), std::vector<std::string>{"Plain"});
 }
 
 // The end of a "Results only" search names each engine asked that had no rule, once, in the
@@ -119,19 +125,20 @@ TEST_F(ResultsOnlyTest, TheEndOfTheSearchNamesTheEnginesWithoutARule) {
     WriteExclusions({});
     WriteRules({"Ruled,.r"});
     const std::string phrases = WriteFile("phrases.txt", "owl\r\nfox\r\n");
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phrases;
-    inputs.Filter.ResultsOnly = true;
     inputs.Ticked = std::vector<bool>{true, true, false, true};
-    btnGoClick(*wb, inputs);
-    EXPECT_EQ(wb->EnginesWithoutRule, (std::vector<std::string>{"Bare", "Also bare"}));
+    SetResultsOnly(true);
+    session->RunSearch(inputs);
+    EXPECT_EQ(session->LastRun().EnginesWithoutRule(),
+              (std::vector<std::string>{"Bare", "Also bare"}));
     EXPECT_EQ(port.StatusText(),
               "Completed Search (no result rule, every link listed: Bare, Also bare)");
 
     WriteRules({"Ruled,.r", "Bare,.r", "Unticked,.r", "Also bare,.r"});
     Search(true);
-    EXPECT_TRUE(wb->EnginesWithoutRule.empty());
+    EXPECT_TRUE(session->LastRun().EnginesWithoutRule().empty());
     EXPECT_TRUE(Completed());
 }
 
@@ -143,8 +150,8 @@ TEST_F(ResultsOnlyTest, ARuleLearnedFromMarkedRowsServesTheNextSearch) {
     server.Get("/landing1", TestServer::Text("one"));
     WriteEngines({EngineLine("Learner", "/serp")});
     WriteExclusions({});
-    RunPages pages;
-    Search(false, &pages);
+    const RunPages& pages = session->KeptPages();
+    Search(false, true);
     ASSERT_EQ(RowUrls(), Urls({"/settings", "/login", "/landing1", "/r2", "/r3", "/about"}));
     ASSERT_EQ(pages.size(), 1u);
 
@@ -157,7 +164,7 @@ TEST_F(ResultsOnlyTest, ARuleLearnedFromMarkedRowsServesTheNextSearch) {
                  {{"Learner", FormatResultRule(proposal.Rule)}});
 
     server.ClearRequests();
-    Search(true, &pages);
+    Search(true, true);
     EXPECT_EQ(RowUrls(), Urls({"/landing1", "/r2", "/r3"}));
     // The page is kept whole, every link with its context, whatever the rule listed.
     ASSERT_EQ(pages.size(), 1u);
@@ -170,17 +177,17 @@ TEST_F(ResultsOnlyTest, KeepsAPagePerPhraseUntilTheNextSearch) {
     WriteEngines({EngineLine("Kept", "/serp")});
     WriteExclusions({});
     const std::string phrases = WriteFile("phrases.txt", "owl\r\nfox\r\n");
-    RunPages pages;
-    GoInputs inputs;
+    const RunPages& pages = session->KeptPages();
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phrases;
-    inputs.Filter.KeepPages = &pages;
-    btnGoClick(*wb, inputs);
+    inputs.KeepPages = true;
+    session->RunSearch(inputs);
     EXPECT_EQ(pages.size(), 2u);
     ASSERT_NE(pages.Find("Kept", "owl"), nullptr);
     EXPECT_EQ(pages.OthersOf(*pages.Find("Kept", "owl")).size(), 1u);
 
-    Search(false, &pages, "cat");
+    Search(false, true, "cat");
     EXPECT_EQ(pages.size(), 1u);
     EXPECT_NE(pages.Find("Kept", "cat"), nullptr);
 }

@@ -2,9 +2,9 @@
 // from every pair of marked results, and on small constructed pages that each need one of the
 // learner's choices (two conditions, alternatives, the engine's other pages).
 #include "common/ascii.h"
-#include "search/link_admission.h"
 #include "search/rule_learner.h"
 #include "support/serp_pages.h"
+#include "web/url_tools.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,6 +1,6 @@
 // What a small run shows, step by step: status texts, progress, busy animation, message pumps.
 #include "search_run_fixture.h"
-#include "web/completion_signal.h"
+#include "session/completion_signal.h"
 
 #include <gtest/gtest.h>
 

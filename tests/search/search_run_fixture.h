@@ -3,7 +3,6 @@
 
 #include "common/line_file.h"
 #include "harvest_fixture.h"
-#include "search/search_run.h"
 #include "support/test_server.h"
 
 #include <filesystem>
@@ -14,7 +13,7 @@
 
 namespace vestrel::test {
 
-class SearchRunTest : public ::testing::Test, public WorkbenchFixture {
+class SearchRunTest : public ::testing::Test, public SessionFixture {
 protected:
     // An engine line whose result page is `path` on the local server.
     std::string EngineLine(const std::string& title, const std::string& path,
@@ -38,15 +37,15 @@ protected:
     std::string Quoted(const std::string& path) const { return "\"" + server.Url(path) + "\""; }
 
     std::string Go(const std::string& keywords = "fox") {
-        GoInputs inputs;
-        inputs.Keywords = keywords;
-        inputs.Ticked = ticked;
-        return btnGoClick(*wb, inputs);
+        SearchRequest request;
+        request.Keywords = keywords;
+        request.Ticked = ticked;
+        return session->RunSearch(request);
     }
 
     std::vector<std::string> RowUrls() const {
         std::vector<std::string> urls;
-        for (const ResultRow& row : wb->Results.Rows()) {
+        for (const ResultRow& row : session->Rows().Rows()) {
             urls.push_back(row.Url);
         }
         return urls;

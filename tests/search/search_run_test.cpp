@@ -1,10 +1,9 @@
 // Whole search runs: from the engine list and a phrase to result rows, against a local server.
 #include "common/program_paths.h"
-#include "search/link_admission.h"
 #include "search_run_fixture.h"
+#include "session/completion_signal.h"
 #include "support/capture_server.h"
 #include "support/small_tmpfs.h"
-#include "web/completion_signal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +34,7 @@ TEST_F(SearchRunTest, EveryKindOfLinkBecomesARowWithItsAbsoluteAddress) {
     EXPECT_EQ(Go("red fox"), "");
     EXPECT_EQ(RowUrls(), Urls({"/abs", "/rel", "/proto", "/plain", "/single", "/pct", "/quoted-rel",
                                "/ent?a=1&b=2", "/enc oded"}));
-    for (const ResultRow& row : wb->Results.Rows()) {
+    for (const ResultRow& row : session->Rows().Rows()) {
         EXPECT_EQ(row.Caption, "Local");
         EXPECT_EQ(row.Phrase, "red fox");
         EXPECT_EQ(row.Status, "Pending");
@@ -115,14 +114,14 @@ TEST_F(SearchRunTest, ListedAddressesAreNotListedAgain) {
     WriteExclusions({});
     const std::string phraseFile = WriteFile("phrases.txt", "alpha\r\nbeta\r\n");
 
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phraseFile;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
 
     EXPECT_EQ(RowUrls(), Urls({"/dup", "/one", "/two"}));
-    EXPECT_EQ(wb->Results.At(2).Caption, "Second");
-    EXPECT_EQ(wb->Results.At(2).Phrase, "alpha");
+    EXPECT_EQ(session->Rows().At(2).Caption, "Second");
+    EXPECT_EQ(session->Rows().At(2).Phrase, "alpha");
     // A run asks each link once: "/dup", "/one", "/DUP", "/two" and "/One" on the first
     // phrase's pages, nothing more for the repeat on the first page or the second phrase.
     EXPECT_EQ(Requested("HEAD"),
@@ -160,11 +159,11 @@ TEST_F(SearchRunTest, TheQueryAddressCarriesTheEncodedPhrase) {
         SCOPED_TRACE(c.target);
         server.ClearRequests();
         WriteEngines({EngineLine("Local", "/serp", c.afterTerm)});
-        GoInputs inputs;
+        SearchRequest inputs;
         inputs.Keywords = c.keywords;
         inputs.Whole1 = c.whole1;
         inputs.Whole2 = c.whole2;
-        btnGoClick(*wb, inputs);
+        session->RunSearch(inputs);
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].target, c.target);
     }
@@ -176,15 +175,15 @@ TEST_F(SearchRunTest, APhraseFileRunsEveryLineAndEmptiesTheField) {
     });
     WriteEngines({EngineLine("Local", "/serp")});
     WriteExclusions({});
-    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Passed", kImagePassed});
+    session->Rows().Append(ResultRow{"Old", "old", "http://old.x/", "Passed", kImagePassed});
     const std::string phraseFile = WriteFile("phrases.txt", "alpha\r\n\r\ntwo words\r\n");
 
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phraseFile;
     inputs.Keywords = "unused";
     inputs.Whole1 = true;
-    EXPECT_EQ(btnGoClick(*wb, inputs), "");
+    EXPECT_EQ(session->RunSearch(inputs), "");
 
     EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp", "/serp", "/serp"}));
     std::vector<std::string> targets;
@@ -195,11 +194,11 @@ TEST_F(SearchRunTest, APhraseFileRunsEveryLineAndEmptiesTheField) {
     }
     EXPECT_EQ(targets, (std::vector<std::string>{"/serp?q=%22alpha%22", "/serp?q=%22%22",
                                                  "/serp?q=%22two+words%22"}));
-    ASSERT_EQ(wb->Results.Count(), 3u);
-    EXPECT_EQ(wb->Results.At(0).Phrase, "alpha");
-    EXPECT_EQ(wb->Results.At(1).Phrase, "");
-    EXPECT_EQ(wb->Results.At(2).Phrase, "two words");
-    EXPECT_EQ(wb->Results.At(2).Url, server.Url("/p/\"two words\""));
+    ASSERT_EQ(session->Rows().Count(), 3u);
+    EXPECT_EQ(session->Rows().At(0).Phrase, "alpha");
+    EXPECT_EQ(session->Rows().At(1).Phrase, "");
+    EXPECT_EQ(session->Rows().At(2).Phrase, "two words");
+    EXPECT_EQ(session->Rows().At(2).Url, server.Url("/p/\"two words\""));
     EXPECT_EQ(CacheFileCount(), 0u);
 }
 
@@ -207,25 +206,25 @@ TEST_F(SearchRunTest, MultipleModeWithoutAFileIsASingleSearch) {
     server.Get("/serp", TestServer::Text(Page({"/x"})));
     WriteEngines({EngineLine("Local", "/serp")});
     WriteExclusions({});
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.Keywords = "typed";
-    EXPECT_EQ(btnGoClick(*wb, inputs), "");
-    ASSERT_EQ(wb->Results.Count(), 1u);
-    EXPECT_EQ(wb->Results.At(0).Phrase, "typed");
+    EXPECT_EQ(session->RunSearch(inputs), "");
+    ASSERT_EQ(session->Rows().Count(), 1u);
+    EXPECT_EQ(session->Rows().At(0).Phrase, "typed");
 
     inputs.MultiMode = false;
     inputs.PhraseFile = "phrases.txt"; // kept: only a multiple-file run empties it
-    EXPECT_EQ(btnGoClick(*wb, inputs), "phrases.txt");
+    EXPECT_EQ(session->RunSearch(inputs), "phrases.txt");
 }
 
 TEST_F(SearchRunTest, AnEmptyEngineListSearchesNothing) {
     WriteEngines({});
     WriteExclusions({});
-    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
+    session->Rows().Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
     Go();
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(session->Rows().Empty());
     EXPECT_TRUE(Completed());
     EXPECT_FALSE(port.Busy());
     EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Search Complete")});
@@ -244,7 +243,7 @@ TEST_F(SearchRunTest, OnlyTickedEnginesAreQueriedAndEmptyLinesAreNoEntries) {
     Go();
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp1"});
     EXPECT_EQ(RowUrls(), Urls({"/from1"}));
-    EXPECT_EQ(wb->Results.At(0).Caption, "E1");
+    EXPECT_EQ(session->Rows().At(0).Caption, "E1");
 }
 
 TEST_F(SearchRunTest, ShortEngineLinesReadMissingFieldsAsEmpty) {
@@ -278,7 +277,7 @@ TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
     // Stop once the first part of the page is in the cache file.
     port.When(
         [&](const PortCall& c) {
-            if (c.kind != PortCall::ProcessMessages || !wb->get2.Busy() ||
+            if (c.kind != PortCall::ProcessMessages || session->Net().Transfers().Idle() ||
                 !std::filesystem::exists(paths.CacheFolder())) {
                 return false;
             }
@@ -289,12 +288,12 @@ TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
             }
             return false;
         },
-        [&] { btnStopClick(*wb); });
+        [&] { session->RequestStop(); });
 
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phraseFile;
-    EXPECT_EQ(btnGoClick(*wb, inputs), "");
+    EXPECT_EQ(session->RunSearch(inputs), "");
 
     // The partial page is harvested up to the first listed link, which is listed as harvested:
     // after Stop no probe goes out.
@@ -304,7 +303,6 @@ TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
     EXPECT_EQ(CacheFileCount(), 0u);
     EXPECT_TRUE(Completed());
     EXPECT_FALSE(port.Busy());
-    EXPECT_EQ(wb->RedirectRow, -1);
 }
 
 TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
@@ -317,10 +315,10 @@ TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
         [&](const PortCall& c) {
             return c.kind == PortCall::ProcessMessages && !server.Requests().empty();
         },
-        [&] { btnStopClick(*wb); });
+        [&] { session->RequestStop(); });
 
     Go();
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(session->Rows().Empty());
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/slow-serp"});
     EXPECT_TRUE(Requested("HEAD").empty());
     EXPECT_EQ(CacheFileCount(), 0u);
@@ -329,7 +327,7 @@ TEST_F(SearchRunTest, StopBeforeAnythingArrivedLeavesNoPageAndNoRows) {
 
 TEST_F(SearchRunTest, StopDuringALongHarvestEndsTheRunAfterAtMostOneMoreRow) {
     std::vector<std::string> hrefs;
-    for (size_t n = 0; hrefs.size() * 36 < 3 * THTMLParser::kPumpBytes; ++n) {
+    for (size_t n = 0; hrefs.size() * 36 < 3 * HtmlParser::kPumpBytes; ++n) {
         hrefs.push_back("/l" + std::to_string(n));
     }
     server.Get("/big-serp", TestServer::Text(Page(hrefs)));
@@ -345,7 +343,7 @@ TEST_F(SearchRunTest, StopDuringALongHarvestEndsTheRunAfterAtMostOneMoreRow) {
         },
         [&] {
             probesBeforeStop = Requested("HEAD").size();
-            btnStopClick(*wb);
+            session->RequestStop();
         });
 
     Go();
@@ -390,15 +388,15 @@ TEST_P(StopInLinkLoop, AtMostOneMoreRowAndNoLaterEngineOrPhrase) {
                 return c.kind == PortCall::ProcessMessages && port.StatusText() == item1 &&
                        Requested("HEAD").back() == "/slow";
             },
-            [&] { btnStopClick(*wb); });
+            [&] { session->RequestStop(); });
     } else {
-        port.OnStatus(item1, [&] { btnStopClick(*wb); });
+        port.OnStatus(item1, [&] { session->RequestStop(); });
     }
 
-    GoInputs inputs;
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = phraseFile;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
 
     // Link 1 is completed either way: left where the aborted probe was, or, when its turn came
     // after Stop, as harvested without a probe.
@@ -430,7 +428,7 @@ TEST_F(SearchRunTest, StopIsNoticedAtALinkThatIsADuplicate) {
         [&](const PortCall& c) {
             return c.kind == PortCall::ProcessMessages && Requested("HEAD").size() == 3;
         },
-        [&] { btnStopClick(*wb); });
+        [&] { session->RequestStop(); });
 
     Go();
     EXPECT_EQ(RowUrls(), Urls({"/a", "/b"}));
@@ -479,13 +477,13 @@ TEST_P(StopDuringRepeats, EndsTheRunAtOnceWithoutAnotherProbe) {
         },
         [&] {
             stopped = std::chrono::steady_clock::now();
-            btnStopClick(*wb);
+            session->RequestStop();
         });
 
     Go();
     // A bound far below the stall time: the run ended because of Stop, not a time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);
-    EXPECT_LT(5s, wb->get2.Timeouts.Stall);
+    EXPECT_LT(5s, session->Net().Timeouts.Stall);
     EXPECT_EQ(silentAfterFirst.Requests().size(), 2u);
     EXPECT_EQ(RowUrls(), std::vector<std::string>{listed});
     EXPECT_EQ(Requested("GET"), (std::vector<std::string>{"/serp0", "/serp1"}));
@@ -551,7 +549,7 @@ TEST_P(FullCacheFolder, EndsTheRunWithCannotCreateFile) {
             << message;
         EXPECT_TRUE(message.ends_with(".html")) << message;
     }
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_TRUE(session->Rows().Empty());
     EXPECT_EQ(Requested("GET"), std::vector<std::string>{"/serp"});
     EXPECT_TRUE(Requested("HEAD").empty());
     EXPECT_FALSE(Completed());
@@ -572,7 +570,7 @@ TEST_F(SearchRunTest, AMissingExclusionFileEndsTheRunAndKeepsTheRows) {
     port.When(
         [&](const PortCall& c) {
             return c.kind == PortCall::Status && c.text.starts_with("Downloading ") &&
-                   !wb->Results.Empty();
+                   !session->Rows().Empty();
         },
         [&] { std::filesystem::remove(paths.ExclusionPath()); });
 
@@ -591,36 +589,43 @@ TEST_F(SearchRunTest, AMissingExclusionFileEndsTheRunAndKeepsTheRows) {
 
 TEST_F(SearchRunTest, AMissingPhraseFileEndsTheRunAfterTheListWasEmptied) {
     WriteEngines({});
-    wb->Results.Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
-    GoInputs inputs;
+    session->Rows().Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
+    SearchRequest inputs;
     inputs.MultiMode = true;
     inputs.PhraseFile = dir.File("missing.txt");
-    EXPECT_THROW(btnGoClick(*wb, inputs), FileOpenError);
-    EXPECT_TRUE(wb->Results.Empty());
+    EXPECT_THROW(session->RunSearch(inputs), FileOpenError);
+    EXPECT_TRUE(session->Rows().Empty());
 }
 
 TEST_F(SearchRunTest, AutoVerifyRunsThePassAlsoAfterAStop) {
     server.Get("/serp", TestServer::Text(Page({"/a", "/b"})));
     WriteEngines({EngineLine("Local", "/serp")});
     WriteExclusions({});
+    server.Get("/a", TestServer::Text("a"));
     size_t rowsSeen = 0;
     bool completedBefore = true;
-    wb->VerifyPass = [&] {
-        rowsSeen = wb->Results.Count();
+    port.OnStatus("Verifying...", [&] {
+        rowsSeen = session->Rows().Count();
         completedBefore = Completed();
-    };
-    port.OnStatus("Adding " + server.Url("/a"), [&] { btnStopClick(*wb); });
-    GoInputs inputs;
+    });
+    port.OnStatus("Adding " + server.Url("/a"), [&] { session->RequestStop(); });
+    SearchRequest inputs;
     inputs.AutoVerify = true;
-    btnGoClick(*wb, inputs);
+    session->RunSearch(inputs);
     EXPECT_EQ(rowsSeen, 1u);
     EXPECT_FALSE(completedBefore);
     EXPECT_TRUE(Completed());
+    EXPECT_EQ(session->Rows().At(0).Status, kStatusPassed);
+    const auto passes = [&] {
+        const std::vector<std::string> texts = port.StatusTexts();
+        return std::count(texts.begin(), texts.end(), "Verifying...");
+    };
+    EXPECT_EQ(passes(), 1);
 
-    rowsSeen = 0;
     inputs.AutoVerify = false;
-    btnGoClick(*wb, inputs);
-    EXPECT_EQ(rowsSeen, 0u);
+    session->RunSearch(inputs);
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(session->Rows().At(0).Status, kStatusPending);
 }
 
 } // namespace

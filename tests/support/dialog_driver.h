@@ -2,7 +2,7 @@
 // the dialogs report, and reading and writing the files they work on. GUI tests only.
 #pragma once
 
-#include "engines/editor_support_dialog.h"
+#include "gui/common/editor_support_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

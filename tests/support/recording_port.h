@@ -3,7 +3,7 @@
 //
 // Use:
 //   RecordingPort port;                 // the run port, and the completion keys too
-//   port.OnProcessMessages(3, [&] { btnStopClick(wb); });          // on the 3rd pump call
+//   port.OnProcessMessages(3, [&] { session.RequestStop(); });        // on the 3rd pump call
 //   port.OnStatus("Checking Redirect... Item(2)", [&] { ... });    // when that text is set
 //   port.When([&](const PortCall& c) { ... return bool; }, action); // any condition
 //   ... run ...

@@ -10,20 +10,20 @@ namespace vestrel {
 namespace {
 
 // One element as a short text: a tag as <NAME>[KEY=value]..., a text run as 'Text'.
-std::string Describe(const THTMLElement& element) {
-    if (const auto* tag = std::get_if<THTMLTag>(&element)) {
+std::string Describe(const HtmlElement& element) {
+    if (const auto* tag = std::get_if<HtmlTag>(&element)) {
         std::string out = "<" + tag->TagName + ">";
-        for (const THTMLParam& param : tag->Params) {
+        for (const HtmlParam& param : tag->Params) {
             out += "[" + param.Key + "=" + param.Value + "]";
         }
         return out;
     }
-    return "'" + std::get<THTMLText>(element).Text + "'";
+    return "'" + std::get<HtmlText>(element).Text + "'";
 }
 
-std::vector<std::string> Describe(const std::vector<THTMLElement>& elements) {
+std::vector<std::string> Describe(const std::vector<HtmlElement>& elements) {
     std::vector<std::string> out;
-    for (const THTMLElement& element : elements) {
+    for (const HtmlElement& element : elements) {
         out.push_back(Describe(element));
     }
     return out;
@@ -37,7 +37,7 @@ struct ParseCase {
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, GivesTheElementsInPageOrder) {
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = GetParam().lines;
     parser.Parse();
     EXPECT_EQ(Describe(parser.Elements), GetParam().elements);
@@ -98,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"<"}, {}}, ParseCase{{"abc", "<"}, {"'abc '"}}));
 
 TEST(ParseTest, KeepsRawTextsAsCollected) {
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = {"Hello", "World<a href = \"x y\">", "<b", "c d=\"1", "2\">"};
     parser.Parse();
     ASSERT_EQ(parser.Elements.size(), 3u);
-    const auto& text = std::get<THTMLText>(parser.Elements[0]);
+    const auto& text = std::get<HtmlText>(parser.Elements[0]);
     EXPECT_EQ(text.Raw, "Hello\nWorld");
     EXPECT_EQ(text.Text, "Hello World");
-    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    const auto& tag = std::get<HtmlTag>(parser.Elements[1]);
     EXPECT_EQ(tag.Raw, "a href = \"x y\"");
     ASSERT_EQ(tag.Params.size(), 3u);
     EXPECT_EQ(tag.Params[0].Raw, "href");
@@ -113,7 +113,7 @@ TEST(ParseTest, KeepsRawTextsAsCollected) {
     EXPECT_EQ(tag.Params[2].Raw, "\"x y\"");
     EXPECT_EQ(tag.Params[2].Key, "\"X Y\"");
     // The tag keeps its line breaks; the attribute quoted over two lines does not.
-    const auto& broken = std::get<THTMLTag>(parser.Elements[2]);
+    const auto& broken = std::get<HtmlTag>(parser.Elements[2]);
     EXPECT_EQ(broken.Raw, "b\nc d=\"1\n2\"");
     EXPECT_EQ(broken.TagName, "B");
     ASSERT_EQ(broken.Params.size(), 2u);
@@ -123,7 +123,7 @@ TEST(ParseTest, KeepsRawTextsAsCollected) {
 }
 
 TEST(ParseTest, AppendsToElementsAndStartsEachPageAfresh) {
-    THTMLParser parser;
+    HtmlParser parser;
     // The page ends with a "<" still open; the next page must not start inside a tag.
     parser.SourceLines = {"abc <"};
     parser.Parse();
@@ -139,12 +139,12 @@ TEST(ParseTest, AppendsToElementsAndStartsEachPageAfresh) {
 }
 
 TEST(ParseTest, CarriesEveryByte) {
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = {std::string("a\0b\xFF\x80", 5), "<\xE9z b\xE9=\xE9\xC0>"};
     parser.Parse();
     ASSERT_EQ(parser.Elements.size(), 2u);
-    EXPECT_EQ(std::get<THTMLText>(parser.Elements[0]).Text, std::string("a\0b\xFF\x80 ", 6));
-    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    EXPECT_EQ(std::get<HtmlText>(parser.Elements[0]).Text, std::string("a\0b\xFF\x80 ", 6));
+    const auto& tag = std::get<HtmlTag>(parser.Elements[1]);
     EXPECT_EQ(tag.TagName, "\xE9Z"); // only a-z are upper-cased
     ASSERT_EQ(tag.Params.size(), 1u);
     EXPECT_EQ(tag.Params[0].Key, "B\xE9");
@@ -153,14 +153,14 @@ TEST(ParseTest, CarriesEveryByte) {
 
 TEST(ParseTest, HandlesLongRunsOnOneLine) {
     const std::size_t n = 1 << 20;
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = {std::string(n, ' ') + "&amp;" + std::string(n, '&') + "<" +
                           std::string(n, '<') + "a" + std::string(n, ' ') + std::string(n, '"') +
                           " b>" + std::string(n, '>')};
     parser.Parse();
     ASSERT_EQ(parser.Elements.size(), 2 + n);
-    EXPECT_EQ(std::get<THTMLText>(parser.Elements[0]).Text, " &" + std::string(n, '&'));
-    const auto& tag = std::get<THTMLTag>(parser.Elements[1]);
+    EXPECT_EQ(std::get<HtmlText>(parser.Elements[0]).Text, " &" + std::string(n, '&'));
+    const auto& tag = std::get<HtmlTag>(parser.Elements[1]);
     EXPECT_EQ(tag.TagName, "A");
     ASSERT_EQ(tag.Params.size(), 2u);
     EXPECT_EQ(tag.Params[0].Key, std::string(n, '"'));
@@ -176,7 +176,7 @@ struct ParamCase {
 class ParamSetRawTest : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(ParamSetRawTest, SplitsAtTheFirstEquals) {
-    THTMLParam param;
+    HtmlParam param;
     param.Value = "stale";
     param.SetRaw(GetParam().raw);
     EXPECT_EQ(param.Raw, GetParam().raw);
@@ -207,13 +207,13 @@ struct TagCase {
 class TagSetRawTest : public testing::TestWithParam<TagCase> {};
 
 TEST_P(TagSetRawTest, NamesTheTagAndSplitsItsAttributes) {
-    THTMLTag tag;
+    HtmlTag tag;
     tag.SetRaw("old x=1 y=2");
     tag.SetRaw(GetParam().raw);
     EXPECT_EQ(tag.Raw, GetParam().raw);
     EXPECT_EQ(tag.TagName, GetParam().tagName);
     std::vector<std::string> params;
-    for (const THTMLParam& param : tag.Params) {
+    for (const HtmlParam& param : tag.Params) {
         params.push_back(param.Raw);
     }
     EXPECT_EQ(params, GetParam().params);
@@ -249,7 +249,7 @@ struct TextCase {
 class TextSetRawTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextSetRawTest, CollapsesBlanksThenDecodes) {
-    THTMLText text;
+    HtmlText text;
     text.SetRaw(GetParam().raw);
     EXPECT_EQ(text.Raw, GetParam().raw);
     EXPECT_EQ(text.Text, GetParam().text);
@@ -273,37 +273,37 @@ INSTANTIATE_TEST_SUITE_P(
 // --- ParsePage ---------------------------------------------------------------------------------
 
 // Every field of an element, raw texts included.
-std::string DescribeFully(const THTMLElement& element) {
-    if (const auto* tag = std::get_if<THTMLTag>(&element)) {
+std::string DescribeFully(const HtmlElement& element) {
+    if (const auto* tag = std::get_if<HtmlTag>(&element)) {
         std::string out = "<" + tag->TagName + "|" + tag->Raw + ">";
-        for (const THTMLParam& param : tag->Params) {
+        for (const HtmlParam& param : tag->Params) {
             out += "[" + param.Raw + "|" + param.Key + "=" + param.Value + "]";
         }
         return out;
     }
-    const auto& text = std::get<THTMLText>(element);
+    const auto& text = std::get<HtmlText>(element);
     return "'" + text.Raw + "|" + text.Text + "'";
 }
 
-std::vector<std::string> Streamed(THTMLParser& parser, std::string_view page,
-                                  const THTMLParser::KeepGoing& keepGoing = {}) {
+std::vector<std::string> Streamed(HtmlParser& parser, std::string_view page,
+                                  const HtmlParser::KeepGoing& keepGoing = {}) {
     std::vector<std::string> out;
     parser.ParsePage(
-        page, [&out](THTMLElement&& element) { out.push_back(DescribeFully(element)); }, keepGoing);
+        page, [&out](HtmlElement&& element) { out.push_back(DescribeFully(element)); }, keepGoing);
     return out;
 }
 
 class ParsePageTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ParsePageTest, GivesWhatParseGivesForThePagesLines) {
-    THTMLParser lines;
+    HtmlParser lines;
     lines.SourceLines = SplitLines(GetParam());
     lines.Parse();
     std::vector<std::string> expected;
-    for (const THTMLElement& element : lines.Elements) {
+    for (const HtmlElement& element : lines.Elements) {
         expected.push_back(DescribeFully(element));
     }
-    THTMLParser streaming;
+    HtmlParser streaming;
     EXPECT_EQ(Streamed(streaming, GetParam()), expected);
 }
 
@@ -321,20 +321,20 @@ TEST(ParsePageTest, GivesWhatParseGivesForRealPages) {
         SCOPED_TRACE(name);
         const std::string page =
             ReadFileBytes(std::string(VESTREL_TEST_DATA_DIR) + "/serp/" + name + ".html");
-        THTMLParser lines;
+        HtmlParser lines;
         lines.SourceLines = SplitLines(page);
         lines.Parse();
         std::vector<std::string> expected;
-        for (const THTMLElement& element : lines.Elements) {
+        for (const HtmlElement& element : lines.Elements) {
             expected.push_back(DescribeFully(element));
         }
-        THTMLParser streaming;
+        HtmlParser streaming;
         EXPECT_EQ(Streamed(streaming, page), expected);
     }
 }
 
 TEST(ParsePageTest, LeavesSourceLinesAndElementsAlone) {
-    THTMLParser parser;
+    HtmlParser parser;
     parser.SourceLines = {"<b>"};
     parser.Parse();
     EXPECT_EQ(Streamed(parser, "<a href=x>t"),
@@ -353,11 +353,11 @@ class ParsePagePumpTest : public testing::TestWithParam<PumpCase> {};
 
 // The caller hears from a long parse after every kPumpBytes of the page, inside a line too.
 TEST_P(ParsePagePumpTest, AsksTheCallerAfterEveryPumpInterval) {
-    THTMLParser parser;
+    HtmlParser parser;
     int asks = 0;
     size_t elements = 0;
     const bool whole = parser.ParsePage(
-        GetParam().page, [&elements](THTMLElement&&) { ++elements; },
+        GetParam().page, [&elements](HtmlElement&&) { ++elements; },
         [&asks] {
             ++asks;
             return true;
@@ -366,7 +366,7 @@ TEST_P(ParsePagePumpTest, AsksTheCallerAfterEveryPumpInterval) {
     EXPECT_EQ(asks, GetParam().asks);
 }
 
-constexpr size_t kPump = THTMLParser::kPumpBytes;
+constexpr size_t kPump = HtmlParser::kPumpBytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ParsePagePumpTest,
@@ -386,11 +386,11 @@ TEST(ParsePageTest, EndsWhereTheCallerSaysStop) {
     for (int n = 0; page.size() < 3 * kPump; ++n) {
         page += "<a href=/" + std::to_string(n) + ">\n";
     }
-    THTMLParser parser;
+    HtmlParser parser;
     int asks = 0;
     std::vector<std::string> seen;
     const bool whole = parser.ParsePage(
-        page, [&seen](THTMLElement&& element) { seen.push_back(Describe(element)); },
+        page, [&seen](HtmlElement&& element) { seen.push_back(Describe(element)); },
         [&asks] {
             ++asks;
             return false;

@@ -1,0 +1,53 @@
+// "Learn results": the links of one engine page of the last search with check boxes for the
+// results, the rule the learner proposes from the ticked ones and the links it would keep; OK
+// saves the rule as the engine's line of the profiles file.
+#pragma once
+
+#include "gui/common/editor_support_dialog.h"
+#include "search/rule_learner.h"
+#include "search/run_pages.h"
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace vestrel {
+
+class TfrmLearnResults : public QDialog {
+    Q_OBJECT
+
+public:
+    // `page` and `others` (the engine's pages for other phrases) must outlive the dialog; the
+    // links whose addresses are in `marked` start ticked.
+    TfrmLearnResults(const KeptPage& page, std::vector<const KeptPage*> others,
+                     const std::vector<std::string>& marked, std::string profilesPath,
+                     DialogReporter reporter, QWidget* parent = nullptr);
+
+    const ProposedRule& Proposal() const { return proposal_; }
+
+    // Saves the proposed rule; a failure is reported and the dialog stays open.
+    void accept() override;
+
+    QListWidget* lbLinks = nullptr; // every link of the page, ticked: a result
+    QLineEdit* txtRule = nullptr;   // the proposed rule
+    QListWidget* lbKept = nullptr;  // the links the rule keeps
+    QLabel* lblCount = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void Propose();
+
+    const KeptPage& page_;
+    std::vector<const KeptPage*> others_;
+    std::string profilesPath_;
+    DialogReporter reporter_;
+    ProposedRule proposal_;
+};
+
+} // namespace vestrel

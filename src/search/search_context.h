@@ -1,0 +1,30 @@
+// What a search works on while it runs: the session's rows, exclusion list, lists and network,
+// the port it shows itself on and the Stop it hears. All of it outlives the run.
+#pragma once
+
+#include "common/program_paths.h"
+#include "common/result_list.h"
+#include "common/run_port.h"
+#include "common/stop_flag.h"
+#include "exclusions/exclusion_filter.h"
+#include "web/network.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace vestrel {
+
+struct SearchContext {
+    RunPort& Port;
+    Network& Net;
+    ResultList& Rows;
+    ExclusionFilter& Exclusions;
+    StopFlag& Stop;
+    const ProgramPaths& Paths;
+};
+
+// Where each link probed during a run ended, by the address it was asked with: a run asks no
+// address twice.
+using ProbeMemory = std::unordered_map<std::string, std::string>;
+
+} // namespace vestrel

@@ -1,0 +1,46 @@
+// The settings a run takes from its front end, as one value with one set of ranges: the window
+// fills it from its controls, the command line from its options, and both apply it alike.
+#pragma once
+
+#include "web/http_request.h"
+#include "web/network.h"
+#include "web/transfer_set.h"
+
+#include <chrono>
+#include <string>
+
+namespace vestrel {
+
+// The values a setting may take, and the one it has until the user picks another.
+struct SettingRange {
+    int Low;
+    int High;
+    int Default;
+
+    int Clamp(int value) const { return value < Low ? Low : value > High ? High : value; }
+};
+
+inline constexpr SettingRange kParallelRange{1, 64, TransferLimits{}.MaxInFlight};
+inline constexpr SettingRange kPerHostRange{1, 8, TransferLimits{}.PerHost};
+// Minutes a download may take.
+inline constexpr SettingRange kTimeLimitRange{
+    1, 24 * 60,
+    int(std::chrono::duration_cast<std::chrono::minutes>(DownloadLimits{}.Time).count())};
+// Megabytes a result page or a file of Get All may have.
+inline constexpr SettingRange kSizeLimitRange{1, 64 * 1024, int(DownloadLimits{}.PageBytes >> 20)};
+
+struct RunSettings {
+    int ParallelRequests = kParallelRange.Default; // "Parallel requests"
+    int PerHost = kPerHostRange.Default;           // "Per host"
+    std::string UserAgent;                         // "User agent"; empty: the default agent
+    int TimeLimitMinutes = kTimeLimitRange.Default;
+    int SizeLimitMegabytes = kSizeLimitRange.Default;
+    bool ResultsOnly = false; // "Results only"
+
+    bool operator==(const RunSettings&) const = default;
+};
+
+// Puts the settings' network part on the network, each number brought into its range.
+void ApplyRunSettings(const RunSettings& settings, Network& net);
+
+} // namespace vestrel

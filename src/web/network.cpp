@@ -1,0 +1,73 @@
+#include "web/network.h"
+
+#include "web/url_tools.h"
+
+#include <utility>
+
+namespace vestrel {
+
+Network::Network(RunPort& port)
+    : port_(port), transfers_(TransferLimits{}, [&port] { port.ProcessMessages(); }) {}
+
+RetryPolicy Network::DefaultRetries() {
+    RetryPolicy policy;
+    policy.MaxRetries = 2;
+    return policy;
+}
+
+HttpRequest Network::Request(HttpMethod method, const std::string& url) const {
+    HttpRequest request;
+    request.Method = method;
+    request.Url = url;
+    request.Headers = Headers;
+    request.Redirects.MaxHops = MaxRedirects;
+    request.Timeouts = Timeouts;
+    request.MaxBodyBytes = MaxBodyBytes;
+    return request;
+}
+
+HttpRequest Network::Download(const std::string& url, BodySink sink) const {
+    HttpRequest request = Request(HttpMethod::Get, url);
+    request.Body = std::move(sink);
+    request.Timeouts.Total = Downloads.Time;
+    request.MaxBodyBytes = Downloads.PageBytes;
+    return request;
+}
+
+RetryPolicy Network::ShownRetries() const {
+    RetryPolicy policy = Retries;
+    RunPort& port = port_;
+    const int most = policy.MaxRetries;
+    policy.OnWait = [&port, most](int status, const std::string& address, std::chrono::seconds wait,
+                                  int retry) {
+        port.SetStatusText(UrlHost(address) + " answered HTTP " + std::to_string(status) +
+                           " - asking again in " + std::to_string(wait.count()) + " s (" +
+                           std::to_string(retry) + " of " + std::to_string(most) + ")");
+    };
+    return policy;
+}
+
+TransferSet& Network::BeginTransfers() {
+    transfers_.SetLimits(Limits);
+    return transfers_;
+}
+
+HttpResult Network::Fetch(HttpRequest request) {
+    TransferSet& set = transfers_;
+    HttpResult result;
+    bool done = false;
+    set.Add(std::move(request), [&](const HttpResult& ended) {
+        result = ended;
+        done = true;
+    });
+    while (!done) {
+        set.Step();
+    }
+    return result;
+}
+
+void Network::AbortAll() {
+    transfers_.AbortAll();
+}
+
+} // namespace vestrel

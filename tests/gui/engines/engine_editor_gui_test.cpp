@@ -1,0 +1,710 @@
+// Drives the engine list editor and the single engine dialog on a temporary engine list file.
+#include "common/errors.h"
+#include "gui/engines/engine_edit_dialog.h"
+#include "gui/engines/engine_editor_dialog.h"
+#include "support/dialog_driver.h"
+#include "support/temp_dir.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <string>
+
+using namespace vestrel;
+using namespace vestrel::test;
+
+namespace {
+
+const QString kAppTitle = "search.vsrk";
+const QString kMissingFields = "Must Have Engine Title and Before Phrase Filled In To Add Engine";
+const QString kNoSelection = "Please select an engine to edit";
+
+const std::string kEngineFile = "Alpha,http://a.example/?q=,&n=1\r\n"
+                                "Beta,http://b.example/s?p=,@\r\n"
+                                "Gamma,http://g.example/,\r\n";
+
+QList<QStringList> Rows(const QTableWidget& list) {
+    QList<QStringList> rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < list.columnCount(); ++column) {
+            texts << list.item(row, column)->text();
+        }
+        rows << texts;
+    }
+    return rows;
+}
+
+// A spot of the list below its last row.
+QPoint EmptySpot(const QTableWidget& list) {
+    return {20, list.viewport()->height() - 5};
+}
+
+std::function<void(TfrmEngineEdit&)> Fill(const QString& title, const QString& before,
+                                          const QString& after) {
+    return [=](TfrmEngineEdit& dialog) {
+        dialog.txtEngineTitle->setText(title);
+        dialog.txtBefore->setText(before);
+        dialog.txtAfter->setText(after);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+class EngineEditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Opens the editor on path, owned by owner_, as the Engines command does.
+    TfrmVestrelEngineEditor* Open(const std::string& path) {
+        auto* editor = new TfrmVestrelEngineEditor(path, recorder_.Reporter(kAppTitle), owner_);
+        editor->show();
+        return editor;
+    }
+
+    QWidget* owner_ = nullptr;
+    ReportRecorder recorder_;
+
+private slots:
+    void init() {
+        owner_ = new QWidget;
+        owner_->setGeometry(100, 100, 718, 500);
+        owner_->show();
+        recorder_ = ReportRecorder();
+    }
+
+    void cleanup() {
+        delete owner_;
+        owner_ = nullptr;
+    }
+
+    void layoutAsDesigned() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        QCOMPARE(editor->windowTitle(), QString("Search Engine Editor"));
+        QCOMPARE(editor->size(), QSize(510, 373));
+        QCOMPARE(editor->minimumSize(), editor->maximumSize());
+        QVERIFY(qAbs(editor->geometry().center().x() - owner_->geometry().center().x()) <= 1);
+        QVERIFY(qAbs(editor->geometry().center().y() - owner_->geometry().center().y()) <= 1);
+
+        QTableWidget* list = editor->findChild<QTableWidget*>("lvEngines");
+        QVERIFY(list);
+        QCOMPARE(list->columnCount(), 3);
+        const QStringList titles{"Title", "Before Term", "After Term"};
+        const QList<int> widths{100, 250, 250};
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(list->horizontalHeaderItem(column)->text(), titles[column]);
+            QCOMPARE(list->horizontalHeader()->sectionSize(column), widths[column]);
+        }
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+        const QList<std::pair<const char*, QString>> buttons{{"btnAdd", "&Add"},
+                                                             {"btnEdit", "&Edit"},
+                                                             {"btnDelete", "&Delete"},
+                                                             {"Button4", "&OK"},
+                                                             {"btnCancel", "&Cancel"}};
+        for (const auto& [name, text] : buttons) {
+            auto* button = editor->findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->height(), 25);
+        }
+        QVERIFY(editor->btnDelete->x() < editor->Button4->x());
+        QVERIFY(editor->Button4->x() < editor->btnCancel->x());
+
+        // The file's rows, "@" shown as written, an empty third field not a row at all.
+        QCOMPARE(Rows(*list), (QList<QStringList>{{"Alpha", "http://a.example/?q=", "&n=1"},
+                                                  {"Beta", "http://b.example/s?p=", "@"}}));
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    void addWithEmptyAfterTermWritesPlaceholder() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, "Alpha,http://a.example/?q=,&n=1\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QCOMPARE(dialog.windowTitle(), QString("Edit Engine"));
+            QVERIFY(dialog.txtEngineTitle->text().isEmpty());
+            QVERIFY(dialog.txtBefore->text().isEmpty());
+            QVERIFY(dialog.txtAfter->text().isEmpty());
+            Fill("New", "http://n.example/?q=", "")(dialog);
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QCOMPARE(Rows(*editor->lvEngines).last(), (QStringList{"New", "http://n.example/?q=", ""}));
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(ReadFile(path),
+                 std::string("Alpha,http://a.example/?q=,&n=1\r\nNew,http://n.example/?q=,@\r\n"));
+
+        // Reopened, the placeholder shows as written, and an untouched OK keeps it.
+        TfrmVestrelEngineEditor* again = Open(path);
+        QCOMPARE(Rows(*again->lvEngines).last(), (QStringList{"New", "http://n.example/?q=", "@"}));
+        SelectRow(*again->lvEngines, 1);
+        auto unchanged = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(again->btnEdit, Qt::LeftButton);
+        QVERIFY(*unchanged);
+        QTest::mouseClick(again->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(path),
+                 std::string("Alpha,http://a.example/?q=,&n=1\r\nNew,http://n.example/?q=,@\r\n"));
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    void editKeepsRowPlace() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile + "Delta,http://d.example/,x\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(editor->lvEngines->rowCount(), 3);
+
+        SelectRow(*editor->lvEngines, 1);
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            // The fields come from the selected row.
+            QCOMPARE(dialog.txtEngineTitle->text(), QString("Beta"));
+            QCOMPARE(dialog.txtBefore->text(), QString("http://b.example/s?p="));
+            QCOMPARE(dialog.txtAfter->text(), QString("@"));
+            Fill("Beta 2", "https://b2.example/?q=", "&lang=en")(dialog);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*answered);
+        QCOMPARE(Rows(*editor->lvEngines),
+                 (QList<QStringList>{{"Alpha", "http://a.example/?q=", "&n=1"},
+                                     {"Beta 2", "https://b2.example/?q=", "&lang=en"},
+                                     {"Delta", "http://d.example/", "x"}}));
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), std::string("Alpha,http://a.example/?q=,&n=1\r\n"
+                                             "Beta 2,https://b2.example/?q=,&lang=en\r\n"
+                                             "Delta,http://d.example/,x\r\n"));
+    }
+
+    void doubleClickOnRowEdits() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        QString shownTitle;
+        auto answered =
+            AnswerNextModal<TfrmEngineEdit>(owner_, [&shownTitle](TfrmEngineEdit& dialog) {
+                shownTitle = dialog.txtEngineTitle->text();
+                QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+            });
+        const QRect cell = editor->lvEngines->visualRect(editor->lvEngines->model()->index(1, 1));
+        DoubleClick(editor->lvEngines->viewport(), cell.center());
+        QVERIFY(*answered);
+        QCOMPARE(shownTitle, QString("Beta"));
+        QVERIFY(recorder_.messages.isEmpty());
+    }
+
+    // Add or Edit answered with a title or before text missing: the message, list unchanged.
+    void missingTitleOrBefore_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("accepted");
+        for (const bool edit : {false, true}) {
+            const char* name = edit ? "edit" : "add";
+            QTest::addRow("%s: empty title", name)
+                << edit << QString() << QString("http://x/") << false;
+            QTest::addRow("%s: empty before", name) << edit << QString("X") << QString() << false;
+            QTest::addRow("%s: both empty", name) << edit << QString() << QString() << false;
+            QTest::addRow("%s: blanks count as filled", name)
+                << edit << QString(" ") << QString("  ") << true;
+        }
+    }
+
+    void missingTitleOrBefore() {
+        QFETCH(bool, edit);
+        QFETCH(QString, title);
+        QFETCH(QString, before);
+        QFETCH(bool, accepted);
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const QList<QStringList> before0 = Rows(*editor->lvEngines);
+
+        if (edit) {
+            SelectRow(*editor->lvEngines, 0);
+        }
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, Fill(title, before, "&after"));
+        QTest::mouseClick(edit ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+
+        QList<QStringList> expected = before0;
+        if (accepted) {
+            const QStringList row{title, before, "&after"};
+            if (edit) {
+                expected[0] = row;
+            } else {
+                expected << row;
+            }
+            QVERIFY(recorder_.messages.isEmpty());
+        } else {
+            QCOMPARE(recorder_.messages, QStringList{kMissingFields});
+            QCOMPARE(recorder_.messageCaptions, QStringList{kAppTitle});
+        }
+        QCOMPARE(Rows(*editor->lvEngines), expected);
+    }
+
+    void editWithoutSelectionAsks() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        // Neither the button nor a double click on an empty spot opens the engine dialog.
+        auto opened = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit&) {});
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        DoubleClick(editor->lvEngines->viewport(), EmptySpot(*editor->lvEngines));
+        QCoreApplication::processEvents();
+        QVERIFY(!*opened);
+        QCOMPARE(recorder_.messages, (QStringList{kNoSelection, kNoSelection}));
+        QCOMPARE(recorder_.messageCaptions, (QStringList{kAppTitle, kAppTitle}));
+    }
+
+    void engineDialogClosesOnlyByItsButtons() {
+        TfrmEngineEdit dialog(owner_);
+        QCOMPARE(dialog.windowTitle(), QString("Edit Engine"));
+        QCOMPARE(dialog.width(), 277);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QVERIFY(!dialog.btnOK->isDefault() && !dialog.btnOK->autoDefault());
+        QVERIFY(!dialog.btnCancel->isDefault() && !dialog.btnCancel->autoDefault());
+
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.open();
+        QVERIFY(dialog.btnOK->x() < dialog.btnCancel->x());
+        dialog.txtEngineTitle->setFocus();
+        for (QWidget* target :
+             {static_cast<QWidget*>(dialog.txtEngineTitle), static_cast<QWidget*>(dialog.txtAfter),
+              static_cast<QWidget*>(dialog.btnOK), static_cast<QWidget*>(&dialog)}) {
+            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(target, key);
+                QVERIFY2(dialog.isVisible(), qPrintable(target->objectName()));
+            }
+        }
+        QCOMPARE(finished.count(), 0);
+
+        // The close box counts as Cancel.
+        QVERIFY(dialog.close());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    void closeBoxOnItemDialogCancels() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        // Filled in, then closed through the close box: nothing is added.
+        auto closed = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtEngineTitle->setText("Closed");
+            dialog.txtBefore->setText("http://c/");
+            QVERIFY(dialog.close());
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*closed);
+        QCOMPARE(editor->lvEngines->rowCount(), 2);
+
+        // Edit likewise leaves the row.
+        SelectRow(*editor->lvEngines, 0);
+        auto closedEdit = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtEngineTitle->setText("Closed");
+            QVERIFY(dialog.close());
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*closedEdit);
+        QCOMPARE(editor->lvEngines->item(0, 0)->text(), QString("Alpha"));
+        QVERIFY(recorder_.messages.isEmpty());
+    }
+
+    void deleteAllThenOkEmptiesFile() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        // Without a selection Delete does nothing.
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QCOMPARE(editor->lvEngines->rowCount(), 2);
+
+        SelectRow(*editor->lvEngines, 0);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QCOMPARE(Rows(*editor->lvEngines).first().first(), QString("Beta"));
+        SelectRow(*editor->lvEngines, 0);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QCOMPARE(editor->lvEngines->rowCount(), 0);
+        QVERIFY(recorder_.messages.isEmpty());
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(std::filesystem::exists(path));
+        QCOMPARE(ReadFile(path), std::string());
+    }
+
+    // Every change followed by Cancel (or the close box) leaves the file as it was.
+    void cancelDiscardsChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("closeBox");
+        for (const char* change : {"add", "edit", "delete"}) {
+            QTest::addRow("%s, Cancel", change) << QString(change) << false;
+            QTest::addRow("%s, close box", change) << QString(change) << true;
+        }
+    }
+
+    void cancelDiscardsChanges() {
+        QFETCH(QString, change);
+        QFETCH(bool, closeBox);
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const int rows = editor->lvEngines->rowCount();
+
+        if (change == "delete") {
+            SelectRow(*editor->lvEngines, 0);
+            QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+            QCOMPARE(editor->lvEngines->rowCount(), rows - 1);
+        } else {
+            if (change == "edit") {
+                SelectRow(*editor->lvEngines, 0);
+            }
+            auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, Fill("T", "http://t/", "a"));
+            QTest::mouseClick(change == "edit" ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
+            QVERIFY(*answered);
+            QVERIFY(Rows(*editor->lvEngines).contains(QStringList{"T", "http://t/", "a"}));
+        }
+
+        QSignalSpy finished(editor, &QDialog::finished);
+        if (closeBox) {
+            editor->close();
+        } else {
+            QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        QCOMPARE(ReadFile(path), kEngineFile);
+    }
+
+    void shortAndLongLines() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, "Two,http://two.example/\r\n"
+                        "Four,http://f.example/,after,extra\r\n"
+                        "\r\n"
+                        "Five,http://v.example/,x,y,z\n"
+                        "Last,http://l.example/,@");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(Rows(*editor->lvEngines),
+                 (QList<QStringList>{{"Four", "http://f.example/", "after"},
+                                     {"Five", "http://v.example/", "x"},
+                                     {"Last", "http://l.example/", "@"}}));
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), std::string("Four,http://f.example/,after\r\n"
+                                             "Five,http://v.example/,x\r\n"
+                                             "Last,http://l.example/,@\r\n"));
+    }
+
+    void missingFileOpensEmptyAndOkCreatesIt() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot open file " + path + ".")});
+        QCOMPARE(recorder_.errorCaptions, QStringList{kAppTitle});
+        QCOMPARE(editor->lvEngines->rowCount(), 0);
+        QVERIFY(editor->isVisible());
+
+        auto answered =
+            AnswerNextModal<TfrmEngineEdit>(owner_, Fill("New", "http://n.example/", ""));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QCOMPARE(ReadFile(path), std::string("New,http://n.example/,@\r\n"));
+        QCOMPARE(recorder_.errors.size(), 1);
+    }
+
+    void unwritableFileReportedAndEditorStillAccepts() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        MakeUnwritable(path);
+
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot create file " + path + ".")});
+        QCOMPARE(recorder_.errorCaptions, QStringList{kAppTitle});
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QVERIFY(!editor->isVisible());
+        QVERIFY(std::filesystem::is_directory(path));
+    }
+
+    // Bytes that are not UTF-8, text of the block that stands for them, and a before text longer
+    // than a line edit holds by default go through the editor and its dialog unchanged: rows
+    // nobody touched, and rows edited through the dialog with their fields left as shown.
+    void eightBitTextSurvivesTheEditor() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string longBefore = "http://long.example/?" + std::string(40000, 'q') + "=";
+        const std::string file = "Caf\xe9,http://c.example/?q=,&l=\xe9\r\n"
+                                 "R\xc3\xa9sum\xc3\xa9,http://r.example/\xff?q=,@\r\n"
+                                 "Block \xee\xbe\x80\xee\xbf\xbf,http://b.example/,\xc0\xaf\r\n"
+                                 "Long," +
+                                 longBefore + ",@\r\n";
+        WriteFile(path, file);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(editor->lvEngines->rowCount(), 4);
+        QCOMPARE(editor->lvEngines->item(0, 0)->text(), QString("Caf") + QChar(0xEFE9));
+        QCOMPARE(editor->lvEngines->item(1, 0)->text(), QString::fromUtf8("R\xc3\xa9sum\xc3\xa9"));
+
+        // Each row through the dialog, every field left as the dialog shows it.
+        for (int row = 0; row < 4; ++row) {
+            SelectRow(*editor->lvEngines, row);
+            QStringList shown;
+            auto answered =
+                AnswerNextModal<TfrmEngineEdit>(owner_, [&shown](TfrmEngineEdit& dialog) {
+                    shown << dialog.txtEngineTitle->text() << dialog.txtBefore->text()
+                          << dialog.txtAfter->text();
+                    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                });
+            QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+            QVERIFY(*answered);
+            QCOMPARE(shown, Rows(*editor->lvEngines)[row]);
+        }
+        QCOMPARE(editor->lvEngines->item(3, 1)->text().size(), qsizetype(longBefore.size()));
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), file);
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    // The rule field sits below the three others, with its own mnemonic; the dialog keeps its
+    // width and grows to fit.
+    void engineDialogHasARuleField() {
+        TfrmEngineEdit dialog(owner_);
+        dialog.open();
+        QLineEdit* rule = dialog.findChild<QLineEdit*>("txtRule");
+        QVERIFY(rule);
+        QCOMPARE(rule, dialog.txtRule);
+        QVERIFY(rule->y() > dialog.txtAfter->y());
+        QVERIFY(rule->y() + rule->height() <= dialog.btnOK->y());
+        QCOMPARE(dialog.width(), 277);
+        QVERIFY(dialog.height() >= 144);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QLabel* label = nullptr;
+        for (QLabel* candidate : dialog.findChildren<QLabel*>()) {
+            if (candidate->buddy() == rule) {
+                label = candidate;
+            }
+        }
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("&Results Rule"));
+        QVERIFY(rule->text().isEmpty());
+    }
+
+    // Rules come from profiles.lst beside the list file, go through the dialog with their row,
+    // and OK writes them for the rows' titles, leaving other lines as they were.
+    void rulesTravelWithTheirRows() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\r\nOther,a.x\r\nBeta,a[data-pos]\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QVERIFY(recorder_.errors.isEmpty());
+
+        SelectRow(*editor->lvEngines, 0);
+        QString shown;
+        auto edited = AnswerNextModal<TfrmEngineEdit>(owner_, [&shown](TfrmEngineEdit& dialog) {
+            shown = dialog.txtRule->text();
+            dialog.txtRule->setText("  a.title | .b  ");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*edited);
+        QCOMPARE(shown, QString(".r"));
+
+        SelectRow(*editor->lvEngines, 1);
+        auto cleared = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QCOMPARE(dialog.txtRule->text(), QString("a[data-pos]"));
+            dialog.txtRule->clear();
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*cleared);
+
+        auto added = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            QVERIFY(dialog.txtRule->text().isEmpty());
+            Fill("New", "http://n.example/?q=", "")(dialog);
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*added);
+        auto addedWithRule = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText("<h3> .item");
+            Fill("Ruled", "http://r.example/?q=", "")(dialog);
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*addedWithRule);
+
+        // The list holds the three texts only; the rules ride along unseen.
+        QCOMPARE(editor->lvEngines->columnCount(), 3);
+        QCOMPARE(editor->RowRules(), (std::vector<EngineProfile>{{"Alpha", "  a.title | .b  "},
+                                                                 {"Beta", ""},
+                                                                 {"New", ""},
+                                                                 {"Ruled", "<h3> .item"}}));
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Alpha,a.title | .b\r\nOther,a.x\r\n"
+                                                 "Ruled,<h3> .item\r\n"));
+        QVERIFY(recorder_.errors.isEmpty());
+
+        TfrmVestrelEngineEditor* again = Open(path);
+        QCOMPARE(again->RowRules().back(), (EngineProfile{"Ruled", "<h3> .item"}));
+    }
+
+    // A renamed engine takes its rule to its new title, a deleted one takes it away.
+    void renamedAndDeletedEnginesTakeTheirRules() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\r\nBeta,.s\r\nOther,a.x\r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+
+        SelectRow(*editor->lvEngines, 0);
+        auto renamed = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtEngineTitle->setText("Alpha 2");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*renamed);
+        SelectRow(*editor->lvEngines, 1);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Other,a.x\r\nAlpha 2,.r\r\n"));
+    }
+
+    // A rule that is no rule is refused with what is wrong with it; the list stays as it was.
+    void unreadableRuleRefused_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("add") << false;
+        QTest::newRow("edit") << true;
+    }
+
+    void unreadableRuleRefused() {
+        QFETCH(bool, edit);
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const QList<QStringList> before = Rows(*editor->lvEngines);
+        const std::vector<EngineProfile> rulesBefore = editor->RowRules();
+
+        if (edit) {
+            SelectRow(*editor->lvEngines, 0);
+        }
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText(".ok b_algo");
+            Fill("T", "http://t/", "a")(dialog);
+        });
+        QTest::mouseClick(edit ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QCOMPARE(recorder_.messages,
+                 QStringList{"The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], "
+                             ".CLASS and <TAG>"});
+        QCOMPARE(recorder_.messageCaptions, QStringList{kAppTitle});
+        QCOMPARE(Rows(*editor->lvEngines), before);
+        QCOMPARE(editor->RowRules(), rulesBefore);
+    }
+
+    void cancelLeavesTheRulesAlone() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(profiles, "Alpha,.r\n");
+        TfrmVestrelEngineEditor* editor = Open(path);
+        SelectRow(*editor->lvEngines, 0);
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText(".changed");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*answered);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QCOMPARE(ReadFile(profiles), std::string("Alpha,.r\n"));
+    }
+
+    // A profiles file that cannot be read or written is reported at opening and at OK; the
+    // engines are edited and saved all the same.
+    void unusableProfilesReported() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        const std::string profiles = dir.File("profiles.lst");
+        WriteFile(path, kEngineFile);
+        std::filesystem::create_directory(profiles);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot open file " + profiles + ".")});
+        QCOMPARE(editor->lvEngines->rowCount(), 2);
+
+        SelectRow(*editor->lvEngines, 0);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(recorder_.errors.size(), 2);
+        QVERIFY(recorder_.errors.last().startsWith("Cannot"));
+        QVERIFY(recorder_.errors.last().contains(QString::fromStdString(profiles)));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QCOMPARE(ReadFile(path), std::string("Beta,http://b.example/s?p=,@\r\n"));
+    }
+
+    void errorTextFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QList<std::pair<const char*, std::pair<QString, QString>>> cases{
+            {"letter", {"Cannot open file /x/y", "Cannot open file /x/y."}},
+            {"full stop", {"Done.", "Done."}},
+            {"comma sorts before the full stop", {"a,", "a,"}},
+            {"slash sorts after it", {"/x/", "/x/."}},
+            {"empty", {"", ""}}};
+        for (const auto& [name, texts] : cases) {
+            QTest::newRow(name) << texts.first << texts.second;
+        }
+    }
+
+    void errorTextFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message.toStdString()), shown);
+    }
+};
+
+QTEST_MAIN(EngineEditorTest)
+#include "engine_editor_gui_test.moc"

@@ -1,0 +1,464 @@
+// Drives the exclusion list editor, the single link dialog and the Exclude command on a
+// temporary exclusion file.
+#include "common/errors.h"
+#include "exclusions/exclusion_file.h"
+#include "gui/exclusions/exclude_command_dialog.h"
+#include "gui/exclusions/exclude_link_dialog.h"
+#include "gui/exclusions/exclusion_editor_dialog.h"
+#include "support/dialog_driver.h"
+#include "support/temp_dir.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace vestrel;
+using namespace vestrel::test;
+
+namespace {
+
+const QString kAppTitle = "Vestrel";
+const QString kNoSelection = "Please select Link First";
+const std::string kExclusionFile = "ads.example\r\n\r\ntracker\r\n";
+
+QStringList Rows(const QTableWidget& list) {
+    QStringList rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        rows << list.item(row, 0)->text();
+    }
+    return rows;
+}
+
+// Answers the single link dialog with the text, pressing OK.
+std::function<void(TfrmExcludeLink&)> Enter(const QString& text) {
+    return [text](TfrmExcludeLink& dialog) {
+        dialog.txtLink->setText(text);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+class ExclusionEditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Opens the editor on path, owned by owner_, as the Exclusions command does.
+    TfrmExEdit* Open(const std::string& path) {
+        auto* editor = new TfrmExEdit(path, recorder_.Reporter(kAppTitle), owner_);
+        editor->show();
+        return editor;
+    }
+
+    QWidget* owner_ = nullptr;
+    ReportRecorder recorder_;
+
+private slots:
+    void init() {
+        owner_ = new QWidget;
+        owner_->setGeometry(100, 100, 718, 500);
+        owner_->show();
+        recorder_ = ReportRecorder();
+    }
+
+    void cleanup() {
+        delete owner_;
+        owner_ = nullptr;
+    }
+
+    void layoutAsDesigned() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+
+        QCOMPARE(editor->windowTitle(), QString("Exclusion List Editor"));
+        QCOMPARE(editor->size(), QSize(485, 419));
+        QCOMPARE(editor->minimumSize(), editor->maximumSize());
+        QVERIFY(qAbs(editor->geometry().center().x() - owner_->geometry().center().x()) <= 1);
+        QVERIFY(qAbs(editor->geometry().center().y() - owner_->geometry().center().y()) <= 1);
+
+        QTableWidget* list = editor->findChild<QTableWidget*>("lvLinks");
+        QVERIFY(list);
+        QCOMPARE(list->columnCount(), 1);
+        QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Link"));
+        QCOMPARE(list->horizontalHeader()->sectionSize(0), 455);
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+        const QList<std::pair<const char*, QString>> buttons{{"btnAdd", "&Add"},
+                                                             {"btnEdit", "&Edit"},
+                                                             {"btnDelete", "&Delete"},
+                                                             {"btnOK", "&OK"},
+                                                             {"btnCancel", "&Cancel"}};
+        for (const auto& [name, text] : buttons) {
+            auto* button = editor->findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->height(), 25);
+        }
+        QVERIFY(editor->btnDelete->x() < editor->btnOK->x());
+    }
+
+    void emptyLinesKeptAndWrittenBack() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        // Mixed line ends and no break after the last line are read alike.
+        WriteFile(path, "ads.example\n\r\n  \rtracker");
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(Rows(*editor->lvLinks), (QStringList{"ads.example", "", "  ", "tracker"}));
+
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(ReadFile(path), std::string("ads.example\r\n\r\n  \r\ntracker\r\n"));
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    void addAndEditAreNotValidated() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+
+        // An empty entry and a repeated one are added like any other.
+        for (const QString& text : {QString(), QString("tracker")}) {
+            auto answered =
+                AnswerNextModal<TfrmExcludeLink>(owner_, [text](TfrmExcludeLink& dialog) {
+                    QCOMPARE(dialog.windowTitle(), QString("Exclude Link"));
+                    QVERIFY(dialog.txtLink->text().isEmpty());
+                    Enter(text)(dialog);
+                });
+            QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+            QVERIFY(*answered);
+        }
+        QCOMPARE(Rows(*editor->lvLinks),
+                 (QStringList{"ads.example", "", "tracker", "", "tracker"}));
+
+        // Edit fills the field from the row and keeps the row's place; an emptied field counts.
+        SelectRow(*editor->lvLinks, 0);
+        QString shown;
+        auto edited = AnswerNextModal<TfrmExcludeLink>(owner_, [&shown](TfrmExcludeLink& dialog) {
+            shown = dialog.txtLink->text();
+            Enter("")(dialog);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*edited);
+        QCOMPARE(shown, QString("ads.example"));
+
+        auto doubleClicked = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("track"));
+        const QRect cell = editor->lvLinks->visualRect(editor->lvLinks->model()->index(2, 0));
+        DoubleClick(editor->lvLinks->viewport(), cell.center());
+        QVERIFY(*doubleClicked);
+        QCOMPARE(Rows(*editor->lvLinks), (QStringList{"", "", "track", "", "tracker"}));
+
+        // Cancel on the link dialog changes nothing.
+        SelectRow(*editor->lvLinks, 4);
+        auto cancelled = AnswerNextModal<TfrmExcludeLink>(owner_, [](TfrmExcludeLink& dialog) {
+            dialog.txtLink->setText("changed");
+            QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        QVERIFY(*cancelled);
+        auto cancelledAdd = AnswerNextModal<TfrmExcludeLink>(owner_, [](TfrmExcludeLink& dialog) {
+            dialog.txtLink->setText("added");
+            QVERIFY(dialog.close());
+        });
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*cancelledAdd);
+        QCOMPARE(Rows(*editor->lvLinks), (QStringList{"", "", "track", "", "tracker"}));
+
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), std::string("\r\n\r\ntrack\r\n\r\ntracker\r\n"));
+        QVERIFY(recorder_.messages.isEmpty());
+    }
+
+    void editWithoutSelectionAsks() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+
+        auto opened = AnswerNextModal<TfrmExcludeLink>(owner_, [](TfrmExcludeLink&) {});
+        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+        DoubleClick(editor->lvLinks->viewport(),
+                    QPoint(20, editor->lvLinks->viewport()->height() - 5));
+        QCoreApplication::processEvents();
+        QVERIFY(!*opened);
+        QCOMPARE(recorder_.messages, (QStringList{kNoSelection, kNoSelection}));
+        QCOMPARE(recorder_.messageCaptions, (QStringList{kAppTitle, kAppTitle}));
+    }
+
+    // Every change followed by Cancel (or the close box) leaves the file as it was.
+    void cancelDiscardsChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("closeBox");
+        for (const char* change : {"add", "edit", "delete"}) {
+            QTest::addRow("%s, Cancel", change) << QString(change) << false;
+            QTest::addRow("%s, close box", change) << QString(change) << true;
+        }
+    }
+
+    void cancelDiscardsChanges() {
+        QFETCH(QString, change);
+        QFETCH(bool, closeBox);
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+        const QStringList rows = Rows(*editor->lvLinks);
+
+        if (change == "delete") {
+            SelectRow(*editor->lvLinks, 0);
+            QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        } else {
+            if (change == "edit") {
+                SelectRow(*editor->lvLinks, 0);
+            }
+            auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("new.example"));
+            QTest::mouseClick(change == "edit" ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
+            QVERIFY(*answered);
+        }
+        QVERIFY(Rows(*editor->lvLinks) != rows);
+
+        QSignalSpy finished(editor, &QDialog::finished);
+        if (closeBox) {
+            editor->close();
+        } else {
+            QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        QCOMPARE(ReadFile(path), kExclusionFile);
+    }
+
+    void deleteAllThenOkEmptiesFile() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QCOMPARE(editor->lvLinks->rowCount(), 3);
+        SelectRow(*editor->lvLinks, 1);
+        QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        QCOMPARE(Rows(*editor->lvLinks), (QStringList{"ads.example", "tracker"}));
+        while (editor->lvLinks->rowCount() > 0) {
+            SelectRow(*editor->lvLinks, 0);
+            QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
+        }
+
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QVERIFY(std::filesystem::exists(path));
+        QCOMPARE(ReadFile(path), std::string());
+    }
+
+    void missingFileOpensEmptyAndOkCreatesIt() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot open file " + path + ".")});
+        QCOMPARE(recorder_.errorCaptions, QStringList{kAppTitle});
+        QCOMPARE(editor->lvLinks->rowCount(), 0);
+
+        auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("ads.example"));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), std::string("ads.example\r\n"));
+        QCOMPARE(recorder_.errors.size(), 1);
+    }
+
+    // Shown all the same (show, not exec): OK closes the editor and leaves the file it could not
+    // read as it was.
+    void fileTooLargeIsNeverOverwritten() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        std::filesystem::resize_file(path, kExclusionListLimit + 1);
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(recorder_.errors, QStringList{QString::fromStdString("The exclusion list " + path +
+                                                                      " is larger than 64 MB.")});
+        QVERIFY(editor->Refused());
+        QCOMPARE(editor->exec(), int(QDialog::Rejected));
+
+        auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("ads.example"));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QVERIFY(*answered);
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        QCOMPARE(std::filesystem::file_size(path), std::uintmax_t(kExclusionListLimit + 1));
+        std::string head(kExclusionFile.size(), '\0');
+        std::ifstream(path, std::ios::binary).read(head.data(), std::streamsize(head.size()));
+        QCOMPARE(head, kExclusionFile);
+        QCOMPARE(recorder_.errors.size(), 1);
+    }
+
+    void unwritableFileReportedAndEditorStillCloses() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+        MakeUnwritable(path);
+
+        QSignalSpy finished(editor, &QDialog::finished);
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(recorder_.errors,
+                 QStringList{QString::fromStdString("Cannot create file " + path + ".")});
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!editor->isVisible());
+    }
+
+    void linkDialogClosesOnlyByItsButtons() {
+        TfrmExcludeLink dialog(owner_);
+        QCOMPARE(dialog.windowTitle(), QString("Exclude Link"));
+        QCOMPARE(dialog.width(), 278);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        auto* label = dialog.findChild<QLabel*>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("&Link To Exclude From Searches"));
+        QCOMPARE(label->buddy(), dialog.txtLink);
+        QVERIFY(!dialog.btnOk->isDefault() && !dialog.btnOk->autoDefault());
+        QVERIFY(!dialog.btnCancel->isDefault() && !dialog.btnCancel->autoDefault());
+
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.open();
+        QVERIFY(dialog.btnOk->x() < dialog.btnCancel->x());
+        for (QWidget* target :
+             {static_cast<QWidget*>(dialog.txtLink), static_cast<QWidget*>(dialog.btnCancel),
+              static_cast<QWidget*>(&dialog)}) {
+            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(target, key);
+                QVERIFY(dialog.isVisible());
+            }
+        }
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(dialog.close());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // The Exclude command appends the field's text as it stands, repeated and empty included.
+    void excludeAppendsFieldText() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, "tracker\n");
+        const std::string url = "http://ads.example/landing?id=7";
+
+        struct Step {
+            QString typed; // null: leave the proposed address as it is
+            std::string appended;
+        };
+        const QList<Step> steps{{QString(), url},
+                                {QString(), url},
+                                {QString(""), ""},
+                                {QString("ads.example"), "ads.example"}};
+        std::string expected = "tracker\r\n";
+        for (const Step& step : steps) {
+            QString proposed;
+            auto answered = AnswerNextModal<TfrmExcludeLink>(
+                owner_, [&proposed, step](TfrmExcludeLink& dialog) {
+                    proposed = dialog.txtLink->text();
+                    if (!step.typed.isNull()) {
+                        dialog.txtLink->setText(step.typed);
+                    }
+                    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+                });
+            QVERIFY(RunExcludeCommand(owner_, path, url));
+            QVERIFY(*answered);
+            QCOMPARE(proposed, QString::fromStdString(url));
+            expected += step.appended + "\r\n";
+            QCOMPARE(ReadFile(path), expected);
+        }
+    }
+
+    // Bytes that are not UTF-8 and entries longer than a line edit holds by default go through
+    // the editor, its dialog and the Exclude command unchanged.
+    void eightBitEntriesSurvive() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        const std::string longEntry = "http://long.example/" + std::string(40000, 'x');
+        const std::string file = "caf\xe9.example\r\n"
+                                 "http://r.example/r\xc3\xa9sum\xc3\xa9\r\n"
+                                 "\xee\xbe\x80\xff\r\n" +
+                                 longEntry + "\r\n";
+        WriteFile(path, file);
+        TfrmExEdit* editor = Open(path);
+        QCOMPARE(editor->lvLinks->rowCount(), 4);
+        QCOMPARE(editor->lvLinks->item(0, 0)->text(), QString("caf") + QChar(0xEFE9) + ".example");
+
+        for (int row = 0; row < 4; ++row) {
+            SelectRow(*editor->lvLinks, row);
+            QString shown;
+            auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, [&shown](TfrmExcludeLink& d) {
+                shown = d.txtLink->text();
+                QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
+            QVERIFY(*answered);
+            QCOMPARE(shown, Rows(*editor->lvLinks)[row]);
+        }
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), file);
+
+        // The Exclude command: the proposed address left as it is is appended byte for byte.
+        for (const std::string& url : {std::string("http://a.example/caf\xe9?q=\xc3\xa9"),
+                                       "http://b.example/" + longEntry}) {
+            auto answered = AnswerNextModal<TfrmExcludeLink>(
+                owner_, [](TfrmExcludeLink& d) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
+            QVERIFY(RunExcludeCommand(owner_, path, url));
+            QVERIFY(*answered);
+            const std::string now = ReadFile(path);
+            QVERIFY(now.size() >= url.size() + 2);
+            QCOMPARE(now.substr(now.size() - url.size() - 2), url + "\r\n");
+        }
+        QVERIFY(recorder_.errors.isEmpty());
+    }
+
+    void excludeCancelWritesNothing() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        for (const bool closeBox : {false, true}) {
+            auto answered =
+                AnswerNextModal<TfrmExcludeLink>(owner_, [closeBox](TfrmExcludeLink& dialog) {
+                    if (closeBox) {
+                        QVERIFY(dialog.close());
+                    } else {
+                        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+                    }
+                });
+            QVERIFY(!RunExcludeCommand(owner_, path, "http://a.example/"));
+            QVERIFY(*answered);
+            QCOMPARE(ReadFile(path), kExclusionFile);
+        }
+    }
+
+    void excludeWithMissingFileFailsAfterOk() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("http://a.example/"));
+        try {
+            RunExcludeCommand(owner_, path, "http://a.example/");
+            QFAIL("no failure raised");
+        } catch (const FileOpenError& failure) {
+            QCOMPARE(QString(failure.what()), QString::fromStdString("Cannot open file " + path));
+        }
+        QVERIFY(*answered);
+        QVERIFY(!std::filesystem::exists(path));
+    }
+};
+
+QTEST_MAIN(ExclusionEditorTest)
+#include "exclusion_editor_gui_test.moc"

@@ -1,0 +1,234 @@
+// "Results only" and "Learn results" from the window, against the local test server: the check
+// box filters a search by the engines' rules and is kept in the settings; the learn dialog
+// proposes a rule from the ticked links of the selected row's page and saves it on OK.
+#include "engines/result_profiles.h"
+#include "gui/search/learn_results_dialog.h"
+#include "gui/window/main_window.h"
+#include "gui/window/result_view.h"
+#include "support/dialog_driver.h"
+#include "support/test_server.h"
+#include "window_fixture.h"
+#include "window_search_helpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+using namespace vestrel;
+using namespace vestrel::test;
+
+class ResultsOnlyWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        ClearSettings();
+        server_.ClearRequests();
+        server_.Get("/serp", TestServer::Text(kPage));
+        server_.Get("/bare",
+                    TestServer::Text("<a href=/x1>x1</a><p class=r><a href=/x2>x</a></p>"));
+    }
+
+    void resultsOnlyListsWhatTheRuleKeepsAndNamesEnginesWithoutOne();
+    void theBoxIsKeptInTheSettings();
+    void learnResultsSavesTheProposedRule();
+    void learnNeedsTwoTickedLinks();
+    void learnWithoutAKeptPageSaysSo();
+
+private:
+    static constexpr const char* kPage = "<div class=nav><a href=/settings>s</a></div>"
+                                         "<ol><li class=r><a href=/r1>1</a></li>"
+                                         "<li class=r><a href=/r2>2</a></li>"
+                                         "<li class=r><a href=/r3>3</a></li></ol>"
+                                         "<a href=/about>about</a>";
+
+    std::vector<std::string> Rows(const WindowUnderTest& w) const {
+        std::vector<std::string> urls;
+        const ResultList& rows = w.window->Core().Rows();
+        for (size_t i = 0; i < rows.Count(); ++i) {
+            urls.push_back(rows.At(i).Url);
+        }
+        return urls;
+    }
+    std::vector<std::string> Urls(const std::vector<std::string>& paths) const {
+        std::vector<std::string> urls;
+        for (const std::string& path : paths) {
+            urls.push_back(server_.Url(path));
+        }
+        return urls;
+    }
+    std::vector<std::string> Probed() const {
+        std::vector<std::string> heads = Requested(server_, "HEAD");
+        std::sort(heads.begin(), heads.end());
+        return heads;
+    }
+    void Search(WindowUnderTest& w, const QString& phrase = "fox") {
+        w.Find<QLineEdit>("txtKeywords")->setText(phrase);
+        Click(w, "btnGo");
+    }
+    int RowOf(const WindowUnderTest& w, const std::string& path) const {
+        const std::vector<std::string> rows = Rows(w);
+        const auto found = std::find(rows.begin(), rows.end(), server_.Url(path));
+        return found == rows.end() ? -1 : int(found - rows.begin());
+    }
+    static void Tick(TfrmLearnResults& dialog, const QString& address) {
+        const QList<QListWidgetItem*> items = dialog.lbLinks->findItems(address, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        items.front()->setCheckState(Qt::Checked);
+    }
+    static QStringList Texts(const QListWidget& list) {
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i) {
+            texts << list.item(i)->text();
+        }
+        return texts;
+    }
+    QStringList QUrls(const std::vector<std::string>& paths) const {
+        QStringList urls;
+        for (const std::string& url : Urls(paths)) {
+            urls << QString::fromStdString(url);
+        }
+        return urls;
+    }
+
+    TestServer server_;
+};
+
+void ResultsOnlyWindowTest::resultsOnlyListsWhatTheRuleKeepsAndNamesEnginesWithoutOne() {
+    const ProgramFolder folder;
+    folder.WriteEngines(
+        {EngineLine(server_, "Ruled", "/serp"), EngineLine(server_, "Bare", "/bare")});
+    folder.WriteExclusions({});
+    folder.WriteFile("profiles.lst", {"Ruled,.r"});
+    WindowUnderTest w(folder);
+    w.Start();
+    auto* box = w.Find<QCheckBox>("chkResultsOnly");
+    QVERIFY(box != nullptr);
+    QVERIFY(!box->isChecked());
+
+    box->setChecked(true);
+    Search(w);
+    QCOMPARE(Rows(w), Urls({"/r1", "/r2", "/r3", "/x1", "/x2"}));
+    // The links the rule dropped were never asked for.
+    QCOMPARE(Probed(), (std::vector<std::string>{"/r1", "/r2", "/r3", "/x1", "/x2"}));
+    QCOMPARE(w.window->StatusText(),
+             QString("Completed Search (no result rule, every link listed: Bare)"));
+
+    server_.ClearRequests();
+    box->setChecked(false);
+    Search(w);
+    QCOMPARE(Rows(w), Urls({"/settings", "/r1", "/r2", "/r3", "/about", "/x1", "/x2"}));
+    QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+}
+
+void ResultsOnlyWindowTest::theBoxIsKeptInTheSettings() {
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    folder.WriteExclusions({});
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        w.Find<QCheckBox>("chkResultsOnly")->setChecked(true);
+        w.window->close();
+    }
+    QCOMPARE(QSettings("Brannock", "Vestrel").value("Vestrel/chkResultsOnly_Checked").toString(),
+             QString("True"));
+    WindowUnderTest again(folder);
+    again.Start();
+    again.window->show();
+    QVERIFY(again.Find<QCheckBox>("chkResultsOnly")->isChecked());
+}
+
+void ResultsOnlyWindowTest::learnResultsSavesTheProposedRule() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Ruled", "/serp")});
+    folder.WriteExclusions({});
+    folder.WriteFile("profiles.lst", {"Other,a.x"});
+    WindowUnderTest w(folder);
+    w.Start();
+    Search(w);
+    w.Find<ResultView>("lvResults")->selectRow(RowOf(w, "/r1"));
+
+    QString rule;
+    QStringList kept;
+    auto answered =
+        AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
+            // The selected row starts ticked; one more makes a proposal.
+            QVERIFY(!dialog.btnOK->isEnabled());
+            Tick(dialog, QString::fromStdString(server_.Url("/r3")));
+            rule = dialog.txtRule->text();
+            kept = Texts(*dialog.lbKept);
+            QVERIFY(dialog.btnOK->isEnabled());
+            dialog.btnOK->click();
+        });
+    Click(w, "btnLearn");
+    QVERIFY(*answered);
+    QCOMPARE(rule, QString(".r"));
+    QCOMPARE(kept, QUrls({"/r1", "/r2", "/r3"}));
+    QCOMPARE(ReadProfiles(folder.File("profiles.lst")),
+             (std::vector<EngineProfile>{{"Other", "a.x"}, {"Ruled", ".r"}}));
+    QCOMPARE(w.window->StatusText(), QString("Result rule of Ruled: .r"));
+
+    // The next search under "Results only" uses it.
+    server_.ClearRequests();
+    w.Find<QCheckBox>("chkResultsOnly")->setChecked(true);
+    Search(w);
+    QCOMPARE(Rows(w), Urls({"/r1", "/r2", "/r3"}));
+    QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+}
+
+void ResultsOnlyWindowTest::learnNeedsTwoTickedLinks() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Ruled", "/serp")});
+    folder.WriteExclusions({});
+    WindowUnderTest w(folder);
+    w.Start();
+    Search(w);
+    w.Find<ResultView>("lvResults")->selectRow(RowOf(w, "/r2"));
+    QStringList links;
+    auto answered =
+        AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
+            links = Texts(*dialog.lbLinks);
+            QCOMPARE(dialog.lbLinks->item(2)->checkState(), Qt::Checked);
+            QVERIFY(dialog.txtRule->text().isEmpty());
+            QVERIFY(!dialog.btnOK->isEnabled());
+            dialog.btnCancel->click();
+        });
+    Click(w, "btnLearn");
+    QVERIFY(*answered);
+    QCOMPARE(links, QUrls({"/settings", "/r1", "/r2", "/r3", "/about"}));
+    QVERIFY(ReadProfiles(folder.File("profiles.lst")).empty());
+}
+
+void ResultsOnlyWindowTest::learnWithoutAKeptPageSaysSo() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Ruled", "/serp")});
+    folder.WriteExclusions({});
+    WindowUnderTest w(folder);
+    w.Start();
+    Click(w, "btnLearn");
+    QCOMPARE(w.window->StatusText(),
+             QString("Select a row of the engine and phrase to learn from"));
+
+    Search(w);
+    // The search kept its one page, under its engine and phrase.
+    QCOMPARE(w.window->Core().KeptPages().size(), size_t(1));
+    QVERIFY(w.window->Core().KeptPages().Find("Ruled", "fox") != nullptr);
+    w.window->Core().Rows().Append(ResultRow{"Ruled", "owl", server_.Url("/r1"), "Pending", 0});
+    w.Find<ResultView>("lvResults")->selectRow(int(w.window->Core().Rows().Count()) - 1);
+    Click(w, "btnLearn");
+    const std::vector<DialogCall> messages = w.script.Of("message");
+    QCOMPARE(messages.size(), size_t(1));
+    QCOMPARE(messages.front().text,
+             QString("The last search kept no page of Ruled for \"owl\" to learn from."));
+}
+
+int main(int argc, char* argv[]) {
+    return RunGuiTest<ResultsOnlyWindowTest>(argc, argv);
+}
+
+#include "results_only_gui_test.moc"

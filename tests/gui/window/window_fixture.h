@@ -1,0 +1,208 @@
+// The real main window on a temporary program folder, with scripted dialogs, a recording
+// desktop opener and settings kept in a folder of the test run's own.
+#pragma once
+
+#include "common/line_file.h"
+#include "gui/common/dialogs.h"
+#include "gui/common/text_bytes.h"
+#include "gui/window/link_opener.h"
+#include "gui/window/main_window.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vestrel::test {
+
+// One question or notice the window put to the user.
+struct DialogCall {
+    QString kind; // "error", "message", "open", "save", "folder", "ask", "discard"
+    QString caption;
+    QString text;   // message text, or the file dialog's filter
+    QString detail; // the file dialog's initial folder, default suffix or root
+};
+
+// The answers to file and folder questions, first asked first answered; none left: cancelled.
+// A save answer is chosen under the next entry of `filters` (Qt's form, "CSV Files (*.csv)");
+// none left: under the filter list's first entry, as a dialog left alone does.
+// The answers to "Save changes to <name>?" likewise; none left: Discard, as the window did
+// before it asked.
+struct DialogScript {
+    std::vector<DialogCall> calls;
+    std::deque<std::optional<QString>> answers;
+    std::deque<QString> filters;
+    std::deque<SaveChangesAnswer> choices;
+    // The answers to an editor's "Discard the changes ...?"; none left: Discard.
+    std::deque<bool> discards;
+
+    std::vector<DialogCall> Of(const QString& kind) const {
+        std::vector<DialogCall> found;
+        for (const DialogCall& call : calls) {
+            if (call.kind == kind) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    explicit ScriptedDialogs(DialogScript& script) : script_(script) {}
+
+    void ShowError(const QString& caption, const QString& message) override {
+        script_.calls.push_back({"error", caption, message, {}});
+    }
+    void ShowMessage(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"message", caption, text, {}});
+    }
+    std::optional<QString> OpenFileName(const QString& title, const QString& filter,
+                                        const QString& initialDir) override {
+        script_.calls.push_back({"open", title, filter, initialDir});
+        return Next();
+    }
+    std::optional<SaveChoice> SaveFileName(const QString& title, const QString& filter,
+                                           const QString& defaultSuffix) override {
+        script_.calls.push_back({"save", title, filter, defaultSuffix});
+        QString entry = filter.section(";;", 0, 0);
+        if (!script_.filters.empty()) {
+            entry = script_.filters.front();
+            script_.filters.pop_front();
+        }
+        const std::optional<QString> path = Next();
+        if (!path) {
+            return std::nullopt;
+        }
+        return SaveChoice{*path, entry};
+    }
+    std::optional<QString> ExistingFolder(const QString& title, const QString& root) override {
+        script_.calls.push_back({"folder", title, {}, root});
+        return Next();
+    }
+    SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) override {
+        script_.calls.push_back(
+            {"ask", caption, QStringLiteral("Save changes to %1?").arg(name), {}});
+        if (script_.choices.empty()) {
+            return SaveChangesAnswer::Discard;
+        }
+        const SaveChangesAnswer choice = script_.choices.front();
+        script_.choices.pop_front();
+        return choice;
+    }
+    bool AskDiscard(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"discard", caption, text, {}});
+        if (script_.discards.empty()) {
+            return true;
+        }
+        const bool discard = script_.discards.front();
+        script_.discards.pop_front();
+        return discard;
+    }
+
+private:
+    std::optional<QString> Next() {
+        std::optional<QString> answer;
+        if (!script_.answers.empty()) {
+            answer.swap(script_.answers.front());
+            script_.answers.pop_front();
+        }
+        return answer;
+    }
+
+    DialogScript& script_;
+};
+
+// A program folder: the program file's path, its engine list, exclusion list and cache folder.
+class ProgramFolder {
+public:
+    // With a name, the program folder is a folder of that name (any bytes) in the temporary one.
+    explicit ProgramFolder(const std::string& name = {})
+        : folder_(name.empty() ? dir_.Path() : dir_.Path() / name) {
+        std::filesystem::create_directories(folder_ / "cache");
+    }
+
+    std::string ProgramFile() const { return File("Vestrel"); }
+    std::string EngineListPath() const { return File("Vestrel.lst"); }
+    std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+    void WriteEngines(const std::vector<std::string>& lines) const {
+        WriteLines(EngineListPath(), lines);
+    }
+    void WriteExclusions(const std::vector<std::string>& lines) const {
+        WriteLines(File("exclude.lst"), lines);
+    }
+    std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) const {
+        WriteLines(File(name), lines);
+        return File(name);
+    }
+
+private:
+    TempDir dir_;
+    std::filesystem::path folder_;
+};
+
+// The window with its dialogs answered by a script and its opener recorded.
+class WindowUnderTest {
+public:
+    explicit WindowUnderTest(const ProgramFolder& folder)
+        : window(std::make_unique<TfrmVestrel>(ToQString(folder.ProgramFile()))) {
+        window->SetDialogs(std::make_unique<ScriptedDialogs>(script));
+        previousOpener_ = SetDesktopOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    ~WindowUnderTest() { SetDesktopOpener(std::move(previousOpener_)); }
+    WindowUnderTest(const WindowUnderTest&) = delete;
+    WindowUnderTest& operator=(const WindowUnderTest&) = delete;
+
+    void Start(const QStringList& arguments = {}) { window->FormCreate(arguments); }
+
+    template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
+
+    DialogScript script;
+    std::vector<QUrl> opened;
+    std::unique_ptr<TfrmVestrel> window;
+
+private:
+    DesktopOpener previousOpener_;
+};
+
+// The settings store of the run: empty again before each test.
+inline void ClearSettings() {
+    QSettings("Brannock", "Vestrel").clear();
+    QSettings("Brannock", "Vestrel").sync();
+}
+
+// Runs a Qt Test object with the settings kept in a temporary folder (never the user's) and on
+// the offscreen platform unless another one is asked for.
+template <class Test> int RunGuiTest(int argc, char* argv[]) {
+    QTemporaryDir configHome;
+    if (!configHome.isValid()) {
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, configHome.path());
+    }
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace vestrel::test
