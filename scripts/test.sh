@@ -6,10 +6,15 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_BUILD_GUI=OFF -DVESTREL_BUILD_BENCH=OFF
+# Every option this script relies on is named: a folder configured before by another script (run.sh
+# builds the program alone in build/) keeps its cached options otherwise.
+cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_BUILD_GUI=OFF \
+    -DVESTREL_BUILD_TESTS=ON -DVESTREL_BUILD_BENCH=OFF
 cmake --build build-core -j "$jobs"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_GUI=ON \
+    -DVESTREL_BUILD_TESTS=ON -DVESTREL_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
 cd build
-ctest --output-on-failure -j "$jobs"
+# No test found is a failure, never a pass.
+ctest --output-on-failure --no-tests=error -j "$jobs"

@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -151,6 +152,17 @@ int main(int argc, char* argv[]) {
         QMessageBox box(QMessageBox::Critical, "Vestrel",
                         "Cannot open file /usr/lib/vestrel/Vestrel.lst.", QMessageBox::Ok);
         shoot(box, "dialog-error");
+    }
+    {
+        // The list editors' question on OK when another program changed the list meanwhile.
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Save(*box, out, "dialog-list-changed");
+                box->reject();
+            }
+        });
+        AskListChangedBox(w.window.get(), "Vestrel",
+                          "The engine list was changed by another program.");
     }
     // The "Last run" report as a search with two failing engines leaves it.
     RunReport report;

@@ -29,7 +29,9 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
         if (!result.Started) {
             return; // never sent: the row was not reached
         }
-        if (const auto row = rows.IndexOf(id)) {
+        // Ended by Stop: nothing was learned of the link, and a mark would put a false
+        // "Failed" on a row that may well answer.
+        if (const auto row = rows.IndexOf(id); row && !result.Aborted) {
             rows.SetStatus(*row, good ? kStatusPassed : kStatusFailed,
                            good ? kImagePassed : kImageFailed);
         }

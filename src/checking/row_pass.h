@@ -29,14 +29,14 @@ struct RowCheck {
     // the rows already under way have ended, and then goes on to the caller.
     std::function<HttpRequest(RowId id, const std::string& address)> Begin;
     // Runs once for every row begun, in the order the results come; true marks the row
-    // "Passed", false "Failed". A row aborted before its request left the queue is not marked.
+    // "Passed", false "Failed". A row whose request Stop aborted is not marked.
     std::function<bool(RowId id, const HttpResult& result)> End;
 };
 
 // Visits the rows named, in the order given (rows deleted meanwhile are skipped), with up to the
 // network's "Parallel requests" in flight. After each result: the mark, the window's turn, the
-// animation, and the Stop test; Stop aborts the requests in flight, whose rows end "Failed",
-// and no row is begun after it.
+// animation, and the Stop test; Stop aborts the requests in flight, whose rows keep the status
+// they had, and no row is begun after it.
 void RunRowPass(const PassContext& context, const RowCheck& check, const std::vector<RowId>& ids);
 
 // The ids of the rows listed now, in order: a pass over every row visits these, not the rows

@@ -4,6 +4,7 @@
 #include "cli/terminal_port.h"
 #include "common/ascii.h"
 #include "common/completion_keys.h"
+#include "common/line_file.h"
 #include "common/program_paths.h"
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
@@ -54,7 +55,7 @@ public:
     int Outcome(bool rowsCanFail) {
         port_.Conclude();
         if (Interrupted()) {
-            return kInterruptedExit;
+            return InterruptedExit();
         }
         if (rowsCanFail) {
             const auto& rows = session_.Rows().Rows();
@@ -163,6 +164,15 @@ void PrintLine(std::FILE* out, const std::string& line) {
 } // namespace
 
 int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
+    // A saved search holds each phrase and the phrase file's name on one line of its own.
+    for (const std::string& phrase : options.Phrases) {
+        if (HasLineBreak(phrase)) {
+            throw UsageError("a phrase cannot hold a line break");
+        }
+    }
+    if (HasLineBreak(options.PhraseFile)) {
+        throw UsageError("the name of a phrase file cannot hold a line break");
+    }
     if (!options.Output.empty()) {
         OutputFormat(options.Output, true);
     }
@@ -238,7 +248,7 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
     SearchDocument document = ReadWholeSearch(searchFile);
     TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
     ExportRows(output, *format, document.Keywords, std::move(document.Rows), port);
-    return Interrupted() ? kInterruptedExit : kExitDone;
+    return Interrupted() ? InterruptedExit() : kExitDone;
 }
 
 int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
@@ -299,6 +309,9 @@ int EnginesCommand(const CommonOptions& common, const std::string& importFile) {
 int ExcludeCommand(const CommonOptions& common, const std::string& entry, bool add) {
     const ProgramPaths paths = PathsFor(common);
     if (add) {
+        if (HasLineBreak(entry)) {
+            throw UsageError("an exclusion entry cannot hold a line break");
+        }
         AppendExclusion(paths.ExclusionPath(), entry);
         return kExitDone;
     }

@@ -218,8 +218,9 @@ int main(int argc, char* argv[]) {
     }
 
     InstallInterruptHandler();
+    int status = kExitDone;
     try {
-        return command();
+        status = command();
     } catch (const UsageError& e) {
         ReportError(e.what());
         return kExitUsage;
@@ -227,4 +228,11 @@ int main(int argc, char* argv[]) {
         ReportError(e.what());
         return kExitFile;
     }
+    // A write that failed (a full disk, a closed pipe) leaves the stream's error flag set; the
+    // last part of the output only goes out here.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        ReportError("cannot write to standard output");
+        return kExitFile;
+    }
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "cli/terminal_port.h"
 
 #include "cli/interrupt.h"
+#include "common/short_text.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -30,12 +31,12 @@ ProgressStyle TerminalPort::StyleFor(std::FILE* out, bool quiet) {
 }
 
 void TerminalPort::SetStatusText(const std::string& text) {
-    status_ = text;
+    status_ = ShortText(text);
     if (style_ == ProgressStyle::Lines) {
-        if (!text.empty() && text != lastLine_) {
-            std::fprintf(out_, "%s\n", text.c_str());
+        if (!status_.empty() && status_ != lastLine_) {
+            std::fprintf(out_, "%s\n", status_.c_str());
             std::fflush(out_);
-            lastLine_ = text;
+            lastLine_ = status_;
         }
         return;
     }

@@ -2,8 +2,10 @@
 
 #include "common/errors.h"
 #include "common/program_paths.h"
+#include "common/readable_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,6 +149,10 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 } // namespace
 
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -168,13 +174,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-// One read of the file's size; every failure after the open (a folder, an I/O error, no memory
-// for the text) is reported as the open failure it is to the user.
-std::string ReadFileBytes(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        throw FileOpenError(path);
+namespace {
+
+// One read of the file's size; every failure after the open (an I/O error, no memory for the
+// text) is reported as the open failure it is to the user.
+std::string ReadBytes(const std::string& path, const SizeLimit* limit) {
+    const ReadableFile file(path);
+    const struct stat& st = file.Status();
+    if (limit != nullptr && std::uint64_t(st.st_size) > std::uint64_t(limit->Megabytes) << 20) {
+        throw FileTooLargeError(limit->Kind, path, limit->Megabytes);
     }
     try {
         std::string bytes;
@@ -186,7 +194,7 @@ std::string ReadFileBytes(const std::string& path) {
             if (used == bytes.size()) {
                 bytes.resize(bytes.size() * 2);
             }
-            const ssize_t n = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+            const ssize_t n = ::read(file.Descriptor(), bytes.data() + used, bytes.size() - used);
             if (n == 0) {
                 break;
             }
@@ -210,14 +218,29 @@ std::string ReadFileBytes(const std::string& path) {
     }
 }
 
+} // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    return ReadBytes(path, nullptr);
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
-    return SplitLines(ReadFileBytes(path));
+    return SplitLines(ReadBytes(path, nullptr));
+}
+
+std::vector<std::string> ReadLines(const std::string& path, const SizeLimit& limit) {
+    return SplitLines(ReadBytes(path, &limit));
 }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     const std::string target = WriteTarget(path);
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        throw FileCreateError(path);
+    }
+    // The rename would replace a file its owner made read-only, as the folder allows it: a
+    // target the user may not write is refused as the write itself would be.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         throw FileCreateError(path);
     }
 

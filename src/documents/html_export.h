@@ -13,7 +13,9 @@ namespace vestrel {
 
 inline constexpr char kExportStatusText[] = "Exporting Results to a HTML file...";
 
-// The text with "&", "<", ">" and '"' replaced by their character entity references.
+// The text as it stands in the UTF-8 page: "&", "<", ">" and '"' replaced by their character
+// entity references, control bytes other than tab by numeric ones, and bytes that are not
+// UTF-8 mapped as the JSON export maps them (ToLosslessUtf8).
 std::string HtmlEscape(std::string_view text);
 
 // True for an address a browser would run or render inline when clicked: "javascript:" or

@@ -3,6 +3,7 @@
 #include "common/block_lines.h"
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/readable_file.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -176,6 +177,10 @@ std::vector<std::string> SearchFileLines(const SearchDocument& document) {
 }
 
 void WriteSearchFile(const std::string& path, const SearchDocument& document) {
+    // Each is one line of the file: a line break would make a file that cannot be read back.
+    if (HasLineBreak(document.Keywords) || HasLineBreak(document.PhraseFile)) {
+        throw Error(kPhraseLineBreak);
+    }
     WriteLines(path, SearchFileLines(document));
 }
 
@@ -199,11 +204,13 @@ SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
 }
 
 SearchFileReading ReadSearchFile(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    struct stat st {};
-    if (!file || ::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
+    ReadableFile readable(path);
+    const struct stat st = readable.Status();
+    const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(readable.Descriptor(), "rb"));
+    if (!file) {
         throw FileOpenError(path);
     }
+    readable.Release(); // the stream closes it now
     if (st.st_size > 0 && uint64_t(st.st_size) > kSearchFileLimit) {
         throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
     }

@@ -49,7 +49,8 @@ std::optional<ResultRow> ParseSavedRow(std::string_view line);
 std::vector<std::string> SearchFileLines(const SearchDocument& document);
 
 // Writes the file through the atomic line writer: on failure (FileCreateError) an earlier
-// file of that name stays as it was.
+// file of that name stays as it was. Keywords or a phrase file name holding a line break are
+// refused (Error, kPhraseLineBreak) before anything is written.
 void WriteSearchFile(const std::string& path, const SearchDocument& document);
 
 // What opening read, also when it stopped early. The window applies the header values that

@@ -3,9 +3,12 @@
 #include "common/ascii.h"
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/list_lock.h"
 #include "engines/split_line.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 namespace vestrel {
@@ -31,7 +34,7 @@ std::string EngineLine(const SearchEngine& engine) {
 // Skipping the lines without a field keeps the k-th engine paired with the picker's k-th entry.
 std::vector<SearchEngine> ReadEngineList(const std::string& path) {
     std::vector<SearchEngine> engines;
-    for (const std::string& line : ReadLines(path)) {
+    for (const std::string& line : ReadLines(path, kEngineListLimit)) {
         std::vector<std::string> fields = FieldsOf(line);
         if (fields.empty()) {
             continue;
@@ -49,7 +52,7 @@ std::vector<SearchEngine> ReadEngineList(const std::string& path) {
 // A line gives a field exactly when it is not empty, and its first field is the text before
 // its first delimiter: no line is split further than that.
 std::vector<std::string> LoadEngineList(const std::string& path) {
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines = ReadLines(path, kEngineListLimit);
     std::vector<std::string> titles;
     titles.reserve(lines.size());
     for (std::string& line : lines) {
@@ -66,13 +69,16 @@ std::vector<std::string> LoadEngineList(const std::string& path) {
 }
 
 void ImportEngines(RunPort& port, const std::string& listPath, const std::string& importPath) {
+    const std::vector<std::string> imports = ReadLines(importPath, kEngineListLimit);
+    // Another writer's change between the read and the write would be lost.
+    const ListLock lock(listPath);
+    // Only a missing list counts as empty: one that is there but cannot be read (too large, not
+    // a file) would be replaced by the imported lines alone.
     std::vector<std::string> working;
-    try {
-        working = ReadLines(listPath);
-    } catch (const Error&) {
-        working.clear(); // a missing or unreadable list: the import starts a new one
+    std::error_code missing;
+    if (std::filesystem::exists(listPath, missing) || missing) {
+        working = ReadLines(listPath, kEngineListLimit);
     }
-    const std::vector<std::string> imports = ReadLines(importPath);
 
     // A line is appended exactly when no equal line (letter case aside) is listed yet, which is
     // what a search from the top gives, but in one lookup per line.
@@ -95,7 +101,7 @@ void ImportEngines(RunPort& port, const std::string& listPath, const std::string
 
 std::vector<SearchEngine> LoadEngines(const std::string& path) {
     std::vector<SearchEngine> rows;
-    for (const std::string& line : ReadLines(path)) {
+    for (const std::string& line : ReadLines(path, kEngineListLimit)) {
         const std::vector<std::string> fields = FieldsOf(line);
         if (fields.size() >= 3) {
             rows.push_back(SearchEngine{fields[0], fields[1], fields[2]});

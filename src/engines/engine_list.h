@@ -20,7 +20,8 @@ std::vector<SearchEngine> ReadEngineList(const std::string& path);
 std::vector<std::string> LoadEngineList(const std::string& path);
 
 // Merges the import file's lines into the engine list (whole lines, letter case ignored), then
-// writes the list back. A missing engine list counts as empty.
+// writes the list back, holding the list's lock from the read to the write. A missing engine
+// list counts as empty; one that cannot be read is an error.
 void ImportEngines(RunPort& port, const std::string& listPath, const std::string& importPath);
 
 // The editor's rows: every line of three or more fields, AfterTerm as written ("@" kept).

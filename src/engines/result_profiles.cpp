@@ -1,6 +1,7 @@
 #include "engines/result_profiles.h"
 
 #include "common/line_file.h"
+#include "common/list_lock.h"
 #include "common/program_paths.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::vector<std::string> ExistingLines(const std::string& path) {
     if (!std::filesystem::exists(path, error) && !error) {
         return {};
     }
-    return ReadLines(path);
+    return ReadLines(path, kRulesFileLimit);
 }
 
 } // namespace
@@ -79,6 +80,8 @@ void SaveProfiles(const std::string& path, const std::vector<EngineProfile>& rul
                          [&title](const EngineProfile& p) { return p.Title == title; });
         return found == rules.rend() ? nullptr : &*found;
     };
+    // Another writer's change between the read and the write would be lost.
+    const ListLock lock(path);
     std::vector<std::string> lines;
     std::vector<std::string> placed;
     for (const std::string& line : ExistingLines(path)) {

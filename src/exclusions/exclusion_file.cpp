@@ -1,8 +1,11 @@
 #include "exclusions/exclusion_file.h"
 
 #include "common/line_file.h"
+#include "common/list_lock.h"
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace vestrel {
 
@@ -33,6 +36,16 @@ void SaveExclusions(const std::string& path, const std::vector<std::string>& ent
 }
 
 void AppendExclusion(const std::string& path, const std::string& entry) {
+    if (HasLineBreak(entry)) {
+        throw Error(kEntryLineBreak);
+    }
+    // A missing list is not created, nor is its lock.
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        throw FileOpenError(path);
+    }
+    // Another writer's change between the read and the write would be lost.
+    const ListLock lock(path);
     CheckSize(path);
     std::vector<std::string> entries = ReadLines(path);
     entries.push_back(entry);

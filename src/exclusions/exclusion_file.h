@@ -21,12 +21,18 @@ FileTooLargeError ExclusionListTooLarge(const std::string& path);
 // a file over the limit.
 std::vector<std::string> LoadExclusions(const std::string& path);
 
-// Replaces the file with the entries, one per line. Throws FileCreateError.
+// An entry holding a line break would become two entries.
+inline constexpr const char* kEntryLineBreak = "An exclusion entry cannot hold a line break";
+
+// Replaces the file with the entries, one per line, without taking the list's lock (the editor
+// saves through WriteIfUnchanged). Throws FileCreateError.
 void SaveExclusions(const std::string& path, const std::vector<std::string>& entries);
 
-// Adds the entry as the file's last line, as it stands. The file must exist already: a missing
-// one throws FileOpenError and nothing is created; one over the limit throws FileTooLargeError
-// and is left alone. Throws FileCreateError when it cannot be written.
+// Adds the entry as the file's last line, as it stands, holding the list's lock from the read to
+// the write. The file must exist already: a missing one throws FileOpenError and nothing is
+// created; one over the limit throws FileTooLargeError and is left alone. Throws
+// FileCreateError when it cannot be written, ListBusyError when another writer keeps the lock,
+// and Error (kEntryLineBreak) for an entry holding a CR or LF.
 void AppendExclusion(const std::string& path, const std::string& entry);
 
 } // namespace vestrel

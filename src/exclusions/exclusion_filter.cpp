@@ -1,6 +1,8 @@
 #include "exclusions/exclusion_filter.h"
 
 #include "common/errors.h"
+#include "common/file_stamp.h"
+#include "common/readable_file.h"
 #include "exclusions/entry_matcher.h"
 #include "exclusions/exclusion_file.h"
 
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,33 +19,11 @@ namespace vestrel {
 
 namespace {
 
-// What stat tells about one version of the file.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-};
-
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
-}
-
-FileStamp StampOf(const struct stat& st) {
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // How far a file's time stamp may lag behind the clock: a kernel stamps files from a clock that
 // advances once per tick (10 ms at most), and file systems that keep whole seconds round down
 // to 1 or 2 seconds.
 timespec StampSlack(const FileStamp& stamp) {
-    const bool wholeSeconds = stamp.modified.tv_nsec == 0 || stamp.changed.tv_nsec == 0;
+    const bool wholeSeconds = stamp.Modified.tv_nsec == 0 || stamp.Changed.tv_nsec == 0;
     return wholeSeconds ? timespec{3, 0} : timespec{0, 100'000'000};
 }
 
@@ -60,22 +39,6 @@ timespec Minus(const timespec& a, const timespec& b) {
     }
     return out;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -104,7 +67,7 @@ void ExclusionFilter::Impl::Refresh() {
         loaded = false;
         throw FileOpenError(path);
     }
-    if (loaded && !unsettled && SameStamp(stamp, StampOf(st))) {
+    if (loaded && !unsettled && stamp == StampOf(st)) {
         return;
     }
     Load();
@@ -114,13 +77,10 @@ void ExclusionFilter::Impl::Refresh() {
 // once the read stamp lies further back than that, any later change shows in the stamp.
 void ExclusionFilter::Impl::Load() {
     loaded = false;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const ReadableFile file(path);
     timespec started{};
     ::clock_gettime(CLOCK_REALTIME, &started);
-    struct stat st {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        throw FileOpenError(path);
-    }
+    const struct stat& st = file.Status();
     if (uint64_t(std::max<off_t>(st.st_size, 0)) > kExclusionListLimit) {
         throw ExclusionListTooLarge(path);
     }
@@ -128,7 +88,7 @@ void ExclusionFilter::Impl::Load() {
     fresh.reserve(size_t(std::max<off_t>(st.st_size, 0)));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file.Descriptor(), buffer, sizeof buffer);
         if (n == 0) {
             break;
         }
@@ -154,7 +114,7 @@ void ExclusionFilter::Impl::Load() {
     stamp = freshStamp;
     // Every change of the content sets the change time (the modification time can be set back
     // by anyone), so the change time is the one that must lie safely in the past.
-    unsettled = !Before(stamp.changed, Minus(started, StampSlack(stamp)));
+    unsettled = !Before(stamp.Changed, Minus(started, StampSlack(stamp)));
     loaded = true;
 }
 

@@ -1,5 +1,6 @@
 #include "search/run_report.h"
 
+#include "common/short_text.h"
 #include "web/failure_words.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRu
 std::vector<std::string> RunReport::Lines() const {
     std::vector<std::string> lines;
     for (const EngineOutcome& outcome : outcomes_) {
-        lines.push_back(outcome.Engine + ", \"" + outcome.Phrase +
+        lines.push_back(outcome.Engine + ", \"" + ShortText(outcome.Phrase) +
                         "\": " + VerdictWords(outcome.Verdict) + " - " + OutcomeWords(outcome));
     }
     return lines;

@@ -2,6 +2,7 @@
 
 #include "checking/bulk_download.h"
 #include "checking/verification.h"
+#include "common/errors.h"
 #include "common/line_file.h"
 #include "session/completion_signal.h"
 
@@ -21,8 +22,12 @@ void Session::Apply(const RunSettings& settings) {
 }
 
 std::string Session::RunSearch(const SearchRequest& request) {
+    // The phrase file's lines hold none; a typed phrase or the file's name could.
+    if (HasLineBreak(request.Keywords) || HasLineBreak(request.PhraseFile)) {
+        throw Error(kPhraseLineBreak);
+    }
     if (request.MultiMode && !request.PhraseFile.empty()) {
-        Search(request, [&] { return ReadLines(request.PhraseFile); });
+        Search(request, [&] { return ReadLines(request.PhraseFile, kPhraseFileLimit); });
         return {};
     }
     Search(request, [&] { return std::vector<std::string>{request.Keywords}; });
@@ -30,6 +35,11 @@ std::string Session::RunSearch(const SearchRequest& request) {
 }
 
 void Session::RunSearch(const std::vector<std::string>& phrases, const SearchRequest& request) {
+    for (const std::string& phrase : phrases) {
+        if (HasLineBreak(phrase)) {
+            throw Error(kPhraseLineBreak);
+        }
+    }
     Search(request, [&] { return phrases; });
 }
 

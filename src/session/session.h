@@ -58,7 +58,8 @@ public:
     // The search: busy, the rows emptied, the phrases read (the typed phrase, or the lines of
     // the phrase file in multiple mode), every phrase until Stop, then the verification pass
     // when asked for, the end status and the completion signal. Returns the phrase file field's
-    // new text (emptied after a multiple-file run).
+    // new text (emptied after a multiple-file run). Keywords or a phrase file name holding a
+    // line break are refused (Error, kPhraseLineBreak) before anything changes.
     std::string RunSearch(const SearchRequest& request);
     // The same for phrases given as a list (the command line's).
     void RunSearch(const std::vector<std::string>& phrases, const SearchRequest& request);

@@ -246,8 +246,8 @@ TEST_F(BulkDownloadTest, StopDuringSlowDownloadEndsTheRun) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "the abort did not end the wait";
 
     EXPECT_EQ(session->Rows().At(0).Status, "Passed");
-    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
-    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(1).Status, "Passed"); // cut off by Stop: as it was
+    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImagePassed);
     EXPECT_EQ(session->Rows().At(2).Status, "Passed"); // not reached: as it was
     EXPECT_EQ(server.RequestedPaths(), (std::vector<std::string>{"/a.html", "/slow.html"}));
     EXPECT_EQ(FolderContents(out.Path()), (std::map<std::string, std::string>{{"a.html", "a"}}));
@@ -256,8 +256,9 @@ TEST_F(BulkDownloadTest, StopDuringSlowDownloadEndsTheRun) {
     EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Get All Complete")});
 }
 
-// An aborted download keeps what had arrived, but a part of a page is no saved page.
-TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItButFails) {
+// A download Stop cut off keeps what had arrived, and its row keeps the status it had: a part
+// of a page proves nothing either way.
+TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItAndTheRowsStatus) {
     const std::string first(256 * 1024, 'x');
     server.Get("/part.html", server.Delayed(first, 10s, "rest"));
     AddRow(server.Url("/part.html"), "Passed", kImagePassed);
@@ -272,8 +273,8 @@ TEST_F(BulkDownloadTest, StopAfterPartOfThePageArrivedKeepsItButFails) {
 
     session->DownloadRows(Folder());
 
-    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
-    EXPECT_EQ(session->Rows().At(0).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(0).Status, "Passed");
+    EXPECT_EQ(session->Rows().At(0).ImageIndex, kImagePassed);
     const std::string kept = ReadAll(target);
     EXPECT_FALSE(kept.empty());
     EXPECT_EQ(kept, first.substr(0, kept.size()));

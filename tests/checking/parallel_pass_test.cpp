@@ -124,14 +124,10 @@ TEST_F(ParallelVerifyTest, StopEndsEveryRequestInFlightAndMarksNothingLater) {
     // A generous bound: without the abort the pass would wait 30 s per request.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
-    size_t failed = 0;
-    size_t pending = 0;
+    // Cut off or never begun: every row as it was, none falsely "Failed".
     for (const ResultRow& row : session->Rows().Rows()) {
-        failed += row.Status == kStatusFailed ? 1 : 0;
-        pending += row.Status == kStatusPending ? 1 : 0;
+        EXPECT_EQ(row.Status, kStatusPending) << row.Url;
     }
-    EXPECT_EQ(failed, 16u); // cut off: "Failed", as one at a time
-    EXPECT_EQ(pending, 4u); // never begun
     EXPECT_EQ(server.Requests().size(), 16u);
     EXPECT_TRUE(session->Net().Transfers().Idle()); // nothing left that could mark a row later
     EXPECT_FALSE(port.Busy());

@@ -100,7 +100,7 @@ TEST_F(CheckingLimitsTest, StopDuringARetryWaitEndsThePass) {
     const auto start = std::chrono::steady_clock::now();
     session->VerifyRows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s); // it ends, not how fast
-    EXPECT_EQ(session->Rows().At(0).Status, "Failed");
+    EXPECT_EQ(session->Rows().At(0).Status, "Pending");       // cut off by Stop: as it was
     EXPECT_EQ(session->Rows().At(1).Status, "Pending");
     EXPECT_EQ(server.RequestedPaths(), std::vector<std::string>{"/busy"});
 }

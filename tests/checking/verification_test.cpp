@@ -172,14 +172,15 @@ TEST_F(VerificationTest, EmptyListMakesNoRequestAndStillSignals) {
     EXPECT_EQ(port.OpenedKeys(), std::vector<std::string>{CompletionKeyPath("Check Complete")});
 }
 
-TEST_F(VerificationTest, StopDuringSlowHeadFailsThatRowAndEndsThePass) {
+// The row whose request Stop cut off keeps the status it had: nothing was learned of its link.
+TEST_F(VerificationTest, StopDuringSlowHeadLeavesThatRowAsItWasAndEndsThePass) {
     server.Get("/ok", TestServer::Text("ok"));
     server.Head("/slow", [this](const httplib::Request&, httplib::Response& response) {
         server.Sleep(10s);
         response.status = 200;
     });
     AddRow(server.Url("/ok"));
-    AddRow(server.Url("/slow"));
+    AddRow(server.Url("/slow"), "Passed", kImagePassed);
     AddRow(server.Url("/ok"), "Passed", kImagePassed);
     AddRow(server.Url("/ok"));
     session->Net().Limits =
@@ -192,8 +193,8 @@ TEST_F(VerificationTest, StopDuringSlowHeadFailsThatRowAndEndsThePass) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "the abort did not end the wait";
 
     EXPECT_EQ(session->Rows().At(0).Status, "Passed");
-    EXPECT_EQ(session->Rows().At(1).Status, "Failed");
-    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImageFailed);
+    EXPECT_EQ(session->Rows().At(1).Status, "Passed"); // cut off: as it was, not "Failed"
+    EXPECT_EQ(session->Rows().At(1).ImageIndex, kImagePassed);
     EXPECT_EQ(session->Rows().At(2).Status, "Passed");
     EXPECT_EQ(session->Rows().At(2).ImageIndex, kImagePassed);
     EXPECT_EQ(session->Rows().At(3).Status, "Pending");

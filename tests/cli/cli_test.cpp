@@ -8,13 +8,17 @@
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -58,6 +62,20 @@ protected:
     }
 
     ProcessOutcome Run(std::vector<std::string> args) const { return RunProcess(cli, args); }
+
+    // Waits (20 s at most) until the server has seen a request for `path`.
+    bool WaitUntilRequested(const std::string& path) const {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            for (const std::string& seen : server.RequestedPaths()) {
+                if (seen == path) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
     // A saved search of the rows, in the program folder.
     std::string SavedSearch(const std::vector<ResultRow>& rows,
@@ -390,6 +408,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Cannot open file"},
         ExitCase{
             "MissingImport", {"engines", "import", "{dir}nothing.vsri"}, 3, "Cannot open file"},
+        ExitCase{"PhraseWithALineBreak", {"search", "cats\ndogs"}, 2, "line break"},
+        ExitCase{"PhraseWithACarriageReturn", {"search", "cats", "a\rb"}, 2, "line break"},
+        ExitCase{"PhraseFileNameWithALineBreak",
+                 {"search", "--phrases", "{dir}p\nq.txt"},
+                 2,
+                 "line break"},
+        ExitCase{"ExclusionWithALineBreak", {"exclude", "add", "a\nb"}, 2, "line break"},
         ExitCase{"Version", {"--version"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -411,21 +436,105 @@ TEST_F(CliTest, InterruptKeepsTheRowsSoFar) {
     WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/fast"), Engine("Slow", "/slow")});
     const std::string out = folder.File("partial.csv");
     ChildProcess child(cli, {"search", "cats", "-o", out});
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool slowAsked = false;
-    while (!slowAsked && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const std::string& path : server.RequestedPaths()) {
-            slowAsked = slowAsked || path == "/slow";
-        }
-    }
-    ASSERT_TRUE(slowAsked);
+    ASSERT_TRUE(WaitUntilRequested("/slow"));
     const auto pressed = std::chrono::steady_clock::now();
     child.Interrupt();
     const ProcessOutcome run = child.Wait();
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
     EXPECT_EQ(ReadBytes(out), Table(',', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+}
+
+// SIGTERM during verify: what answered is written back, the row whose request was cut off keeps
+// the status it had (not a false "Failed"), and the exit status says SIGTERM ended it.
+TEST_F(CliTest, TerminateDuringVerifyKeepsTheStatusOfTheRowCutOff) {
+    server.Get("/slow", server.SlowBody(std::chrono::seconds(30), "late"));
+    const std::string saved =
+        SavedSearch({Row("Fast", "/a"), Row("Fast", "/slow", kStatusPassed), Row("Fast", "/c")});
+    ChildProcess child(cli, {"-q", "--parallel", "1", "verify", saved});
+    ASSERT_TRUE(WaitUntilRequested("/slow"));
+    child.Signal(SIGTERM);
+    const ProcessOutcome run = child.Wait();
+    EXPECT_EQ(run.exitCode, 143) << run.err;
+    SearchFileReading reading = ReadSearchFile(saved);
+    ASSERT_FALSE(reading.Failed());
+    const std::vector<ResultRow>& rows = reading.Document.Rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Status, kStatusPassed);
+    EXPECT_EQ(rows[1].Status, kStatusPassed);  // as it was, not "Failed"
+    EXPECT_EQ(rows[2].Status, kStatusPending); // never asked
+}
+
+// A write to standard output that fails (a full disk) is an error, never a success.
+TEST_F(CliTest, AFailedWriteToStandardOutputIsAnError) {
+    WriteLines(folder.File("exclude.lst"), {"ads.example"});
+    const std::vector<std::vector<std::string>> commands = {
+        {"-q", "search", "cats"}, {"engines", "list"}, {"exclude", "list"}, {"profile", "list"}};
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit"});
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[1]);
+        const ProcessOutcome run = RunProcess(cli, args, "/dev/full");
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_NE(run.err.find("vestrel-cli: cannot write to standard output"), std::string::npos)
+            << run.err;
+    }
+}
+
+// Concurrent changes of one list take turns: none is lost, every run says it succeeded.
+TEST_F(CliTest, ConcurrentEditsOfAListLoseNothing) {
+    constexpr int kWriters = 16;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int i = 0; i < kWriters; ++i) {
+        children.push_back(std::make_unique<ChildProcess>(
+            cli, std::vector<std::string>{"exclude", "add", "entry" + std::to_string(i)}));
+        WriteLines(folder.File("import" + std::to_string(i) + ".vsri"),
+                   {"Imported" + std::to_string(i) + "," + server.Url("/a") + "?q=,@"});
+        children.push_back(std::make_unique<ChildProcess>(
+            cli, std::vector<std::string>{"-q", "engines", "import",
+                                          folder.File("import" + std::to_string(i) + ".vsri")}));
+    }
+    for (const auto& child : children) {
+        EXPECT_EQ(child->Wait().exitCode, 0);
+    }
+    std::vector<std::string> entries = ReadLines(folder.File("exclude.lst"));
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kWriters; ++i) {
+        expected.push_back("entry" + std::to_string(i));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(ReadLines(folder.File("Vestrel.lst")).size(), size_t(2 + kWriters));
+}
+
+// A saved search, a list or a phrase file that is a pipe is refused at once with what it is;
+// the reader never waits for a writer that will not come.
+TEST_F(CliTest, APipeInsteadOfAFileIsRefusedAtOnce) {
+    const std::string pipe = folder.File("pipe.vsrk");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", pipe, folder.File("out.csv")}, {"-q", "verify", pipe},
+        {"-q", "search", "--phrases", pipe},      {"--engines", pipe, "engines", "list"},
+        {"--exclude", pipe, "exclude", "list"},   {"profile", "list", "--profiles", pipe},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessOutcome run = Run(args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_NE(run.err.find(pipe + " is not a file"), std::string::npos) << run.err;
+    }
+}
+
+// A phrase of megabytes does not make lines of megabytes on standard error.
+TEST_F(CliTest, AHugePhraseIsCutInTheReport) {
+    const std::string phrase(100 * 1024, 'p');
+    const ProcessOutcome run =
+        Run({"search", "--engine", "Fast", phrase, "-o", folder.File("out.tsv")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.err.size(), 16u * 1024) << run.err.substr(0, 200);
+    EXPECT_NE(run.err.find("\xE2\x80\xA6"), std::string::npos);
 }
 
 } // namespace

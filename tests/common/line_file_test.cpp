@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/readable_file.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vestrel {
@@ -121,6 +123,105 @@ TEST_F(LineFileTest, ReadsFilesThatDoNotTellTheirSize) {
     const std::vector<std::string> lines = ReadLines("/proc/self/status");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("Name:", 0), 0u);
+}
+
+// A pipe without a writer would hold the reader for good, a device would feed it for ever: what
+// is no regular file is refused at once, saying what it is.
+TEST_F(LineFileTest, WhatIsNoFileIsRefusedWithoutWaiting) {
+    const std::string pipe = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/dev/null")}) {
+        try {
+            ReadLines(path);
+            FAIL() << "no error for " << path;
+        } catch (const NotAFileError& e) {
+            EXPECT_EQ(std::string(e.what()), path + " is not a file");
+        }
+        EXPECT_THROW(ReadFileBytes(path), NotAFileError) << path;
+        EXPECT_THROW(ReadLines(path, kEngineListLimit), NotAFileError) << path;
+    }
+}
+
+// Each kind of file with a limit is refused, naming its kind, when it is larger, before a byte
+// is read; a file of the limit itself is read.
+TEST_F(LineFileTest, AFileOverItsKindsLimitIsRefusedBeforeItIsRead) {
+    for (const SizeLimit& limit : {kEngineListLimit, kPhraseFileLimit, kRulesFileLimit}) {
+        SCOPED_TRACE(limit.Kind);
+        const std::string path = PathOf("big");
+        const off_t bytes = off_t(limit.Megabytes) << 20;
+        { std::ofstream(path, std::ios::binary) << ""; }
+        ASSERT_EQ(::truncate(path.c_str(), bytes + 1), 0); // sparse: nothing is written
+        try {
+            ReadLines(path, limit);
+            FAIL() << "no error";
+        } catch (const FileTooLargeError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("The ") + limit.Kind + " " + path +
+                                                 " is larger than " +
+                                                 std::to_string(limit.Megabytes) + " MB");
+        }
+    }
+    const std::string path = PathOf("at-limit");
+    { std::ofstream(path, std::ios::binary) << ""; }
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kRulesFileLimit.Megabytes) << 20), 0);
+    EXPECT_EQ(ReadLines(path, kRulesFileLimit).size(), 1u);
+}
+
+// A file its owner made read-only is refused, as the write itself would be, and stays whole:
+// the folder would let the rename replace it. Run as an ordinary user (as root, in a child
+// process that takes the user "nobody").
+TEST_F(LineFileTest, AReadOnlyTargetIsRefusedAndKeptWhole) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    fs::permissions(dir_, fs::perms::all);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool refused;
+    };
+    for (const Case& c : {Case{"read-only", 0444, true}, Case{"read-write", 0644, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(std::string(c.name) + ".csv");
+        WriteFile(path, "old\r\n");
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const auto attempt = [&path] {
+            try {
+                WriteLines(path, {"new"});
+                return 0;
+            } catch (const FileCreateError& e) {
+                return std::string(e.what()) == "Cannot create file " + path ? 1 : 2;
+            }
+        };
+        int outcome = -1;
+        if (root) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                _exit(::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0 ? attempt() : 3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        } else {
+            outcome = attempt();
+        }
+        EXPECT_EQ(outcome, c.refused ? 1 : 0);
+        EXPECT_EQ(ReadFileBytes(path), c.refused ? "old\r\n" : "new\r\n");
+    }
+}
+
+TEST(HasLineBreakTest, FindsCrAndLfAnywhere) {
+    for (const std::string& text :
+         std::vector<std::string>{"a\nb", "\r", "ab\r\n", std::string("\0\n", 2)}) {
+        EXPECT_TRUE(HasLineBreak(text)) << text;
+    }
+    for (const std::string& text :
+         std::vector<std::string>{"", "ab", "a\tb", std::string("a\0b", 3), "\x85"}) {
+        EXPECT_FALSE(HasLineBreak(text)) << text;
+    }
 }
 
 TEST_F(LineFileTest, ReadsLargeFilesWhole) {

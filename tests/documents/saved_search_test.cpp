@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/readable_file.h"
 #include "documents/saved_search.h"
 #include "support/temp_dir.h"
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vestrel {
@@ -314,6 +316,34 @@ TEST_F(SearchFileTest, MissingFileOrAFolderFailsToOpenWithThePath) {
         } catch (const FileOpenError& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file " + PathOf(name));
         }
+    }
+}
+
+TEST_F(SearchFileTest, APipeIsRefusedAtOnce) {
+    const std::string path = PathOf("pipe.vsrk");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    try {
+        ReadSearchFile(path);
+        FAIL() << "no error";
+    } catch (const NotAFileError& e) {
+        EXPECT_EQ(std::string(e.what()), path + " is not a file");
+    }
+}
+
+// Keywords or a phrase file name on two lines would make a file that cannot be read back: the
+// writer refuses them and leaves no file.
+TEST_F(SearchFileTest, KeywordsWithALineBreakAreRefused) {
+    const std::string path = PathOf("broken.vsrk");
+    for (const bool inKeywords : {true, false}) {
+        SearchDocument document;
+        (inKeywords ? document.Keywords : document.PhraseFile) = "a\nb";
+        try {
+            WriteSearchFile(path, document);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "A phrase cannot hold a line break");
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 

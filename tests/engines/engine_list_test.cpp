@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/readable_file.h"
 #include "common/run_port.h"
 #include "engines/engine_list.h"
 #include "support/temp_dir.h"
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vestrel {
 
@@ -275,6 +278,21 @@ TEST_F(EngineImportFiles, ListThatCannotBeWrittenThrowsCreateError) {
     } catch (const FileCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + listPath);
     }
+}
+
+// Only a missing list counts as empty: a list that is there but cannot be read (over its size
+// limit, a pipe) makes the import fail and stays as it was, never replaced by the imports alone.
+TEST_F(EngineImportFiles, AListThatCannotBeReadIsLeftAlone) {
+    WriteBytes(importPath_, "B,b,@\n");
+    WriteBytes(listPath_, "");
+    ASSERT_EQ(::truncate(listPath_.c_str(), (off_t(kEngineListLimit.Megabytes) << 20) + 1), 0);
+    EXPECT_THROW(ImportEngines(port_, listPath_, importPath_), FileTooLargeError);
+    EXPECT_EQ(std::filesystem::file_size(listPath_), (kEngineListLimit.Megabytes << 20) + 1);
+
+    const std::string pipe = dir_.File("pipe.lst");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_THROW(ImportEngines(port_, pipe, importPath_), NotAFileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 } // namespace

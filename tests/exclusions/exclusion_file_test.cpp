@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/readable_file.h"
 #include "exclusions/exclusion_file.h"
 #include "exclusions/exclusion_filter.h"
 #include "support/temp_dir.h"
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vestrel {
@@ -130,6 +132,29 @@ TEST_F(ExclusionFileTest, ReadersRefuseAFileOverTheLimitWithItsSize) {
     }
     ASSERT_EQ(::truncate(path_.c_str(), off_t(kExclusionListLimit)), 0);
     EXPECT_EQ(LoadExclusions(path_), Lines{std::string(kExclusionListLimit, '\0')});
+}
+
+// An entry holding a line break would come back as two entries: it is refused, the file kept.
+TEST_F(ExclusionFileTest, AnEntryWithALineBreakIsRefused) {
+    WriteBytes(path_, "a\r\n");
+    for (const std::string entry : {"x\ny", "x\ry", "\r\n"}) {
+        try {
+            AppendExclusion(path_, entry);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "An exclusion entry cannot hold a line break");
+        }
+    }
+    EXPECT_EQ(LoadExclusions(path_), Lines{"a"});
+}
+
+// A pipe in place of the list is refused by every reader at once, saying what it is.
+TEST_F(ExclusionFileTest, APipeIsRefusedByEveryReader) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_THROW(LoadExclusions(path_), NotAFileError);
+    EXPECT_THROW(AppendExclusion(path_, "x"), NotAFileError);
+    ExclusionFilter filter(path_);
+    EXPECT_THROW(filter.IsAllowed("http://a.y/"), NotAFileError);
 }
 
 } // namespace

@@ -98,6 +98,29 @@ TEST_F(SessionTest, ARunEndedByAFailureLeavesItsReport) {
     EXPECT_EQ(session->CurrentEngine(), "");
 }
 
+// A phrase on two lines would make a saved search that cannot be read back: it is refused
+// before the rows are touched.
+TEST_F(SessionTest, APhraseWithALineBreakIsRefusedBeforeTheRowsChange) {
+    session->Rows().Append(ResultRow{"Old", "old", "http://old.x/", "Pending", kImagePending});
+    SearchRequest typed;
+    typed.Keywords = "red\nfox";
+    SearchRequest fileNamed;
+    fileNamed.MultiMode = true;
+    fileNamed.PhraseFile = dir.File("phrases\r.txt");
+    for (const SearchRequest& request : {typed, fileNamed}) {
+        try {
+            session->RunSearch(request);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "A phrase cannot hold a line break");
+        }
+    }
+    EXPECT_THROW(session->RunSearch({"a", "b\rc"}, SearchRequest()), Error);
+    ASSERT_EQ(session->Rows().Count(), 1u);
+    EXPECT_EQ(session->Rows().At(0).Caption, "Old");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 struct RangeCase {
     const char* what;
     RunSettings settings;

@@ -34,11 +34,13 @@ private:
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& outputTo) {
     FileActions actions;
     posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(actions.Get(), 1, files_.File("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string output = outputTo.empty() ? files_.File("out") : outputTo;
+    posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(actions.Get(), 2, files_.File("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all{program};
@@ -62,8 +64,12 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::Interrupt() {
+    Signal(SIGINT);
+}
+
+void ChildProcess::Signal(int signal) {
     if (pid_ > 0) {
-        kill(pid_, SIGINT);
+        kill(pid_, signal);
     }
 }
 
@@ -79,8 +85,9 @@ ProcessOutcome ChildProcess::Wait() {
     return outcome;
 }
 
-ProcessOutcome RunProcess(const std::string& program, const std::vector<std::string>& args) {
-    ChildProcess child(program, args);
+ProcessOutcome RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outputTo) {
+    ChildProcess child(program, args, outputTo);
     return child.Wait();
 }
 

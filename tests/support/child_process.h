@@ -17,8 +17,10 @@ struct ProcessOutcome {
 
 class ChildProcess {
 public:
-    // Starts `program` with `args` (without argv[0]); standard input reads nothing.
-    ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    // Starts `program` with `args` (without argv[0]); standard input reads nothing. Standard
+    // output goes to `outputTo` when one is named (a file, /dev/full), else it is caught.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& outputTo = {});
     // Ends a child still running (SIGKILL) and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -26,6 +28,8 @@ public:
 
     // Sends SIGINT, as Ctrl-C in a terminal does.
     void Interrupt();
+    // Sends the signal (SIGTERM, as `timeout` and service managers do).
+    void Signal(int signal);
     // Waits for the end and returns what it wrote.
     ProcessOutcome Wait();
 
@@ -35,6 +39,7 @@ private:
 };
 
 // Starts the program and waits for its end.
-ProcessOutcome RunProcess(const std::string& program, const std::vector<std::string>& args);
+ProcessOutcome RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outputTo = {});
 
 } // namespace vestrel::test

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,10 @@ struct ReportRecorder {
     QStringList messages;
     QStringList errorCaptions;
     QStringList errors;
+    // The "... was changed by another program." questions, and their answers in turn; none
+    // left: Cancel.
+    QStringList changedQuestions;
+    std::deque<ChangedListAnswer> changedAnswers;
 
     DialogReporter Reporter(const QString& appTitle) {
         DialogReporter reporter;
@@ -40,6 +45,15 @@ struct ReportRecorder {
         reporter.ShowError = [this](QWidget*, const QString& caption, const QString& text) {
             errorCaptions << caption;
             errors << text;
+        };
+        reporter.AskListChanged = [this](QWidget*, const QString&, const QString& text) {
+            changedQuestions << text;
+            if (changedAnswers.empty()) {
+                return ChangedListAnswer::Cancel;
+            }
+            const ChangedListAnswer answer = changedAnswers.front();
+            changedAnswers.pop_front();
+            return answer;
         };
         return reporter;
     }

@@ -106,6 +106,11 @@ bool QtDialogs::AskDiscard(const QString& caption, const QString& text) {
     return AskDiscardBox(over != nullptr ? over : Owner(parent_), caption, text);
 }
 
+ChangedListAnswer QtDialogs::AskListChanged(const QString& caption, const QString& text) {
+    QWidget* over = QApplication::activeModalWidget();
+    return AskListChangedBox(over != nullptr ? over : Owner(parent_), caption, text);
+}
+
 QString QtFileFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split('|');
     QStringList filters;

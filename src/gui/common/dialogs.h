@@ -1,6 +1,8 @@
 // The window's boxes and file pickers behind one interface, so tests can answer them.
 #pragma once
 
+#include "gui/common/editor_support_dialog.h"
+
 #include <QString>
 #include <optional>
 
@@ -41,6 +43,9 @@ public:
     virtual SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) = 0;
     // An editor's "Discard the changes ...?" with Discard and Cancel; true for Discard.
     virtual bool AskDiscard(const QString& caption, const QString& text) = 0;
+    // An editor's "The ... list was changed by another program." with Reload, Overwrite and
+    // Cancel.
+    virtual ChangedListAnswer AskListChanged(const QString& caption, const QString& text) = 0;
 };
 
 // The real boxes: QMessageBox and QFileDialog, owned by `parent`. A box asked for before the
@@ -58,6 +63,7 @@ public:
     std::optional<QString> ExistingFolder(const QString& title, const QString& root) override;
     SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) override;
     bool AskDiscard(const QString& caption, const QString& text) override;
+    ChangedListAnswer AskListChanged(const QString& caption, const QString& text) override;
 
 private:
     QWidget* parent_;

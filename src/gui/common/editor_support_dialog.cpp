@@ -1,5 +1,6 @@
 #include "gui/common/editor_support_dialog.h"
 
+#include "common/list_lock.h"
 #include "gui/common/text_bytes.h"
 
 #include <QAbstractItemView>
@@ -42,6 +43,7 @@ DialogReporter MessageBoxReporter(const QString& appTitle) {
         ShowBox(QMessageBox::Critical, parent, caption, text);
     };
     reporter.ConfirmDiscard = AskDiscardBox;
+    reporter.AskListChanged = AskListChangedBox;
     return reporter;
 }
 
@@ -51,6 +53,53 @@ bool AskDiscardBox(QWidget* parent, const QString& caption, const QString& text)
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Discard;
+}
+
+ChangedListAnswer AskListChangedBox(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* reload = box.addButton(QStringLiteral("Reload"), QMessageBox::AcceptRole);
+    QPushButton* overwrite =
+        box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(reload);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload) {
+        return ChangedListAnswer::Reload;
+    }
+    return box.clickedButton() == overwrite ? ChangedListAnswer::Overwrite
+                                            : ChangedListAnswer::Cancel;
+}
+
+ChangedListAnswer ReportListChanged(const DialogReporter& reporter, QWidget* parent,
+                                    const QString& text) {
+    return reporter.AskListChanged ? reporter.AskListChanged(parent, reporter.AppTitle, text)
+                                   : ChangedListAnswer::Overwrite;
+}
+
+EditorSave SaveEditedList(const DialogReporter& reporter, QWidget* parent, const std::string& path,
+                          const FileStamp& seen, const QString& changedText,
+                          const std::function<void()>& write) {
+    bool overwrite = false;
+    for (;;) {
+        try {
+            if (WriteIfUnchanged(path, seen, overwrite, write)) {
+                return EditorSave::Close;
+            }
+        } catch (const std::exception& failure) {
+            ReportError(reporter, parent, failure.what());
+            return EditorSave::Close;
+        }
+        switch (ReportListChanged(reporter, parent, changedText)) {
+        case ChangedListAnswer::Reload:
+            return EditorSave::Reload;
+        case ChangedListAnswer::Cancel:
+            return EditorSave::Stay;
+        case ChangedListAnswer::Overwrite:
+            overwrite = true;
+            break;
+        }
+    }
 }
 
 bool ReportConfirmDiscard(const DialogReporter& reporter, QWidget* parent, const QString& text) {

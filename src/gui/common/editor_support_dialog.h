@@ -1,6 +1,8 @@
 // What the list editors share: how they report to their owner, their list style, their buttons.
 #pragma once
 
+#include "common/file_stamp.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -15,6 +17,9 @@ class QWidget;
 
 namespace vestrel {
 
+// What to do with a list that another program changed since the editor read it.
+enum class ChangedListAnswer { Reload, Overwrite, Cancel };
+
 // How an editor shows a message or a failure. The owner decides what a box looks like (tests
 // record instead of showing); every box is captioned with AppTitle and has one OK button.
 struct DialogReporter {
@@ -27,6 +32,10 @@ struct DialogReporter {
     // thrown away without a question.
     std::function<bool(QWidget* parent, const QString& caption, const QString& text)>
         ConfirmDiscard;
+    // Asks what to do on OK when the list changed on disk since the editor read it. Empty: the
+    // editor's list is written over it.
+    std::function<ChangedListAnswer(QWidget* parent, const QString& caption, const QString& text)>
+        AskListChanged;
 };
 
 // Reports through message boxes, captioned with the given application title.
@@ -42,6 +51,27 @@ bool ReportConfirmDiscard(const DialogReporter& reporter, QWidget* parent, const
 
 // Asks with a warning box: Discard or Cancel. True for Discard.
 bool AskDiscardBox(QWidget* parent, const QString& caption, const QString& text);
+
+// Asks the reporter what to do with a list that changed since the editor read it; Overwrite
+// when there is nobody to ask.
+ChangedListAnswer ReportListChanged(const DialogReporter& reporter, QWidget* parent,
+                                    const QString& text);
+// Asks with a warning box: Reload, Overwrite or Cancel; closing the box is Cancel.
+ChangedListAnswer AskListChangedBox(QWidget* parent, const QString& caption, const QString& text);
+
+// What an editor does after its OK tried to save.
+enum class EditorSave {
+    Close,  // saved, or the failure was reported: the editor closes
+    Reload, // the user wants the list as it is on disk now: the editor reads it again
+    Stay,   // the user cancelled: the editor stays open as it is
+};
+
+// An editor's save of the list it read when the file stood as `seen`: `write` runs under the
+// list's lock. A file that another program changed since is not written over without asking
+// the reporter (`changedText`); a failure is reported.
+EditorSave SaveEditedList(const DialogReporter& reporter, QWidget* parent, const std::string& path,
+                          const FileStamp& seen, const QString& changedText,
+                          const std::function<void()>& write);
 // Whether a list file the editor could not read is there all the same (too large, unreadable, a
 // folder): the editor then must not open, as its OK would replace that file with a list the user
 // never saw. A missing file is not there: the editor opens empty and OK creates it.

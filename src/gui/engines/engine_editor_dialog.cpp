@@ -1,5 +1,6 @@
 #include "gui/engines/engine_editor_dialog.h"
 
+#include "common/line_file.h"
 #include "engines/engine_list.h"
 #include "gui/common/text_bytes.h"
 #include "gui/engines/engine_edit_dialog.h"
@@ -22,6 +23,8 @@ constexpr int kHeight = 373;
 
 const QString kMissingFields = "Must Have Engine Title and Before Phrase Filled In To Add Engine";
 const QString kNoSelection = "Please select an engine to edit";
+const QString kChangedText = "The engine list was changed by another program.";
+const QString kFieldLineBreak = "An engine field cannot hold a line break";
 
 // Where a row keeps its result rule: no column shows it.
 constexpr int kRuleRole = Qt::UserRole + 1;
@@ -34,6 +37,12 @@ SearchEngine FieldsOf(const TfrmEngineEdit& dialog) {
 // Blanks count as filled: only the empty text is missing.
 bool HasTitleAndBefore(const SearchEngine& engine) {
     return !engine.Title.empty() && !engine.BeforeTerm.empty();
+}
+
+// Each field and the rule stand on one line of their files.
+bool HoldsALineBreak(const SearchEngine& engine, const std::string& rule) {
+    return HasLineBreak(engine.Title) || HasLineBreak(engine.BeforeTerm) ||
+           HasLineBreak(engine.AfterTerm) || HasLineBreak(rule);
 }
 
 } // namespace
@@ -74,6 +83,8 @@ TfrmVestrelEngineEditor::TfrmVestrelEngineEditor(std::string enginePath, DialogR
 void TfrmVestrelEngineEditor::FormCreate() {
     lvEngines->setRowCount(0);
     refused_ = false;
+    // Taken before the read: a change made while it reads shows on OK.
+    seen_ = StampOf(enginePath_);
     openedTitles_.clear();
     // Rules that cannot be read are reported, and the engines open without them.
     std::vector<EngineProfile> profiles;
@@ -118,6 +129,10 @@ void TfrmVestrelEngineEditor::btnAddClick() {
         return;
     }
     const std::string rule = ToBytes(dialog.txtRule->text());
+    if (HoldsALineBreak(engine, rule)) {
+        ReportMessage(reporter_, this, kFieldLineBreak);
+        return;
+    }
     if (!IsRuleOrEmpty(rule)) {
         return;
     }
@@ -144,6 +159,10 @@ void TfrmVestrelEngineEditor::btnEditClick() {
         return;
     }
     const std::string rule = ToBytes(dialog.txtRule->text());
+    if (HoldsALineBreak(engine, rule)) {
+        ReportMessage(reporter_, this, kFieldLineBreak);
+        return;
+    }
     if (!IsRuleOrEmpty(rule)) {
         return;
     }
@@ -163,11 +182,16 @@ void TfrmVestrelEngineEditor::Button4Click() {
         return;
     }
     setResult(QDialog::Accepted);
-    // A list that cannot be written is reported; the editor still closes as accepted.
-    try {
-        SaveEngines(enginePath_, Rows());
-    } catch (const std::exception& failure) {
-        ReportError(reporter_, this, failure.what());
+    // A list that cannot be written is reported; the editor still closes as accepted. A list
+    // that another program changed since the editor read it is not written over without a
+    // question.
+    const EditorSave saved = SaveEditedList(reporter_, this, enginePath_, seen_, kChangedText,
+                                            [this] { SaveEngines(enginePath_, Rows()); });
+    if (saved == EditorSave::Reload) {
+        FormCreate();
+    }
+    if (saved != EditorSave::Close) {
+        return;
     }
     try {
         SaveRules();

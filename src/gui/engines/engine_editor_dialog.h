@@ -2,6 +2,7 @@
 // Add, Edit, Delete, OK.
 #pragma once
 
+#include "common/file_stamp.h"
 #include "common/search_engine.h"
 #include "engines/result_profiles.h"
 #include "gui/common/editor_support_dialog.h"
@@ -66,6 +67,7 @@ private:
     std::string enginePath_;
     DialogReporter reporter_;
     std::vector<SearchEngine> read_; // as read from the file
+    FileStamp seen_;                 // the list as it stood when it was read
     // The titles the editor opened with: their rules go with them when they are renamed or
     // deleted.
     std::vector<std::string> openedTitles_;

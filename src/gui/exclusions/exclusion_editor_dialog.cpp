@@ -1,5 +1,6 @@
 #include "gui/exclusions/exclusion_editor_dialog.h"
 
+#include "common/line_file.h"
 #include "exclusions/exclusion_file.h"
 #include "gui/common/text_bytes.h"
 #include "gui/exclusions/exclude_link_dialog.h"
@@ -20,6 +21,7 @@ constexpr int kWidth = 485;
 constexpr int kHeight = 419;
 
 const QString kNoSelection = "Please select Link First";
+const QString kChangedText = "The exclusion list was changed by another program.";
 
 } // namespace
 
@@ -58,6 +60,8 @@ TfrmExEdit::TfrmExEdit(std::string exclusionPath, DialogReporter reporter, QWidg
 void TfrmExEdit::FormCreate() {
     lvLinks->setRowCount(0);
     refused_ = false;
+    // Taken before the read: a change made while it reads shows on OK.
+    seen_ = StampOf(exclusionPath_);
     // A missing file is reported, and the editor opens empty; its OK then creates the file. A
     // file that is there but cannot be read is reported and left alone: the editor does not
     // open.
@@ -81,10 +85,18 @@ int TfrmExEdit::exec() {
     return QDialog::exec();
 }
 
+bool TfrmExEdit::OneLine(const TfrmExcludeLink& dialog) {
+    if (!HasLineBreak(ToBytes(dialog.txtLink->text()))) {
+        return true;
+    }
+    ReportMessage(reporter_, this, kEntryLineBreak);
+    return false;
+}
+
 void TfrmExEdit::btnAddClick() {
     TfrmExcludeLink dialog(this);
-    if (dialog.exec() == QDialog::Accepted) {
-        // Not validated: an empty entry and a repeated one are added like any other.
+    if (dialog.exec() == QDialog::Accepted && OneLine(dialog)) {
+        // Not validated otherwise: an empty entry and a repeated one are added like any other.
         AppendReportRow(*lvLinks, {dialog.txtLink->text()});
     }
 }
@@ -97,7 +109,7 @@ void TfrmExEdit::btnEditClick() {
     }
     TfrmExcludeLink dialog(this);
     dialog.txtLink->setText(lvLinks->item(row, 0)->text());
-    if (dialog.exec() == QDialog::Accepted) {
+    if (dialog.exec() == QDialog::Accepted && OneLine(dialog)) {
         lvLinks->item(row, 0)->setText(dialog.txtLink->text());
     }
 }
@@ -115,11 +127,15 @@ void TfrmExEdit::btnOKClick() {
         return;
     }
     setResult(QDialog::Accepted);
-    // A file that cannot be written is reported; the editor still closes.
-    try {
-        SaveExclusions(exclusionPath_, Entries());
-    } catch (const std::exception& failure) {
-        ReportError(reporter_, this, failure.what());
+    // A file that cannot be written is reported; the editor still closes. A file that another
+    // program changed since the editor read it is not written over without a question.
+    const EditorSave saved = SaveEditedList(reporter_, this, exclusionPath_, seen_, kChangedText,
+                                            [this] { SaveExclusions(exclusionPath_, Entries()); });
+    if (saved == EditorSave::Reload) {
+        FormCreate();
+    }
+    if (saved != EditorSave::Close) {
+        return;
     }
     done(QDialog::Accepted);
 }

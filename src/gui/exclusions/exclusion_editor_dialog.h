@@ -1,6 +1,7 @@
 // The exclusion list editor: the entries of the exclusion file, with Add, Edit, Delete, OK.
 #pragma once
 
+#include "common/file_stamp.h"
 #include "gui/common/editor_support_dialog.h"
 
 #include <QDialog>
@@ -11,6 +12,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace vestrel {
+
+class TfrmExcludeLink;
 
 // Works on its own copy of the entries, the rows of lvLinks; only OK writes the file. The owner
 // runs it modally (exec) and need not look at how it closed: on a file that is there but could
@@ -51,9 +54,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // False, with the message shown, when the entry holds a line break.
+    bool OneLine(const TfrmExcludeLink& dialog);
+
     std::string exclusionPath_;
     DialogReporter reporter_;
     std::vector<std::string> read_; // as read from the file
+    FileStamp seen_;                // the file as it stood when it was read
     bool refused_ = false;
 };
 

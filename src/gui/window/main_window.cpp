@@ -3,6 +3,7 @@
 #include "gui/window/main_window.h"
 
 #include "common/data_folder.h"
+#include "common/short_text.h"
 #include "engines/engine_list.h"
 #include "gui/common/editor_support_dialog.h"
 #include "gui/common/text_bytes.h"
@@ -218,7 +219,7 @@ void TfrmVestrel::closeEvent(QCloseEvent* event) {
 
 // Within a long operation the widgets follow at the next ShowRunState; otherwise at once.
 void TfrmVestrel::SetStatusText(const std::string& text) {
-    statusText_ = text;
+    statusText_ = ShortText(text);
     if (!longOperation_.Running()) {
         ShowRunState();
     }

@@ -37,6 +37,9 @@ DialogReporter WindowReporter(TfrmVestrel& window) {
     reporter.ConfirmDiscard = [&window](QWidget*, const QString& caption, const QString& text) {
         return window.dialogs().AskDiscard(caption, text);
     };
+    reporter.AskListChanged = [&window](QWidget*, const QString& caption, const QString& text) {
+        return window.dialogs().AskListChanged(caption, text);
+    };
     return reporter;
 }
 

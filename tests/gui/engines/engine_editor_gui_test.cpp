@@ -1,7 +1,9 @@
 // Drives the engine list editor and the single engine dialog on a temporary engine list file.
 #include "common/errors.h"
+#include "engines/engine_list.h"
 #include "gui/engines/engine_edit_dialog.h"
 #include "gui/engines/engine_editor_dialog.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
 
@@ -452,9 +454,13 @@ private slots:
         WriteFile(path, kEngineFile);
         TfrmVestrelEngineEditor* editor = Open(path);
         MakeUnwritable(path);
+        // A folder in the list's place is a change since the editor read it: told to write all
+        // the same, the editor reports why it cannot.
+        recorder_.changedAnswers = {ChangedListAnswer::Overwrite};
 
         QSignalSpy finished(editor, &QDialog::finished);
         QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(recorder_.changedQuestions.size(), 1);
         QCOMPARE(recorder_.errors,
                  QStringList{QString::fromStdString("Cannot create file " + path + ".")});
         QCOMPARE(recorder_.errorCaptions, QStringList{kAppTitle});
@@ -703,6 +709,47 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(ErrorBoxText(message.toStdString()), shown);
+    }
+
+    // An engine the command line imports while the editor is open is not written over: OK asks,
+    // and Reload shows the list as it now stands.
+    void aChangeByTheCommandLineIsNotLostWithoutAQuestion() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        WriteFile(dir.File("more.vsri"), "Delta,http://d.example/?q=,@\r\n");
+        recorder_.changedAnswers = {ChangedListAnswer::Reload};
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const ProcessOutcome imported =
+            RunProcess(VESTREL_CLI_PATH,
+                       {"-q", "--engines", path, "engines", "import", dir.File("more.vsri")});
+        QCOMPARE(imported.exitCode, 0);
+
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QCOMPARE(recorder_.changedQuestions,
+                 QStringList{"The engine list was changed by another program."});
+        QVERIFY(editor->isVisible());
+        // Gamma's line has two fields: the editor shows it neither before nor after.
+        QCOMPARE(Rows(*editor->lvEngines).size(), 3);
+        QCOMPARE(Rows(*editor->lvEngines).last().first(), QString("Delta"));
+        QTest::mouseClick(editor->Button4, Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(LoadEngineList(path), (std::vector<std::string>{"Alpha", "Beta", "Delta"}));
+    }
+
+    // A field on two lines would make two lines of the list: the editor refuses it.
+    void aFieldWithALineBreakIsRefused() {
+        TempDir dir;
+        const std::string path = dir.File("Vestrel.lst");
+        WriteFile(path, kEngineFile);
+        TfrmVestrelEngineEditor* editor = Open(path);
+        const auto before = Rows(*editor->lvEngines);
+        AnswerNextModal<TfrmEngineEdit>(editor, Fill("Two\nlines", "http://t.example/?q=", ""));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        AnswerNextModal<TfrmEngineEdit>(editor, Fill("Title", "http://t.example/\r?q=", ""));
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        QCOMPARE(recorder_.messages, QStringList(2, "An engine field cannot hold a line break"));
+        QCOMPARE(Rows(*editor->lvEngines), before);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "gui/exclusions/exclude_command_dialog.h"
 #include "gui/exclusions/exclude_link_dialog.h"
 #include "gui/exclusions/exclusion_editor_dialog.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
 
@@ -312,9 +313,13 @@ private slots:
         WriteFile(path, kExclusionFile);
         TfrmExEdit* editor = Open(path);
         MakeUnwritable(path);
+        // A folder in the file's place is a change since the editor read it: told to write all
+        // the same, the editor reports why it cannot.
+        recorder_.changedAnswers = {ChangedListAnswer::Overwrite};
 
         QSignalSpy finished(editor, &QDialog::finished);
         QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(recorder_.changedQuestions.size(), 1);
         QCOMPARE(recorder_.errors,
                  QStringList{QString::fromStdString("Cannot create file " + path + ".")});
         QCOMPARE(finished.count(), 1);
@@ -457,6 +462,81 @@ private slots:
         }
         QVERIFY(*answered);
         QVERIFY(!std::filesystem::exists(path));
+    }
+
+    // The command line adds an entry while the editor is open; OK then asks what to do and
+    // does what the answer says. Nothing is written over without the question.
+    void aChangeByTheCommandLineIsNotLostWithoutAQuestion() {
+        const struct {
+            const char* name;
+            ChangedListAnswer answer;
+            QStringList rowsAfterOk; // the editor's rows after the answer (still open)
+            std::string file;        // the file once the editor has closed
+        } cases[] = {
+            {"Reload",
+             ChangedListAnswer::Reload,
+             {"ads.example", "", "tracker", "cli.example"},
+             "ads.example\r\n\r\ntracker\r\ncli.example\r\n"},
+            {"Overwrite",
+             ChangedListAnswer::Overwrite,
+             {},
+             "ads.example\r\n\r\ntracker\r\nmine\r\n"},
+            {"Cancel",
+             ChangedListAnswer::Cancel,
+             {"ads.example", "", "tracker", "mine"},
+             "ads.example\r\n\r\ntracker\r\ncli.example\r\n"},
+        };
+        for (const auto& c : cases) {
+            TempDir dir;
+            const std::string path = dir.File("exclude.lst");
+            WriteFile(path, kExclusionFile);
+            recorder_ = ReportRecorder();
+            recorder_.changedAnswers = {c.answer};
+            TfrmExEdit* editor = Open(path);
+            AnswerNextModal<TfrmExcludeLink>(editor, Enter("mine"));
+            QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+
+            const ProcessOutcome added =
+                RunProcess(VESTREL_CLI_PATH, {"--exclude", path, "exclude", "add", "cli.example"});
+            QCOMPARE(added.exitCode, 0);
+            QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+            QCOMPARE(recorder_.changedQuestions,
+                     QStringList{"The exclusion list was changed by another program."});
+            if (c.answer == ChangedListAnswer::Overwrite) {
+                QVERIFY2(!editor->isVisible(), c.name);
+            } else {
+                QVERIFY2(editor->isVisible(), c.name);
+                QCOMPARE(Rows(*editor->lvLinks), c.rowsAfterOk);
+                // The file stands as the command line left it, whichever was chosen.
+                QCOMPARE(ReadFile(path), std::string(c.file));
+                if (c.answer == ChangedListAnswer::Cancel) {
+                    editor->reject();
+                } else {
+                    // Read again: the next OK writes without a question.
+                    QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+                    QCOMPARE(recorder_.changedQuestions.size(), 1);
+                    QVERIFY(!editor->isVisible());
+                }
+            }
+            QCOMPARE(ReadFile(path), std::string(c.file));
+        }
+    }
+
+    // An entry holding a line break would come back as two: the editor refuses it.
+    void anEntryWithALineBreakIsRefused() {
+        TempDir dir;
+        const std::string path = dir.File("exclude.lst");
+        WriteFile(path, kExclusionFile);
+        TfrmExEdit* editor = Open(path);
+        for (const QString& entry : {QString("a\nb"), QString("c\rd")}) {
+            AnswerNextModal<TfrmExcludeLink>(editor, Enter(entry));
+            QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        }
+        QCOMPARE(Rows(*editor->lvLinks), (QStringList{"ads.example", "", "tracker"}));
+        QCOMPARE(recorder_.messages,
+                 (QStringList(2, "An exclusion entry cannot hold a line break")));
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(ReadFile(path), kExclusionFile);
     }
 };
 

@@ -266,8 +266,9 @@ void ToolsTest::stopDuringASlowHead() {
     Click(w, "btnVerify");
 
     QVERIFY(busyWhileWaiting);
+    // The row Stop cut off keeps its status: the window's Stop writes no false "Failed".
     const std::vector<std::pair<std::string, int>> expected = {{kStatusPassed, kImagePassed},
-                                                               {kStatusFailed, kImageFailed},
+                                                               {kStatusPending, kImagePending},
                                                                {kStatusPending, kImagePending}};
     QCOMPARE(Marks(w), expected);
     QCOMPARE(Requested(server_, "HEAD"), (std::vector<std::string>{"/quick", "/slow-head"}));

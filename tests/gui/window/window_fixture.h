@@ -26,7 +26,7 @@ namespace vestrel::test {
 
 // One question or notice the window put to the user.
 struct DialogCall {
-    QString kind; // "error", "message", "open", "save", "folder", "ask", "discard"
+    QString kind; // "error", "message", "open", "save", "folder", "ask", "discard", "changed"
     QString caption;
     QString text;   // message text, or the file dialog's filter
     QString detail; // the file dialog's initial folder, default suffix or root
@@ -44,6 +44,9 @@ struct DialogScript {
     std::deque<SaveChangesAnswer> choices;
     // The answers to an editor's "Discard the changes ...?"; none left: Discard.
     std::deque<bool> discards;
+    // The answers to an editor's "The ... list was changed by another program."; none left:
+    // Cancel.
+    std::deque<ChangedListAnswer> changed;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -107,6 +110,15 @@ public:
         const bool discard = script_.discards.front();
         script_.discards.pop_front();
         return discard;
+    }
+    ChangedListAnswer AskListChanged(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"changed", caption, text, {}});
+        if (script_.changed.empty()) {
+            return ChangedListAnswer::Cancel;
+        }
+        const ChangedListAnswer answer = script_.changed.front();
+        script_.changed.pop_front();
+        return answer;
     }
 
 private:
