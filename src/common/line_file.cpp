@@ -179,11 +179,15 @@ namespace {
 // One read of the file's size; every failure after the open (an I/O error, no memory for the
 // text) is reported as the open failure it is to the user.
 std::string ReadBytes(const std::string& path, const SizeLimit* limit) {
-    const ReadableFile file(path);
-    const struct stat& st = file.Status();
-    if (limit != nullptr && std::uint64_t(st.st_size) > std::uint64_t(limit->Megabytes) << 20) {
+    // Looked at before the open, so a file over the limit is named as such even where it could
+    // not be opened; one that cannot be looked at is left to the open, which reports it.
+    struct stat before {};
+    if (limit != nullptr && ::stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+        std::uint64_t(before.st_size) > std::uint64_t(limit->Megabytes) << 20) {
         throw FileTooLargeError(limit->Kind, path, limit->Megabytes);
     }
+    const ReadableFile file(path);
+    const struct stat& st = file.Status();
     try {
         std::string bytes;
         // One byte more than the size, so the read that finds the end is the second one.

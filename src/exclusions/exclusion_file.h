@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/errors.h"
+#include "common/line_file.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@ namespace vestrel {
 // ExclusionListTooLarge before it is read.
 inline constexpr size_t kExclusionListMegabytes = 64;
 inline constexpr uint64_t kExclusionListLimit = uint64_t(kExclusionListMegabytes) << 20;
+inline constexpr SizeLimit kExclusionListSizeLimit{"exclusion list", kExclusionListMegabytes};
 
 // "The exclusion list <path> is larger than 64 MB".
 FileTooLargeError ExclusionListTooLarge(const std::string& path);

@@ -124,19 +124,10 @@ void TfrmVestrelEngineEditor::btnAddClick() {
         return;
     }
     const SearchEngine engine = FieldsOf(dialog);
-    if (!HasTitleAndBefore(engine)) {
-        ReportMessage(reporter_, this, kMissingFields);
-        return;
-    }
     const std::string rule = ToBytes(dialog.txtRule->text());
-    if (HoldsALineBreak(engine, rule)) {
-        ReportMessage(reporter_, this, kFieldLineBreak);
-        return;
+    if (IsAcceptable(engine, rule)) {
+        AppendRow(engine, rule);
     }
-    if (!IsRuleOrEmpty(rule)) {
-        return;
-    }
-    AppendRow(engine, rule);
 }
 
 void TfrmVestrelEngineEditor::btnEditClick() {
@@ -154,19 +145,10 @@ void TfrmVestrelEngineEditor::btnEditClick() {
         return;
     }
     const SearchEngine engine = FieldsOf(dialog);
-    if (!HasTitleAndBefore(engine)) {
-        ReportMessage(reporter_, this, kMissingFields);
-        return;
-    }
     const std::string rule = ToBytes(dialog.txtRule->text());
-    if (HoldsALineBreak(engine, rule)) {
-        ReportMessage(reporter_, this, kFieldLineBreak);
-        return;
+    if (IsAcceptable(engine, rule)) {
+        SetRow(row, engine, rule);
     }
-    if (!IsRuleOrEmpty(rule)) {
-        return;
-    }
-    SetRow(row, engine, rule);
 }
 
 void TfrmVestrelEngineEditor::btnDeleteClick() {
@@ -212,6 +194,18 @@ void TfrmVestrelEngineEditor::SaveRules() {
         rules.push_back(rule);
     }
     SaveProfiles(ProfilesPath(enginePath_), rules);
+}
+
+bool TfrmVestrelEngineEditor::IsAcceptable(const SearchEngine& engine, const std::string& rule) {
+    if (!HasTitleAndBefore(engine)) {
+        ReportMessage(reporter_, this, kMissingFields);
+        return false;
+    }
+    if (HoldsALineBreak(engine, rule)) {
+        ReportMessage(reporter_, this, kFieldLineBreak);
+        return false;
+    }
+    return IsRuleOrEmpty(rule);
 }
 
 bool TfrmVestrelEngineEditor::IsRuleOrEmpty(const std::string& rule) {

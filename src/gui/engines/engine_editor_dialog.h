@@ -60,6 +60,9 @@ protected:
 private:
     void AppendRow(const SearchEngine& engine, const std::string& rule);
     void SetRow(int row, const SearchEngine& engine, const std::string& rule);
+    // The item dialog's engine and rule as a row may take them: false, after telling the user,
+    // without a title or before term, with a line break, or with a rule that is no rule.
+    bool IsAcceptable(const SearchEngine& engine, const std::string& rule);
     // False, after telling the user, when the rule is not empty and no rule.
     bool IsRuleOrEmpty(const std::string& rule);
     void SaveRules();
