@@ -7,21 +7,32 @@
 #include <utility>
 
 namespace vestrel {
-LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory, std::string engineBase,
-                       const LinkList& links)
-    : context_(context), memory_(memory), engineBase_(std::move(engineBase)), texts_(links),
-      links_(links.size()) {
-    context_.Net.BeginTransfers();
-}
+LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory)
+    : context_(context), memory_(memory) {}
 
 LinkProbes::~LinkProbes() {
-    context_.Net.Transfers().Cancel();
+    for (const auto& [address, id] : probing_) {
+        context_.Net.Transfers().Drop(id);
+    }
+}
+
+size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links) {
+    const size_t first = links_.size();
+    bases_.push_back(engineBase);
+    links_.reserve(first + links.size());
+    for (size_t k = 0; k < links.size(); ++k) {
+        Link link;
+        link.Text = std::string(links[k]);
+        link.Base = bases_.size() - 1;
+        links_.push_back(std::move(link));
+    }
+    return first;
 }
 
 LinkProbes::Link& LinkProbes::Prepared(size_t k) {
     Link& link = links_[k];
     if (link.Probe == State::Unseen) {
-        link.Address = AdmittedAddress(texts_[k]);
+        link.Address = AdmittedAddress(link.Text);
         link.Probe = State::NoProbe;
     }
     return link;
@@ -44,8 +55,8 @@ bool LinkProbes::Probe(size_t k) {
     // Every probe carries the engine's base as referrer and sender, and later requests keep
     // them.
     Network& net = context_.Net;
-    net.Headers.Reference = engineBase_;
-    net.Headers.Sender = engineBase_;
+    net.Headers.Reference = bases_[link.Base];
+    net.Headers.Sender = bases_[link.Base];
     if (context_.Stop.Requested()) {
         // Stop came with the announcement: nothing is sent, the link stays as harvested.
         link.Final = link.Address;
@@ -56,12 +67,14 @@ bool LinkProbes::Probe(size_t k) {
     link.Probe = State::Probing;
     inFlight_[link.Address].push_back(k);
     const std::string address = link.Address;
-    net.Transfers().Add(net.Request(HttpMethod::Head, address),
-                        [this, address](const HttpResult& result) { Ended(address, result); });
+    probing_[address] =
+        net.Transfers().Add(net.Request(HttpMethod::Head, address),
+                            [this, address](const HttpResult& result) { Ended(address, result); });
     return true;
 }
 
 void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
+    probing_.erase(address);
     const std::string final = AddressWithoutControls(result.Location);
     // An aborted probe leaves the link where it had got to, as a failed one does; only what a
     // finished probe found is kept for the run.

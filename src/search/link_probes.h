@@ -1,6 +1,6 @@
-// A page's redirect probes, several in flight at once, while its links are still admitted one
-// by one in harvest order: link k is admitted only once its own probe has ended, and before
-// anything of link k + 1.
+// The redirect probes of a phrase's result pages, several in flight at once and across pages,
+// while the links are still admitted one by one in harvest order, page after page: link k is
+// admitted only once its own probe has ended, and before anything of link k + 1.
 #pragma once
 
 #include "search/harvest.h"
@@ -16,15 +16,18 @@ namespace vestrel {
 
 class LinkProbes {
 public:
-    // Probes carry `engineBase` as their referrer and sender; what they find goes to `memory`.
-    LinkProbes(const SearchContext& context, ProbeMemory& memory, std::string engineBase,
-               const LinkList& links);
-    // Probes still in flight (the link loop ended early) are dropped.
+    // What the probes find goes to `memory`.
+    LinkProbes(const SearchContext& context, ProbeMemory& memory);
+    // Probes still in flight (the link loop ended early) are dropped; other requests stay.
     ~LinkProbes();
     LinkProbes(const LinkProbes&) = delete;
     LinkProbes& operator=(const LinkProbes&) = delete;
 
-    // Admits link n of the page once its redirects are followed; n runs 0, 1, 2... An excluded link
+    // Adds a page's links after those added before; their probes carry `engineBase` as referrer
+    // and sender. Returns the number of the page's first link.
+    size_t Append(const std::string& engineBase, const LinkList& links);
+
+    // Admits link n once its redirects are followed; n runs 0, 1, 2... An excluded link
     // is never requested; a link whose address a probe of this run already answered, or one that is
     // in flight, is not requested again; no probe is begun after Stop.
     bool Admit(size_t n, const std::string& title, const std::string& phrase);
@@ -32,6 +35,8 @@ public:
 private:
     enum class State { Unseen, NoProbe, Probing, Known };
     struct Link {
+        std::string Text;    // as harvested
+        size_t Base = 0;     // the engine base of its page, in bases_
         std::string Address; // as admission reads it; empty for an "A" tag without a link
         State Probe = State::Unseen;
         std::string Final; // where its redirects ended, once Known
@@ -47,10 +52,10 @@ private:
 
     const SearchContext& context_;
     ProbeMemory& memory_;
-    const std::string engineBase_;
-    const LinkList& texts_;
+    std::vector<std::string> bases_;
     std::vector<Link> links_;
-    size_t turn_ = 0;     // the link admitted next
+    std::unordered_map<std::string, TransferId> probing_; // the probes this object began
+    size_t turn_ = 0;                                     // the link admitted next
     size_t nextLook_ = 0; // the first link the look-ahead has not considered
     // Links waiting for the probe of an address in flight.
     std::unordered_map<std::string, std::vector<size_t>> inFlight_;

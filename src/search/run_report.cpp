@@ -4,33 +4,121 @@
 #include "web/failure_words.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace vestrel {
 
+namespace {
+
+// Engines named each once with their first reason, in the order first met.
+using NamedEngines = std::vector<std::pair<std::string, std::string>>;
+
+bool Names(const NamedEngines& named, const std::string& engine) {
+    return std::any_of(named.begin(), named.end(),
+                       [&](const auto& entry) { return entry.first == engine; });
+}
+
+// "2 of 6 engines failed: Bing (HTTP 429), Yahoo (cannot resolve host)".
+std::string EngineListWords(const NamedEngines& named, size_t engines, const std::string& what) {
+    std::string text = std::to_string(named.size()) + " of " + std::to_string(engines) +
+                       (engines == 1 ? " engine " : " engines ") + what + ": ";
+    for (size_t i = 0; i < named.size(); ++i) {
+        text += (i > 0 ? ", " : "") + named[i].first + " (" + named[i].second + ")";
+    }
+    return text;
+}
+
+// "19:45:02" in local time.
+std::string LocalTimeWords(std::int64_t seconds) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
 std::string RunReport::CompletionText() const {
     std::vector<std::string> engines;
-    std::vector<std::pair<std::string, std::string>> failed; // title, first reason
+    NamedEngines suspended; // title, why it blocked
     for (const EngineOutcome& outcome : outcomes_) {
         if (std::find(engines.begin(), engines.end(), outcome.Engine) == engines.end()) {
             engines.push_back(outcome.Engine);
         }
-        const bool named = std::any_of(failed.begin(), failed.end(),
-                                       [&](const auto& f) { return f.first == outcome.Engine; });
-        if (outcome.Counts() && !named) {
+        if (outcome.Verdict == EngineVerdict::Suspended && !Names(suspended, outcome.Engine)) {
+            suspended.emplace_back(outcome.Engine, outcome.Reason);
+        }
+    }
+    // An engine left alone after it blocked is named as suspended, not again as failed.
+    NamedEngines failed;
+    for (const EngineOutcome& outcome : outcomes_) {
+        if (outcome.Counts() && !Names(failed, outcome.Engine) &&
+            !Names(suspended, outcome.Engine)) {
             failed.emplace_back(outcome.Engine, outcome.Reason);
         }
     }
     std::string text = "Completed Search";
-    if (failed.empty()) {
-        return text;
+    if (!failed.empty()) {
+        text += " - " + EngineListWords(failed, engines.size(), "failed");
     }
-    text += " - " + std::to_string(failed.size()) + " of " + std::to_string(engines.size()) +
-            (engines.size() == 1 ? " engine" : " engines") + " failed: ";
-    for (size_t i = 0; i < failed.size(); ++i) {
-        text += (i > 0 ? ", " : "") + failed[i].first + " (" + failed[i].second + ")";
+    if (!suspended.empty()) {
+        text += (failed.empty() ? " - " : "; ") +
+                EngineListWords(suspended, engines.size(), "suspended");
     }
     return text;
+}
+
+bool RunReport::AnyEngineFailed() const {
+    return std::any_of(outcomes_.begin(), outcomes_.end(),
+                       [](const EngineOutcome& outcome) { return outcome.Counts(); });
+}
+
+std::vector<std::string> RunReport::EngineSummaries() const {
+    struct Tally {
+        std::string Engine;
+        size_t Answered = 0, Blocked = 0, Failed = 0, Suspended = 0, Stopped = 0, Rows = 0;
+    };
+    std::vector<Tally> tallies;
+    for (const EngineOutcome& outcome : outcomes_) {
+        auto found = std::find_if(tallies.begin(), tallies.end(),
+                                  [&](const Tally& t) { return t.Engine == outcome.Engine; });
+        if (found == tallies.end()) {
+            tallies.push_back({outcome.Engine});
+            found = tallies.end() - 1;
+        }
+        switch (outcome.Verdict) {
+        case EngineVerdict::Answered:
+            ++found->Answered;
+            break;
+        case EngineVerdict::Blocked:
+            ++found->Blocked;
+            break;
+        case EngineVerdict::Failed:
+            ++found->Failed;
+            break;
+        case EngineVerdict::Suspended:
+            ++found->Suspended;
+            break;
+        case EngineVerdict::Stopped:
+            ++found->Stopped;
+            break;
+        }
+        found->Rows += outcome.Rows;
+    }
+    std::vector<std::string> lines;
+    for (const Tally& t : tallies) {
+        std::string line = t.Engine + ": " + CountWords(t.Answered, "page") + " answered, " +
+                           std::to_string(t.Blocked) + " blocked, " + std::to_string(t.Failed) +
+                           " failed, " + std::to_string(t.Suspended) + " suspended";
+        if (t.Stopped > 0) {
+            line += ", " + std::to_string(t.Stopped) + " stopped";
+        }
+        lines.push_back(line + "; " + CountWords(t.Rows, "row"));
+    }
+    return lines;
 }
 
 void RunReport::NoteWithoutRule(const std::string& engine) {
@@ -74,6 +162,8 @@ std::string VerdictWords(EngineVerdict verdict) {
         return "failed";
     case EngineVerdict::Stopped:
         return "stopped";
+    case EngineVerdict::Suspended:
+        return "suspended";
     }
     return {};
 }
@@ -82,8 +172,7 @@ std::string OutcomeWords(const EngineOutcome& outcome) {
     std::string words;
     if (outcome.Status != 0) {
         words = "HTTP " + std::to_string(outcome.Status) + ", " + SizeWords(outcome.PageBytes) +
-                ", " + std::to_string(outcome.Links) + " links, " + std::to_string(outcome.Rows) +
-                " rows";
+                ", " + CountWords(outcome.Links, "link") + ", " + CountWords(outcome.Rows, "row");
     }
     // An error answer says all there is in its reason; a page that came says what it held.
     if (!outcome.Reason.empty()) {
@@ -93,7 +182,14 @@ std::string OutcomeWords(const EngineOutcome& outcome) {
     if (outcome.Retries > 0) {
         words += "; asked " + std::to_string(outcome.Retries + 1) + " times";
     }
+    if (outcome.SuspendedUntil != 0) {
+        words += "; not asked again before " + LocalTimeWords(outcome.SuspendedUntil);
+    }
     return words;
+}
+
+std::string CountWords(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 } // namespace vestrel

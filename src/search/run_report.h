@@ -13,10 +13,11 @@
 namespace vestrel {
 
 enum class EngineVerdict {
-    Answered, // a result page with links
-    Blocked,  // the engine refused to answer: 403, 429, 503 or a challenge page
-    Failed,   // no page, or a page with nothing to harvest
-    Stopped,  // Stop ended it
+    Answered,  // a result page with links
+    Blocked,   // the engine refused to answer: 403, 429, 503 or a challenge page
+    Failed,    // no page, or a page with nothing to harvest
+    Stopped,   // Stop ended it
+    Suspended, // not asked: the engine blocked earlier in the run and its cool-down runs
 };
 
 // One engine asked for one phrase.
@@ -30,9 +31,13 @@ struct EngineOutcome {
     std::size_t Rows = 0;        // admitted from it
     std::string Reason;          // in the user's words; empty when it answered
     int Retries = 0;             // times the page was asked again after a 429 or 503
+    // When a blocked or suspended engine would be asked again, in seconds since 1970; 0 for none.
+    std::int64_t SuspendedUntil = 0;
 
+    // Whether the engine did not answer the phrase.
     bool Counts() const {
-        return Verdict == EngineVerdict::Blocked || Verdict == EngineVerdict::Failed;
+        return Verdict == EngineVerdict::Blocked || Verdict == EngineVerdict::Failed ||
+               Verdict == EngineVerdict::Suspended;
     }
     bool operator==(const EngineOutcome&) const = default;
 };
@@ -50,7 +55,13 @@ public:
     // "Completed Search", or with the engines that did not answer named, each once with its
     // first reason: "Completed Search - 2 of 6 engines failed: Bing (HTTP 429), Yahoo (cannot
     // resolve host)". Engines are counted by title over every phrase.
+    // An engine suspended is named apart: "...; 1 of 3 engines suspended: Bing (CAPTCHA page)".
     std::string CompletionText() const;
+    // Whether some engine failed, blocked or was suspended for some phrase.
+    bool AnyEngineFailed() const;
+    // One line per engine, in the order first asked: "Bing: 18 pages answered, 1 blocked,
+    // 0 failed, 1 suspended; 240 rows".
+    std::vector<std::string> EngineSummaries() const;
     // One line per outcome: "Bing, "red fox": blocked - HTTP 429".
     std::vector<std::string> Lines() const;
     // The status text at the end of a search: the completion text, and the engines without a
@@ -68,7 +79,9 @@ private:
 std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
                                 std::string completion = "Completed Search");
 
-// "answered", "blocked", "failed", "stopped".
+// "1 row", "3 rows".
+std::string CountWords(std::size_t count, const std::string& thing);
+// "answered", "blocked", "failed", "stopped", "suspended".
 std::string VerdictWords(EngineVerdict verdict);
 // What the outcome came to: "HTTP 200, 12 KB, 40 links, 12 rows", or its reason.
 std::string OutcomeWords(const EngineOutcome& outcome);

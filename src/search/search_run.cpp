@@ -8,13 +8,17 @@
 #include "search/harvest.h"
 #include "search/link_probes.h"
 #include "web/failure_words.h"
+#include "web/http_request.h"
 #include "web/page_download.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vestrel {
@@ -91,14 +95,295 @@ bool OverALimit(const HttpResult& http) {
     return http.Failure == HttpFailure::TooLarge || http.Failure == HttpFailure::TooSlow;
 }
 
+// How long a pause is slept in one go: Stop is heard after each slice.
+constexpr auto kPauseSlice = std::chrono::milliseconds(15);
+
 } // namespace
 
 bool SearchOptions::IsTicked(size_t engine) const {
     return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);
 }
 
+// One phrase against the engine list: the pages of the ticked engines are fetched side by side,
+// each when its engine's pause allows, and harvested as they come; their links are admitted page
+// after page in list order, so the rows are those of a run that asks one engine at a time.
+class PhraseSearch {
+public:
+    PhraseSearch(SearchRun& run, const std::string& phrase) : run_(run), phrase_(phrase) {}
+    ~PhraseSearch() {
+        // Requests still under way write into the asks below.
+        for (const std::unique_ptr<EngineAsk>& ask : asks_) {
+            if (ask && ask->At == Stage::Fetching) {
+                run_.context_.Net.Transfers().Drop(ask->Id);
+            }
+            // A page fetched ahead whose turn never came leaves nothing in the cache.
+            if (ask && ask->Download) {
+                ask->Download->Discard();
+            }
+        }
+    }
+    PhraseSearch(const PhraseSearch&) = delete;
+    PhraseSearch& operator=(const PhraseSearch&) = delete;
+
+    void Run(const std::vector<SearchEngine>& engines, const EngineRules& rules);
+
+private:
+    enum class Stage { Suspended, Waiting, Fetching, Arrived, Harvested };
+
+    struct EngineAsk {
+        const SearchEngine* Engine = nullptr;
+        std::string Query;
+        std::string Base; // scheme, "//" and host of the engine
+        const ResultRule* Rule = nullptr;
+        Stage At = Stage::Waiting;
+        EngineOutcome Outcome;
+        std::string Path;
+        std::unique_ptr<PageDownload> Download;
+        TransferId Id = 0;
+        HttpResult Http;
+        std::optional<CacheFile> Cache;
+        std::optional<ResultsPage> Page;
+        size_t FirstLink = 0;
+        size_t LinkCount = 0;
+    };
+
+    // Starts the fetches whose engine may be asked now: the one whose turn it is, and those after
+    // it while more than one request may be in flight.
+    void StartDue(size_t turn);
+    void StartFetch(EngineAsk& ask);
+    // Harvests the pages that have come, in list order, and hands their links to the probes.
+    void HarvestArrived();
+    void Harvest(EngineAsk& ask);
+    // Waits, pumping, until the page of `turn` is harvested or Stop is pressed.
+    void WaitForPage(size_t turn);
+    void AdmitLinks(size_t turn);
+
+    SearchRun& run_;
+    const std::string& phrase_;
+    std::vector<std::unique_ptr<EngineAsk>> asks_; // one per engine line; null where not ticked
+    std::optional<LinkProbes> probes_;
+    size_t harvested_ = 0; // engine lines whose pages are harvested (or have none)
+};
+
+void PhraseSearch::StartFetch(EngineAsk& ask) {
+    Network& net = run_.context_.Net;
+    const std::string cacheFolder = run_.context_.Paths.CacheFolder();
+    std::error_code ignored;
+    // A missing cache folder would fail every search; creating it costs nothing.
+    std::filesystem::create_directories(cacheFolder, ignored);
+    ask.Path = NewCachePath(cacheFolder);
+    ask.Download = std::make_unique<PageDownload>(run_.context_.Port, ask.Path);
+    HttpRequest request = net.Download(ask.Query, ask.Download->Sink());
+    request.Retries = net.ShownRetries();
+    ask.At = Stage::Fetching;
+    EnginePace& pace = run_.pace_;
+    ask.Id = net.Transfers().Add(std::move(request), [&ask, &pace](const HttpResult& result) {
+        ask.Http = result;
+        ask.At = Stage::Arrived;
+        pace.Asked(ask.Engine->Title, EnginePace::Clock::now());
+    });
+}
+
+void PhraseSearch::StartDue(size_t turn) {
+    const bool ahead = run_.context_.Net.Limits.MaxInFlight > 1;
+    const auto now = EnginePace::Clock::now();
+    for (size_t k = turn; k < asks_.size() && (k == turn || ahead); ++k) {
+        EngineAsk* ask = asks_[k].get();
+        if (ask != nullptr && ask->At == Stage::Waiting && !run_.context_.Stop.Requested() &&
+            run_.pace_.DueAt(ask->Engine->Title) <= now) {
+            StartFetch(*ask);
+        }
+    }
+}
+
+void PhraseSearch::HarvestArrived() {
+    while (harvested_ < asks_.size()) {
+        EngineAsk* ask = asks_[harvested_].get();
+        if (ask != nullptr && ask->At != Stage::Suspended) {
+            if (ask->At != Stage::Arrived) {
+                return;
+            }
+            Harvest(*ask);
+        }
+        ++harvested_;
+    }
+}
+
+void PhraseSearch::Harvest(EngineAsk& ask) {
+    const SearchContext& context = run_.context_;
+    EngineOutcome& outcome = ask.Outcome;
+    ask.At = Stage::Harvested;
+    DownloadResult download = ask.Download->Finish(ask.Http.Succeeded());
+    ask.Download.reset();
+    download.Http = ask.Http;
+    if (download.WriteFailed) {
+        // A page the disk could not take would be harvested as an empty page: no rows, no word.
+        throw FileCreateError(ask.Path);
+    }
+    JudgeDownload(outcome, download.Http, context.Net.Downloads);
+    if (!download.FileExists) {
+        if (outcome.Reason.empty()) {
+            outcome.Verdict = EngineVerdict::Failed;
+            outcome.Reason = "empty page";
+        }
+    } else {
+        ask.Cache.emplace(ask.Path);
+        if (!OverALimit(download.Http)) {
+            // Under "Results only" the links a rule drops are not listed, so never requested.
+            ask.Page.emplace(run_.options_.Filter, ask.Rule);
+            ask.Page->Harvest(ask.Cache->Path(), ask.Base, [&context] {
+                context.Port.ProcessMessages();
+                return !context.Stop.Requested();
+            });
+            const LinkList& links = ask.Page->Listed();
+            outcome.Links = links.size();
+            if (outcome.Verdict == EngineVerdict::Answered) {
+                if (std::string blocked = BlockedPageReason(PageStart(ask.Cache->Path()), phrase_);
+                    !blocked.empty()) {
+                    outcome.Verdict = EngineVerdict::Blocked;
+                    outcome.Reason = std::move(blocked);
+                } else if (links.size() == 0) {
+                    outcome.Verdict = EngineVerdict::Failed;
+                    outcome.Reason = "page with no links";
+                }
+            }
+            // A blocked page's links are the challenge's own, not results.
+            if (outcome.Verdict != EngineVerdict::Blocked) {
+                ask.FirstLink = probes_->Append(ask.Base, links);
+                ask.LinkCount = links.size();
+            }
+        }
+    }
+    if (outcome.Verdict == EngineVerdict::Blocked) {
+        const auto now = EnginePace::Clock::now();
+        run_.pace_.Blocked(ask.Engine->Title, outcome.Reason, now);
+        if (const auto suspension = run_.pace_.SuspendedAt(ask.Engine->Title, now)) {
+            outcome.SuspendedUntil = WallSeconds(suspension->Until);
+        }
+    }
+}
+
+void PhraseSearch::WaitForPage(size_t turn) {
+    const SearchContext& context = run_.context_;
+    TransferSet& transfers = context.Net.Transfers();
+    for (;;) {
+        StartDue(turn);
+        HarvestArrived();
+        if (harvested_ > turn) {
+            return;
+        }
+        // Stop has aborted a page under way: it ends as "stopped"; a page not yet asked is not.
+        if (context.Stop.Requested() && asks_[turn]->At != Stage::Fetching) {
+            return;
+        }
+        if (!transfers.Idle()) {
+            transfers.Step();
+            continue;
+        }
+        // Nothing in flight: the engine's pause is running. It passes in slices, so Stop ends it.
+        const auto due = run_.pace_.DueAt(asks_[turn]->Engine->Title);
+        const auto left = due - EnginePace::Clock::now();
+        std::this_thread::sleep_for(std::clamp<EnginePace::Clock::duration>(
+            left, EnginePace::Clock::duration::zero(), kPauseSlice));
+        context.Port.ProcessMessages();
+    }
+}
+
+void PhraseSearch::AdmitLinks(size_t turn) {
+    EngineAsk& ask = *asks_[turn];
+    const SearchContext& context = run_.context_;
+    RunPort& port = context.Port;
+    EngineOutcome& outcome = ask.Outcome;
+    const int count = static_cast<int>(ask.LinkCount);
+    port.SetProgressMax(count - 1);
+    const size_t rowsBefore = context.Rows.Count();
+    for (int n = 0; n < count; ++n) {
+        const bool admitted = probes_->Admit(ask.FirstLink + size_t(n), ask.Engine->Title, phrase_);
+        if (admitted) {
+            port.SetProgressPosition(n);
+            port.ProcessMessages();
+        }
+        // A duplicate leaves the progress alone, but Stop is heard after it too: a page of
+        // repeats behind a silent server would otherwise cost one stalled probe per repeat.
+        if ((admitted || context.Stop.Requested()) && run_.StopNoticed()) {
+            if (outcome.Verdict == EngineVerdict::Answered && n + 1 < count) {
+                outcome.Verdict = EngineVerdict::Stopped;
+                outcome.Reason = "stopped";
+            }
+            break;
+        }
+        StartDue(turn);
+        HarvestArrived();
+    }
+    if (ask.Page) {
+        ask.Page->Keep(ask.Engine->Title, phrase_, run_.probes_);
+    }
+    const size_t rowsAfter = context.Rows.Count();
+    outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
+}
+
+void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRules& rules) {
+    const SearchContext& context = run_.context_;
+    const SearchOptions& options = run_.options_;
+    RunPort& port = context.Port;
+    const std::string searchText =
+        UrlEncode(SearchText(phrase_, options.Whole1, options.Whole2), true);
+    const auto now = EnginePace::Clock::now();
+    asks_.resize(engines.size());
+    for (size_t i = 0; i < engines.size(); ++i) {
+        const SearchEngine& engine = engines[i];
+        if (!options.IsTicked(i)) {
+            continue;
+        }
+        auto ask = std::make_unique<EngineAsk>();
+        ask->Engine = &engine;
+        ask->Query = engine.BeforeTerm + searchText + engine.AfterTerm;
+        ask->Base = EngineBase(engine.BeforeTerm);
+        ask->Rule = rules.For(engine.Title);
+        ask->Outcome.Engine = engine.Title;
+        ask->Outcome.Phrase = phrase_;
+        if (const auto suspension = run_.pace_.SuspendedAt(engine.Title, now)) {
+            ask->At = Stage::Suspended;
+            ask->Outcome.Verdict = EngineVerdict::Suspended;
+            ask->Outcome.Reason = suspension->Reason;
+            ask->Outcome.SuspendedUntil = WallSeconds(suspension->Until);
+        }
+        asks_[i] = std::move(ask);
+    }
+    context.Net.BeginTransfers();
+    probes_.emplace(context, run_.probes_);
+    const int count = static_cast<int>(engines.size());
+    for (int i = 0; i < count; ++i) {
+        EngineAsk* ask = asks_[size_t(i)].get();
+        port.SetProgressMax(count - 1);
+        if (ask != nullptr) {
+            run_.currentEngine_ = ask->Engine->Title;
+            if (options.Filter.ResultsOnly && ask->Rule == nullptr && ask->At != Stage::Suspended) {
+                run_.report_.NoteWithoutRule(ask->Engine->Title);
+            }
+            if (ask->At != Stage::Suspended) {
+                WaitForPage(size_t(i));
+                if (ask->At == Stage::Harvested) {
+                    AdmitLinks(size_t(i));
+                }
+            }
+            if (ask->At == Stage::Harvested || ask->At == Stage::Suspended) {
+                run_.report_.Add(ask->Outcome);
+            }
+        }
+        port.SetProgressPosition(0);
+        port.ProcessMessages();
+        if (run_.StopNoticed()) {
+            break;
+        }
+        port.SetProgressPosition(i);
+    }
+    port.SetProgressPosition(0);
+}
+
 SearchRun::SearchRun(const SearchContext& context, SearchOptions options)
-    : context_(context), options_(std::move(options)) {}
+    : context_(context), options_(std::move(options)),
+      pace_(options_.EnginePause, options_.CoolDown) {}
 
 bool SearchRun::StopNoticed() {
     context_.Port.SetBusy(!context_.Stop.Requested());
@@ -107,16 +392,19 @@ bool SearchRun::StopNoticed() {
 
 void SearchRun::Run(const std::vector<std::string>& phrases) {
     context_.Stop.Clear();
+    started_ = std::chrono::steady_clock::now();
+    phrases_ = phrases.size();
+    phrasesDone_ = 0;
     for (const std::string& phrase : phrases) {
         SearchPhrase(phrase);
         if (context_.Stop.Requested()) {
             break;
         }
+        ++phrasesDone_;
     }
 }
 
 void SearchRun::SearchPhrase(const std::string& phrase) {
-    RunPort& port = context_.Port;
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
     const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
@@ -124,106 +412,55 @@ void SearchRun::SearchPhrase(const std::string& phrase) {
     const EngineRules rules = options_.Filter.ResultsOnly
                                   ? EngineRules::Read(context_.Paths.EngineListPath())
                                   : EngineRules();
-    const int count = static_cast<int>(engines.size());
-    const std::string searchText =
-        UrlEncode(SearchText(phrase, options_.Whole1, options_.Whole2), true);
     context_.Stop.Clear();
-    for (int i = 0; i < count; ++i) {
-        const SearchEngine& engine = engines[size_t(i)];
-        port.SetProgressMax(count - 1);
-        engineBase_ = EngineBase(engine.BeforeTerm);
-        currentEngine_ = engine.Title;
-        const std::string query = engine.BeforeTerm + searchText + engine.AfterTerm;
-        if (options_.IsTicked(size_t(i))) {
-            const ResultRule* rule = rules.For(engine.Title);
-            if (options_.Filter.ResultsOnly && rule == nullptr) {
-                report_.NoteWithoutRule(engine.Title);
-            }
-            report_.Add(AskEngine(engine, query, phrase, rule));
-        }
-        port.SetProgressPosition(0);
-        port.ProcessMessages();
-        if (StopNoticed()) {
-            break;
-        }
-        port.SetProgressPosition(i);
-    }
-    port.SetProgressPosition(0);
+    PhraseSearch search(*this, phrase);
+    search.Run(engines, rules);
 }
 
-EngineOutcome SearchRun::AskEngine(const SearchEngine& engine, const std::string& query,
-                                   const std::string& phrase, const ResultRule* rule) {
-    RunPort& port = context_.Port;
-    EngineOutcome outcome;
-    outcome.Engine = engine.Title;
-    outcome.Phrase = phrase;
-    const std::string cacheFolder = context_.Paths.CacheFolder();
-    std::error_code ignored;
-    // A missing cache folder would fail every search; creating it costs nothing.
-    std::filesystem::create_directories(cacheFolder, ignored);
+RunProgress SearchRun::Progress() const {
+    RunProgress progress;
+    progress.PhrasesDone = phrasesDone_;
+    progress.Phrases = phrases_;
+    progress.Rows = context_.Rows.Count();
+    const auto now = std::chrono::steady_clock::now();
+    progress.Suspended = pace_.SuspendedCount(now);
+    progress.Gone = now - started_;
+    return progress;
+}
 
-    const std::string path = NewCachePath(cacheFolder);
-    const DownloadResult download = DownloadToFile(context_.Net, port, path, query);
-    if (download.WriteFailed) {
-        // A page the disk could not take would be harvested as an empty page: no rows, no word.
-        throw FileCreateError(path);
+namespace {
+
+// "0:42", "1:02:03".
+std::string ClockWords(std::chrono::steady_clock::duration span) {
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(span).count();
+    const long long h = seconds / 3600;
+    const long long m = seconds / 60 % 60;
+    const long long s = seconds % 60;
+    char text[32];
+    if (h > 0) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
     }
-    JudgeDownload(outcome, download.Http, context_.Net.Downloads);
-    if (!download.FileExists) {
-        if (outcome.Reason.empty()) {
-            outcome.Verdict = EngineVerdict::Failed;
-            outcome.Reason = "empty page";
-        }
-        return outcome;
+    return text;
+}
+
+} // namespace
+
+std::string ProgressWords(const RunProgress& progress) {
+    std::string words =
+        std::to_string(progress.PhrasesDone) + " of " + std::to_string(progress.Phrases) +
+        (progress.Phrases == 1 ? " phrase, " : " phrases, ") + CountWords(progress.Rows, "row");
+    if (progress.Suspended > 0) {
+        words += ", " + CountWords(progress.Suspended, "engine") + " suspended";
     }
-    const CacheFile cache(path);
-    if (OverALimit(download.Http)) {
-        return outcome;
+    words += ", " + ClockWords(progress.Gone) + " gone";
+    if (progress.PhrasesDone > 0 && progress.PhrasesDone < progress.Phrases) {
+        const auto left =
+            progress.Gone / progress.PhrasesDone * (progress.Phrases - progress.PhrasesDone);
+        words += ", about " + ClockWords(left) + " left";
     }
-    // Under "Results only" the links a rule drops are not listed, so never requested.
-    ResultsPage page(options_.Filter, rule);
-    page.Harvest(cache.Path(), engineBase_, [this, &port] {
-        port.ProcessMessages();
-        return !context_.Stop.Requested();
-    });
-    const LinkList& links = page.Listed();
-    const int count = static_cast<int>(links.size());
-    outcome.Links = links.size();
-    if (outcome.Verdict == EngineVerdict::Answered) {
-        if (std::string blocked = BlockedPageReason(PageStart(cache.Path()), phrase);
-            !blocked.empty()) {
-            outcome.Verdict = EngineVerdict::Blocked;
-            outcome.Reason = std::move(blocked);
-        } else if (count == 0) {
-            outcome.Verdict = EngineVerdict::Failed;
-            outcome.Reason = "page with no links";
-        }
-    }
-    port.SetProgressMax(count - 1);
-    const size_t rowsBefore = context_.Rows.Count();
-    {
-        LinkProbes probes(context_, probes_, engineBase_, links);
-        for (int n = 0; n < count; ++n) {
-            const bool admitted = probes.Admit(size_t(n), engine.Title, phrase);
-            if (admitted) {
-                port.SetProgressPosition(n);
-                port.ProcessMessages();
-            }
-            // A duplicate leaves the progress alone, but Stop is heard after it too: a page of
-            // repeats behind a silent server would otherwise cost one stalled probe per repeat.
-            if ((admitted || context_.Stop.Requested()) && StopNoticed()) {
-                if (outcome.Verdict == EngineVerdict::Answered && n + 1 < count) {
-                    outcome.Verdict = EngineVerdict::Stopped;
-                    outcome.Reason = "stopped";
-                }
-                break;
-            }
-        }
-    }
-    page.Keep(engine.Title, phrase, probes_);
-    const size_t rowsAfter = context_.Rows.Count();
-    outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
-    return outcome;
+    return words;
 }
 
 } // namespace vestrel

@@ -2,10 +2,12 @@
 // in harvest order. The run object exists while the search runs and hands back its report.
 #pragma once
 
+#include "search/engine_pace.h"
 #include "search/results_only.h"
 #include "search/run_report.h"
 #include "search/search_context.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,9 +25,25 @@ struct SearchOptions {
     // Which engines are asked: entry i for the engine list's i-th engine (lbEngines' ticks);
     // an entry past the end is not ticked. Without a list every engine is.
     std::optional<std::vector<bool>> Ticked;
+    // The least wait between two queries to one engine (varied by a quarter either way), and how
+    // long an engine that blocked is left alone (doubled each time it blocks again).
+    std::chrono::milliseconds EnginePause{0};
+    std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
 
     bool IsTicked(std::size_t engine) const;
 };
+
+// How far a run has come, for a front end to show.
+struct RunProgress {
+    std::size_t PhrasesDone = 0;
+    std::size_t Phrases = 0;
+    std::size_t Rows = 0;
+    std::size_t Suspended = 0; // engines suspended now
+    std::chrono::steady_clock::duration Gone{};
+};
+
+// "3 of 20 phrases, 140 rows, 1 engine suspended, 0:42 gone, about 4:12 left".
+std::string ProgressWords(const RunProgress& progress);
 
 class SearchRun {
 public:
@@ -38,13 +56,14 @@ public:
     // What each engine did so far; the run's end hands it over.
     const RunReport& Report() const { return report_; }
     RunReport TakeReport() { return std::move(report_); }
-    // The title of the engine being asked, for progress.
+    // The title of the engine whose links are being admitted, for progress.
     const std::string& CurrentEngine() const { return currentEngine_; }
+    RunProgress Progress() const;
 
 private:
+    friend class PhraseSearch;
+
     void SearchPhrase(const std::string& phrase);
-    EngineOutcome AskEngine(const SearchEngine& engine, const std::string& query,
-                            const std::string& phrase, const ResultRule* rule);
     // After a step: the animation shows whether the run goes on; true when it is to end.
     bool StopNoticed();
 
@@ -52,8 +71,11 @@ private:
     const SearchOptions options_;
     ProbeMemory probes_;
     RunReport report_;
-    std::string engineBase_; // scheme, "//" and host of the engine being asked
+    EnginePace pace_;
     std::string currentEngine_;
+    std::size_t phrasesDone_ = 0;
+    std::size_t phrases_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 } // namespace vestrel

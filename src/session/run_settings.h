@@ -29,6 +29,9 @@ inline constexpr SettingRange kTimeLimitRange{
 // Megabytes a result page or a file of Get All may have.
 inline constexpr SettingRange kSizeLimitRange{1, 64 * 1024, int(DownloadLimits{}.PageBytes >> 20)};
 
+// Seconds between two queries to one engine.
+inline constexpr SettingRange kEnginePauseRange{0, 60, 2};
+
 struct RunSettings {
     int ParallelRequests = kParallelRange.Default; // "Parallel requests"
     int PerHost = kPerHostRange.Default;           // "Per host"
@@ -36,6 +39,10 @@ struct RunSettings {
     int TimeLimitMinutes = kTimeLimitRange.Default;
     int SizeLimitMegabytes = kSizeLimitRange.Default;
     bool ResultsOnly = false; // "Results only"
+    // "Pause per engine (s)": the least wait between two queries to one engine.
+    std::chrono::milliseconds EnginePause = std::chrono::seconds(kEnginePauseRange.Default);
+    // How long an engine that blocked is left alone; not a setting of the window's.
+    std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "common/line_file.h"
 #include "session/completion_signal.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vestrel {
@@ -61,6 +62,10 @@ void Session::Search(const SearchRequest& request,
     options.Filter.ResultsOnly = settings_.ResultsOnly;
     options.Filter.KeepPages = request.KeepPages ? &keptPages_ : nullptr;
     options.Ticked = request.Ticked;
+    options.EnginePause = std::clamp<std::chrono::milliseconds>(
+        settings_.EnginePause, std::chrono::seconds(kEnginePauseRange.Low),
+        std::chrono::seconds(kEnginePauseRange.High));
+    options.CoolDown = settings_.CoolDown;
     {
         SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_}, std::move(options));
         // The report stands as far as the run got, also when a failure ends it.
@@ -106,6 +111,17 @@ void Session::RequestStop() {
 
 std::string Session::CurrentEngine() const {
     return search_ != nullptr ? search_->CurrentEngine() : std::string();
+}
+
+} // namespace vestrel
+
+namespace vestrel {
+
+std::optional<RunProgress> Session::Progress() const {
+    if (search_ == nullptr) {
+        return std::nullopt;
+    }
+    return search_->Progress();
 }
 
 } // namespace vestrel

@@ -78,6 +78,8 @@ public:
     const RunPages& KeptPages() const { return keptPages_; }
     // The engine the search under way is asking; empty between searches.
     std::string CurrentEngine() const;
+    // How far the search under way has come; nothing while none runs.
+    std::optional<RunProgress> Progress() const;
 
 private:
     void Search(const SearchRequest& request,

@@ -118,6 +118,18 @@ void TransferSet::Cancel() {
     abortRequested_ = false;
 }
 
+void TransferSet::Drop(TransferId id) {
+    const auto found = transfers_.find(id);
+    if (found == transfers_.end()) {
+        return;
+    }
+    Detach(*found->second);
+    transfers_.erase(found);
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), id), queue_.end());
+    completed_.erase(std::remove(completed_.begin(), completed_.end(), id), completed_.end());
+    waiting_.erase(id);
+}
+
 void TransferSet::RunAll() {
     while (!Idle()) {
         Step();

@@ -70,6 +70,8 @@ public:
 
     // Drops every transfer at once, without calling its Done and without waiting.
     void Cancel();
+    // Drops one transfer the same way; an id that has ended already is passed over.
+    void Drop(TransferId id);
 
     // Transfers queued or in flight.
     size_t Active() const { return transfers_.size(); }

@@ -435,7 +435,8 @@ TEST_F(CliTest, InterruptKeepsTheRowsSoFar) {
     server.Get("/slow", server.SlowBody(std::chrono::seconds(30), Page({"/c"})));
     WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/fast"), Engine("Slow", "/slow")});
     const std::string out = folder.File("partial.csv");
-    ChildProcess child(cli, {"search", "cats", "-o", out});
+    // One at a time: the slow page is asked only once the fast one's rows are in.
+    ChildProcess child(cli, {"--parallel", "1", "search", "cats", "-o", out});
     ASSERT_TRUE(WaitUntilRequested("/slow"));
     const auto pressed = std::chrono::steady_clock::now();
     child.Interrupt();

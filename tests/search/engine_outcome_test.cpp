@@ -5,6 +5,7 @@
 #include "search_run_fixture.h"
 #include "web/failure_words.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -255,10 +256,17 @@ TEST_F(EngineOutcomeTest, AnEngineIsNamedOnceOverEveryPhrase) {
     inputs.PhraseFile = phrases;
     session->RunSearch(inputs);
     EXPECT_EQ(session->LastRun().Outcomes().size(), 4u);
-    EXPECT_EQ(port.StatusText(), "Completed Search - 1 of 2 engines failed: Probe (HTTP 403)");
+    // Blocked on the first phrase, the engine is left alone for the second.
+    EXPECT_EQ(port.StatusText(), "Completed Search - 1 of 2 engines suspended: Probe (HTTP 403)");
+    const std::vector<std::string> pages = Requested("GET");
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "/probe"), 1);
     const std::vector<std::string> lines = session->LastRun().Lines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Probe, \"one\": blocked - HTTP 403");
+    EXPECT_TRUE(lines[0].starts_with("Probe, \"one\": blocked - HTTP 403; not asked again before "))
+        << lines[0];
+    EXPECT_TRUE(
+        lines[2].starts_with("Probe, \"two\": suspended - HTTP 403; not asked again before "))
+        << lines[2];
     EXPECT_EQ(lines[3], "Good, \"two\": answered - HTTP 200, " +
                             SizeWords(session->LastRun().Outcomes()[3].PageBytes) +
                             ", 2 links, 0 rows");

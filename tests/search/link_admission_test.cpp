@@ -32,7 +32,9 @@ protected:
         const LinkList links = HarvestLinks(elements, server.BaseUrl());
         ExclusionFilter exclusions(paths.ExclusionPath());
         const SearchContext context{port, session->Net(), session->Rows(), exclusions, stop, paths};
-        LinkProbes probes(context, memory, server.BaseUrl(), links);
+        session->Net().BeginTransfers();
+        LinkProbes probes(context, memory);
+        probes.Append(server.BaseUrl(), links);
         std::vector<bool> admitted;
         for (size_t n = 0; n < links.size(); ++n) {
             admitted.push_back(probes.Admit(n, title, phrase));

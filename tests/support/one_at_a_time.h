@@ -10,6 +10,8 @@ inline RunSettings OneAtATime() {
     RunSettings settings;
     settings.ParallelRequests = 1;
     settings.PerHost = 1;
+    // Tests of the pace set their own; the others would only wait.
+    settings.EnginePause = std::chrono::milliseconds(0);
     return settings;
 }
 

@@ -131,7 +131,8 @@ void TestServer::Dispatch(const httplib::Request& request, httplib::Response& re
     {
         const std::lock_guard lock(mutex_);
         requests_.push_back(SeenRequest{request.method, request.path, request.target,
-                                        request.version, request.headers});
+                                        request.version, request.headers,
+                                        std::chrono::steady_clock::now()});
         auto found = routes_.find({request.method, request.path});
         if (found == routes_.end() && request.method == "HEAD") {
             found = routes_.find({"GET", request.path});

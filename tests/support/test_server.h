@@ -40,6 +40,7 @@ struct SeenRequest {
     std::string target; // as it stood in the request line
     std::string version;
     httplib::Headers headers;
+    std::chrono::steady_clock::time_point at; // when it came
 
     std::string Header(const std::string& name) const {
         const auto found = headers.find(name);
