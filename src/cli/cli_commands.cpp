@@ -12,6 +12,7 @@
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_file.h"
 #include "search/page_commands.h"
+#include "search/run_report_json.h"
 #include "session/session.h"
 
 #include <algorithm>
@@ -178,8 +179,9 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     }
     ShownSession session(common);
     Session& core = session.Core();
-    session.Port().SetContext(
-        {[&core] { return core.CurrentEngine(); }, [&core] { return core.Rows().Count(); }});
+    session.Port().SetContext({[&core] { return core.CurrentEngine(); },
+                               [&core] { return core.Rows().Count(); },
+                               [&core] { return core.Progress(); }});
 
     SearchRequest request;
     // The single search's box: it quotes the phrase in both modes, where the other box alone
@@ -202,12 +204,20 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
         document.Keywords = KeywordsOf(options.Phrases);
         core.RunSearch(options.Phrases, request);
     }
-    const int outcome = session.Outcome(options.Verify);
-    // The last run's report: what became of every engine asked, one line each.
+    session.Port().ShowPhraseDone(core.LastProgress());
+    int outcome = session.Outcome(options.Verify);
+    const RunReport& report = core.LastRun();
+    if (outcome != InterruptedExit() && report.AnyEngineFailed()) {
+        outcome = kExitEnginesFailed;
+    }
+    // What became of each engine, one line each; every engine and phrase is in --report.
     if (!common.Quiet) {
-        for (const std::string& line : core.LastRun().Lines()) {
+        for (const std::string& line : report.EngineSummaries()) {
             PrintLine(stderr, line);
         }
+    }
+    if (!options.Report.empty()) {
+        WriteRunReport(options.Report, report);
     }
     WriteRows(session, std::move(document), options.Output);
     return outcome;

@@ -27,6 +27,7 @@ struct SearchArguments {
     bool Whole = false;               // --whole
     bool Verify = false;              // --verify
     std::string Output;               // -o; empty writes TSV to standard output
+    std::string Report;               // --report: the run report as JSON; empty for none
 };
 
 int SearchCommand(const CommonOptions& common, const SearchArguments& options);

@@ -6,6 +6,7 @@
 #include "common/program_paths.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -93,6 +94,17 @@ int main(int argc, char* argv[]) {
     searchCmd->add_flag("--verify", search.Verify, "Verify every link found");
     searchCmd->add_flag("--results-only", settings.ResultsOnly,
                         "List only the links each engine's result rule keeps");
+    double pauseSeconds = kEnginePauseRange.Default;
+    searchCmd
+        ->add_option("--engine-pause", pauseSeconds,
+                     "Seconds between two queries to one engine, varied by a quarter" +
+                         RangeWords(kEnginePauseRange))
+        ->check(CLI::Range(double(kEnginePauseRange.Low), double(kEnginePauseRange.High)))
+        ->capture_default_str();
+    searchCmd
+        ->add_option("--report", search.Report,
+                     "Write what became of every engine for every phrase here, as JSON")
+        ->type_name("FILE.json");
     searchCmd
         ->add_option("-o,--output", search.Output,
                      "Write the rows here (.vsrk, .html, .csv, .json, .tsv); "
@@ -102,6 +114,8 @@ int main(int argc, char* argv[]) {
         if (search.Phrases.empty() && search.PhraseFile.empty()) {
             throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
         }
+        settings.EnginePause =
+            std::chrono::milliseconds(static_cast<long long>(pauseSeconds * 1000.0 + 0.5));
         command = [&] { return SearchCommand(common, search); };
     });
 

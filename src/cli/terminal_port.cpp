@@ -10,6 +10,8 @@ namespace vestrel {
 namespace {
 
 constexpr int kBarWidth = 24;
+// A search's bar leaves room for its counts.
+constexpr int kSearchBarWidth = 10;
 // A terminal redraw costs more than the work between two steps of a fast run.
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 // The bar line is cut here so that it never wraps on a common terminal.
@@ -64,7 +66,21 @@ void TerminalPort::ProcessMessages() {
             stop_();
         }
     }
+    if (context_.Run) {
+        ShowPhraseDone(context_.Run());
+    }
     Redraw();
+}
+
+void TerminalPort::ShowPhraseDone(const std::optional<RunProgress>& progress) {
+    if (style_ != ProgressStyle::Lines) {
+        return;
+    }
+    if (progress && progress->PhrasesDone > phrasesShown_) {
+        phrasesShown_ = progress->PhrasesDone;
+        std::fprintf(out_, "%s\n", ProgressWords(*progress).c_str());
+        std::fflush(out_);
+    }
 }
 
 void TerminalPort::Finish() {
@@ -93,16 +109,29 @@ void TerminalPort::Redraw() {
         return;
     }
     lastDraw_ = now;
-    const int total = std::max(max_ + 1, 1);
-    const int done = std::clamp(position_ + 1, 0, total);
-    const int filled = max_ > 0 ? done * kBarWidth / total : 0;
-    std::string line = "[" + std::string(size_t(filled), '#') +
-                       std::string(size_t(kBarWidth - filled), '-') + "] ";
-    if (max_ > 0) {
-        line += std::to_string(done) + "/" + std::to_string(total) + " ";
+    const std::optional<RunProgress> run = context_.Run ? context_.Run() : std::nullopt;
+    int total = std::max(max_ + 1, 1);
+    int done = std::clamp(position_ + 1, 0, total);
+    int width = kBarWidth;
+    int filled = max_ > 0 ? done * width / total : 0;
+    if (run) {
+        // A search's bar counts phrases, so it never jumps back at a page.
+        total = std::max(int(run->Phrases), 1);
+        done = std::clamp(int(run->PhrasesDone), 0, total);
+        width = kSearchBarWidth;
+        filled = done * width / total;
     }
-    if (context_.Rows) {
-        line += std::to_string(context_.Rows()) + " rows ";
+    std::string line =
+        "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '-') + "] ";
+    if (run) {
+        line += ProgressWords(*run) + " ";
+    } else {
+        if (max_ > 0) {
+            line += std::to_string(done) + "/" + std::to_string(total) + " ";
+        }
+        if (context_.Rows) {
+            line += std::to_string(context_.Rows()) + " rows ";
+        }
     }
     if (context_.Engine) {
         const std::string engine = context_.Engine();

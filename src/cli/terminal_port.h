@@ -3,10 +3,12 @@
 #pragma once
 
 #include "common/run_port.h"
+#include "search/search_run.h"
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vestrel {
@@ -17,6 +19,8 @@ enum class ProgressStyle { Bar, Lines, Quiet };
 struct ProgressContext {
     std::function<std::string()> Engine; // the engine being queried; empty for none
     std::function<size_t()> Rows;        // the rows listed so far
+    // How far a search has come; nothing outside one. The bar then counts phrases.
+    std::function<std::optional<RunProgress>()> Run;
 };
 
 class TerminalPort : public RunPort {
@@ -39,6 +43,9 @@ public:
     void SetBusy(bool) override {}
     void ProcessMessages() override;
 
+    // On plain lines: a line each time a phrase is done, from the pump, and for the last phrase
+    // from the command once the search has ended.
+    void ShowPhraseDone(const std::optional<RunProgress>& progress);
     // Clears the bar so that what follows starts on a line of its own.
     void Finish();
     // The end of a run: the bar gives way to the last status text, which stays on the terminal
@@ -57,6 +64,7 @@ private:
     std::string lastLine_;
     int max_ = 0;
     int position_ = 0;
+    size_t phrasesShown_ = 0;
     bool barShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
 };

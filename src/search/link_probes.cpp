@@ -24,6 +24,7 @@ size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links) 
         Link link;
         link.Text = std::string(links[k]);
         link.Base = bases_.size() - 1;
+        link.InPage = k;
         links_.push_back(std::move(link));
     }
     return first;
@@ -51,7 +52,7 @@ bool LinkProbes::Probe(size_t k) {
         waiting->second.push_back(k);
         return false;
     }
-    context_.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(k) + ")");
+    context_.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(link.InPage) + ")");
     // Every probe carries the engine's base as referrer and sender, and later requests keep
     // them.
     Network& net = context_.Net;

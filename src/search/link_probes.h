@@ -37,6 +37,7 @@ private:
     struct Link {
         std::string Text;    // as harvested
         size_t Base = 0;     // the engine base of its page, in bases_
+        size_t InPage = 0;   // its number on its page
         std::string Address; // as admission reads it; empty for an "A" tag without a link
         State Probe = State::Unseen;
         std::string Final; // where its redirects ended, once Known

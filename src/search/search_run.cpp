@@ -449,16 +449,16 @@ std::string ClockWords(std::chrono::steady_clock::duration span) {
 
 std::string ProgressWords(const RunProgress& progress) {
     std::string words =
-        std::to_string(progress.PhrasesDone) + " of " + std::to_string(progress.Phrases) +
+        std::to_string(progress.PhrasesDone) + "/" + std::to_string(progress.Phrases) +
         (progress.Phrases == 1 ? " phrase, " : " phrases, ") + CountWords(progress.Rows, "row");
     if (progress.Suspended > 0) {
-        words += ", " + CountWords(progress.Suspended, "engine") + " suspended";
+        words += ", " + std::to_string(progress.Suspended) + " suspended";
     }
     words += ", " + ClockWords(progress.Gone) + " gone";
     if (progress.PhrasesDone > 0 && progress.PhrasesDone < progress.Phrases) {
         const auto left =
             progress.Gone / progress.PhrasesDone * (progress.Phrases - progress.PhrasesDone);
-        words += ", about " + ClockWords(left) + " left";
+        words += ", ~" + ClockWords(left) + " left";
     }
     return words;
 }

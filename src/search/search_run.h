@@ -42,7 +42,8 @@ struct RunProgress {
     std::chrono::steady_clock::duration Gone{};
 };
 
-// "3 of 20 phrases, 140 rows, 1 engine suspended, 0:42 gone, about 4:12 left".
+// "3/20 phrases, 140 rows, 1 suspended, 0:42 gone, ~4:12 left": short enough for a
+// terminal's line beside a bar.
 std::string ProgressWords(const RunProgress& progress);
 
 class SearchRun {

@@ -50,6 +50,7 @@ void Session::Search(const SearchRequest& request,
                      const std::function<std::vector<std::string>()>& phrases) {
     port_.SetBusy(true);
     lastRun_ = RunReport();
+    lastProgress_.reset();
     if (request.KeepPages) {
         keptPages_.Clear();
     }
@@ -73,6 +74,7 @@ void Session::Search(const SearchRequest& request,
             Session& session;
             SearchRun& run;
             ~Handover() {
+                session.lastProgress_ = run.Progress();
                 session.lastRun_ = run.TakeReport();
                 session.search_ = nullptr;
             }

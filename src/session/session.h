@@ -80,6 +80,8 @@ public:
     std::string CurrentEngine() const;
     // How far the search under way has come; nothing while none runs.
     std::optional<RunProgress> Progress() const;
+    // Where the last search ended; nothing before any.
+    const std::optional<RunProgress>& LastProgress() const { return lastProgress_; }
 
 private:
     void Search(const SearchRequest& request,
@@ -97,6 +99,7 @@ private:
     RunReport lastRun_;
     RunPages keptPages_;
     const SearchRun* search_ = nullptr; // the search under way
+    std::optional<RunProgress> lastProgress_;
 };
 
 } // namespace vestrel

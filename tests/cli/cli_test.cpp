@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -191,18 +192,103 @@ TEST_F(CliTest, ExclusionListOfTheProgramFolderOrNamedOne) {
     EXPECT_EQ(named.out, Table('\t', {{"Fast", "/a", "Pending"}}));
 }
 
-// Every engine accounted for on standard error: the closing status and a line per engine.
+// Every engine accounted for on standard error: the closing status and a line per engine; a
+// script learns from the exit status that the run was not whole.
 TEST_F(CliTest, SearchReportsEveryEngine) {
     WriteLines(folder.File("Vestrel.lst"),
                {Engine("Fast", "/fast"),
                 "Dead,http://127.0.0.1:" + std::to_string(ClosedPort()) + "/?q=,@"});
     const ProcessOutcome run = Run({"search", "cats"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 4) << run.err;
     EXPECT_NE(run.err.find("Completed Search - 1 of 2 engines failed: Dead ("), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("Fast, \"cats\": answered"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Dead, \"cats\": failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Fast: 1 page answered, 0 blocked, 0 failed, 0 suspended; 2 rows\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Dead: 0 pages answered, 0 blocked, 1 failed, 0 suspended; 0 rows\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+}
+
+struct EngineExitCase {
+    const char* name;
+    int status;  // of the second engine's page
+    bool verify; // --verify, with a row that fails
+    int exitCode;
+};
+
+class CliEngineExit : public CliTest, public ::testing::WithParamInterface<EngineExitCase> {};
+
+// 4 when the run finished but an engine did not answer some phrase, also over a failed row.
+TEST_P(CliEngineExit, TheExitStatusSaysWhetherEveryEngineAnswered) {
+    const EngineExitCase& c = GetParam();
+    server.Get("/first", TestServer::Text(Page({"/a", "/gone"})));
+    server.Get("/second", TestServer::Text(Page({"/c"}), c.status));
+    WriteLines(folder.File("Vestrel.lst"),
+               {Engine("First", "/first"), Engine("Second", "/second")});
+    std::vector<std::string> args = {"-q", "search",    "--engine-pause",
+                                     "0",  "--phrases", folder.File("p.txt")};
+    if (c.verify) {
+        args.push_back("--verify");
+    }
+    WriteLines(folder.File("p.txt"), {"cats", "dogs"});
+    const ProcessOutcome run = Run(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliEngineExit,
+                         ::testing::Values(EngineExitCase{"AllAnswered", 200, false, 0},
+                                           EngineExitCase{"RowFailed", 200, true, 1},
+                                           EngineExitCase{"Blocked", 403, false, 4},
+                                           EngineExitCase{"BlockedAndRowFailed", 403, true, 4},
+                                           EngineExitCase{"Failed", 500, false, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report a script reads: every engine for every phrase, blocked and suspended included.
+TEST_F(CliTest, ReportWritesEveryOutcomeAsJson) {
+    server.Get("/blocked", TestServer::Text("<div class=\"g-recaptcha\"></div>"));
+    WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/fast"), Engine("Wall", "/blocked")});
+    WriteLines(folder.File("p.txt"), {"cats", "dogs"});
+    const std::string report = folder.File("report.json");
+    const ProcessOutcome run = Run(
+        {"search", "--engine-pause", "0", "--phrases", folder.File("p.txt"), "--report", report});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("Wall: 0 pages answered, 1 blocked, 0 failed, 1 suspended; 0 rows"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::json json = nlohmann::json::parse(ReadBytes(report));
+    EXPECT_EQ(json["completion"],
+              "Completed Search - 1 of 2 engines suspended: Wall (CAPTCHA page)");
+    const nlohmann::json& outcomes = json["outcomes"];
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0]["engine"], "Fast");
+    EXPECT_EQ(outcomes[0]["phrase"], "cats");
+    EXPECT_EQ(outcomes[0]["outcome"], "answered");
+    EXPECT_EQ(outcomes[0]["http_status"], 200);
+    EXPECT_EQ(outcomes[0]["links"], 2);
+    EXPECT_EQ(outcomes[0]["rows"], 2);
+    EXPECT_GT(outcomes[0]["bytes"].get<int>(), 0);
+    EXPECT_TRUE(outcomes[0]["suspended_until"].is_null());
+    EXPECT_EQ(outcomes[1]["outcome"], "blocked");
+    EXPECT_EQ(outcomes[1]["reason"], "CAPTCHA page");
+    EXPECT_EQ(outcomes[1]["rows"], 0);
+    EXPECT_TRUE(outcomes[1]["suspended_until"].is_string());
+    EXPECT_EQ(outcomes[3]["engine"], "Wall");
+    EXPECT_EQ(outcomes[3]["phrase"], "dogs");
+    EXPECT_EQ(outcomes[3]["outcome"], "suspended");
+    EXPECT_EQ(outcomes[3]["http_status"], 0);
+    EXPECT_EQ(outcomes[3]["suspended_until"], outcomes[1]["suspended_until"]);
+}
+
+// On a pipe, a line as each phrase is done: how many of all, the rows so far, the time.
+TEST_F(CliTest, ProgressLinesCountThePhrases) {
+    WriteLines(folder.File("p.txt"), {"cats", "dogs"});
+    const ProcessOutcome run =
+        Run({"search", "--engine-pause", "0", "--phrases", folder.File("p.txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("\n1/2 phrases, 3 rows, 0:0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n2/2 phrases, 3 rows, 0:0"), std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, ProgressLinesOnAPipeAndNothingWhenQuiet) {
@@ -415,6 +501,12 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "line break"},
         ExitCase{"ExclusionWithALineBreak", {"exclude", "add", "a\nb"}, 2, "line break"},
+        ExitCase{"PauseOutOfRange", {"search", "--engine-pause", "61", "cats"}, 2, "engine-pause"},
+        ExitCase{"NegativePause", {"search", "--engine-pause", "-1", "cats"}, 2, "engine-pause"},
+        ExitCase{"UnwritableReport",
+                 {"search", "cats", "--report", "{dir}no/such/report.json"},
+                 3,
+                 "Cannot create file"},
         ExitCase{"Version", {"--version"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -531,11 +623,16 @@ TEST_F(CliTest, APipeInsteadOfAFileIsRefusedAtOnce) {
 // A phrase of megabytes does not make lines of megabytes on standard error.
 TEST_F(CliTest, AHugePhraseIsCutInTheReport) {
     const std::string phrase(100 * 1024, 'p');
-    const ProcessOutcome run =
-        Run({"search", "--engine", "Fast", phrase, "-o", folder.File("out.tsv")});
-    EXPECT_EQ(run.exitCode, 0);
+    const std::string report = folder.File("report.json");
+    const ProcessOutcome run = Run(
+        {"search", "--engine", "Fast", phrase, "-o", folder.File("out.tsv"), "--report", report});
+    // The server refuses an address that long: the engine failed.
+    EXPECT_EQ(run.exitCode, 4) << run.err.substr(0, 200);
     EXPECT_LT(run.err.size(), 16u * 1024) << run.err.substr(0, 200);
-    EXPECT_NE(run.err.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_EQ(run.err.find(phrase), std::string::npos);
+    // The report keeps it whole.
+    const nlohmann::json json = nlohmann::json::parse(ReadBytes(report));
+    EXPECT_EQ(json["outcomes"][0]["phrase"], phrase);
 }
 
 } // namespace
