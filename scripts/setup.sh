@@ -9,6 +9,7 @@ packages=(
     libcurl4-openssl-dev ca-certificates
     libgtest-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
     libssl-dev zlib1g-dev openssl
+    tinyproxy qtkeychain-qt6-dev
     python3
     xvfb xauth
 )

@@ -4,10 +4,12 @@
 #include "cli/interrupt.h"
 #include "common/errors.h"
 #include "common/program_paths.h"
+#include "web/proxy.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,28 @@ std::string ProgramFolder(const char* argv0) {
 // " (1-64)": the values an option takes.
 std::string RangeWords(const vestrel::SettingRange& range) {
     return " (" + std::to_string(range.Low) + "-" + std::to_string(range.High) + ")";
+}
+
+// The proxy the option names; a password for its user may come from the environment, where no
+// other user of the machine can read it off the command line.
+vestrel::ProxySetting ProxyOption(const std::string& value) {
+    using vestrel::ProxyMode;
+    if (value == "system") {
+        return {ProxyMode::System, {}};
+    }
+    if (value == "none") {
+        return {ProxyMode::None, {}};
+    }
+    std::string address = value;
+    if (vestrel::ProxyNamesUser(address) && vestrel::SplitProxyPassword(address).Password.empty()) {
+        const char* password = std::getenv("VESTREL_PROXY_PASSWORD");
+        if (password == nullptr || *password == '\0') {
+            throw vestrel::UsageError("the proxy address names a user but no password: give it in "
+                                      "the address or in VESTREL_PROXY_PASSWORD");
+        }
+        address = vestrel::WithProxyPassword(address, password);
+    }
+    return {ProxyMode::Manual, address};
 }
 
 void ReportError(const std::string& message) {
@@ -73,6 +97,17 @@ int main(int argc, char* argv[]) {
     app.add_option("--size-limit", settings.SizeLimitMegabytes,
                    "Megabytes a result page or a Get All download may have")
         ->check(CLI::Range(kSizeLimitRange.Low, kSizeLimitRange.High))
+        ->capture_default_str();
+    std::string proxy = "system";
+    app.add_option("--proxy", proxy,
+                   "Where every request goes through: system (the proxy environment variables), "
+                   "none, or a proxy address (http://, https://, socks5://, socks5h://; a "
+                   "password not in it is taken from VESTREL_PROXY_PASSWORD)")
+        ->type_name("URL|system|none")
+        ->check([](const std::string& value) {
+            return value == "system" || value == "none" ? std::string()
+                                                        : ProxyAddressProblem(value);
+        })
         ->capture_default_str();
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
 
@@ -231,6 +266,12 @@ int main(int argc, char* argv[]) {
         return kExitUsage;
     }
 
+    try {
+        settings.Proxy = ProxyOption(proxy);
+    } catch (const UsageError& e) {
+        ReportError(e.what());
+        return kExitUsage;
+    }
     InstallInterruptHandler();
     int status = kExitDone;
     try {

@@ -11,6 +11,7 @@ void ApplyRunSettings(const RunSettings& settings, Network& net) {
     net.Downloads.Time = std::chrono::minutes(kTimeLimitRange.Clamp(settings.TimeLimitMinutes));
     net.Downloads.PageBytes = std::uint64_t(kSizeLimitRange.Clamp(settings.SizeLimitMegabytes))
                               << 20;
+    net.Proxy = settings.Proxy;
 }
 
 } // namespace vestrel

@@ -43,6 +43,8 @@ struct RunSettings {
     std::chrono::milliseconds EnginePause = std::chrono::seconds(kEnginePauseRange.Default);
     // How long an engine that blocked is left alone; not a setting of the window's.
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
+    // "Proxy": the system's, none, or the address typed (with its password put in).
+    ProxySetting Proxy;
 
     bool operator==(const RunSettings&) const = default;
 };

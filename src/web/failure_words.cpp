@@ -18,7 +18,17 @@ std::string FailureWords(const HttpResult& result, const DownloadLimits& limits)
         return "larger than " + SizeWords(limits.PageBytes);
     case HttpFailure::Untrusted:
         return "TLS certificate not trusted";
+    case HttpFailure::ProxyUnresolved:
+        return "cannot resolve proxy";
+    case HttpFailure::ProxyRefused:
+        return "proxy refused the connection";
+    case HttpFailure::ProxyLogin:
+        return "proxy needs a login";
     case HttpFailure::Status:
+        // A plain-HTTP request through a proxy gets the proxy's own refusal as its answer.
+        if (result.Status == 407) {
+            return "proxy needs a login";
+        }
         return "HTTP " + std::to_string(result.Status);
     case HttpFailure::Aborted:
         return "stopped";

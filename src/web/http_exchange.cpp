@@ -11,6 +11,9 @@ namespace {
 
 const char* const kUnresolved = "can't resolve hostname to IP address";
 const char* const kCantConnect = "can't connect: ";
+const char* const kProxyLogin = "proxy needs a login";
+const char* const kProxyUnresolved = "cannot resolve proxy";
+const char* const kProxyRefused = "proxy refused the connection";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
@@ -241,7 +244,10 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy from the environment
+    // The proxy is decided here, the environment's included: curl is never left to read it, so
+    // what a failure was is known.
+    proxy_ = ProxyFor(request.Proxy, target.Scheme, target.Host);
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy_.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -348,6 +354,21 @@ HopOutcome HopExchange::Finish(CURLcode code) {
         return outcome;
     }
     const std::string curlText = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code);
+    if (!proxy_.empty()) {
+        long connectCode = 0;
+        curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode == 407) {
+            return Failed(kProxyLogin, HttpFailure::ProxyLogin);
+        }
+        if (code == CURLE_COULDNT_RESOLVE_PROXY) {
+            return Failed(kProxyUnresolved, HttpFailure::ProxyUnresolved);
+        }
+        // A connection through a proxy that failed to open is the proxy's: curl reaches the
+        // host only through it.
+        if (code == CURLE_COULDNT_CONNECT) {
+            return Failed(kProxyRefused, HttpFailure::ProxyRefused);
+        }
+    }
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return Failed(kUnresolved, HttpFailure::Unresolved);

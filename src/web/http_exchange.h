@@ -72,6 +72,7 @@ private:
     bool sinkFailed_ = false;
     bool tooLarge_ = false;
     std::string setupError_;
+    std::string proxy_; // the proxy in use; empty for none
 };
 
 } // namespace vestrel

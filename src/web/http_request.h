@@ -1,6 +1,8 @@
 // HTTP as values: what one request asks for and what it came to, hops and failure included.
 #pragma once
 
+#include "web/proxy.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,7 @@ struct HttpRequest {
     // that only wants the status); zero to read it all.
     std::uint64_t ReadBodyBytes = 0;
     RetryPolicy Retries;
+    ProxySetting Proxy;
     // A HEAD answered 405 or 501 (the server refuses the method, not the address) is asked
     // again once as a GET that reads at most kRefusedHeadReadBytes; the result is the GET's.
     bool GetWhenHeadRefused = false;
@@ -86,14 +89,17 @@ struct HttpRequest {
 // Why a request failed, for callers that put it in the user's words.
 enum class HttpFailure {
     None,
-    Unresolved, // the host name did not resolve
-    Refused,    // nothing listens at the address
-    TimedOut,   // no connection, or no data, within the time-outs
-    TooSlow,    // over the total time limit
-    TooLarge,   // over the body size limit
-    Untrusted,  // the TLS peer's certificate was not trusted
-    Status,     // the server answered 400 or above
-    Aborted,    // ended by an abort
+    Unresolved,      // the host name did not resolve
+    Refused,         // nothing listens at the address
+    TimedOut,        // no connection, or no data, within the time-outs
+    TooSlow,         // over the total time limit
+    TooLarge,        // over the body size limit
+    Untrusted,       // the TLS peer's certificate was not trusted
+    ProxyUnresolved, // the proxy's host name did not resolve
+    ProxyRefused,    // the proxy could not be reached
+    ProxyLogin,      // the proxy asked for a login (407)
+    Status,          // the server answered 400 or above
+    Aborted,         // ended by an abort
     Other,
 };
 

@@ -23,6 +23,7 @@ HttpRequest Network::Request(HttpMethod method, const std::string& url) const {
     request.Redirects.MaxHops = MaxRedirects;
     request.Timeouts = Timeouts;
     request.MaxBodyBytes = MaxBodyBytes;
+    request.Proxy = Proxy;
     return request;
 }
 

@@ -31,6 +31,8 @@ public:
     DownloadLimits Downloads;
     // How result pages and link checks answered 429 or 503 are asked again.
     RetryPolicy Retries = DefaultRetries();
+    // The proxy every request goes through.
+    ProxySetting Proxy;
 
     // A request with the headers, redirect limit, time-outs and size limit above.
     HttpRequest Request(HttpMethod method, const std::string& url) const;

@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/tiny_proxy.h"
 
 #include <algorithm>
 #include <array>
@@ -281,6 +282,30 @@ TEST_F(CliTest, ReportWritesEveryOutcomeAsJson) {
     EXPECT_EQ(outcomes[3]["suspended_until"], outcomes[1]["suspended_until"]);
 }
 
+// --proxy: every request through the proxy named; its password may come from the environment,
+// where no other user can read it off the command line.
+TEST_F(CliTest, ProxyCarriesEveryRequest) {
+    const TinyProxy proxy("alice", "s3cret");
+    const std::string address = "http://alice@127.0.0.1:" + std::to_string(proxy.Port());
+    const ProcessOutcome refused = Run({"--proxy", proxy.Url(), "search", "cats"});
+    EXPECT_EQ(refused.exitCode, 4) << refused.err;
+    EXPECT_NE(refused.err.find("Fast (proxy needs a login)"), std::string::npos) << refused.err;
+    const ProcessOutcome noPassword = Run({"--proxy", address, "search", "cats"});
+    EXPECT_EQ(noPassword.exitCode, 2) << noPassword.err;
+    EXPECT_NE(noPassword.err.find("VESTREL_PROXY_PASSWORD"), std::string::npos) << noPassword.err;
+
+    ::setenv("VESTREL_PROXY_PASSWORD", "s3cret", 1);
+    const ProcessOutcome run = Run({"-q", "--proxy", address, "search", "cats"});
+    ::unsetenv("VESTREL_PROXY_PASSWORD");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
+                                    {"Fast", "/b", "Pending"},
+                                    {"More", "/c", "Pending"}}));
+    for (const SeenRequest& request : server.Requests()) {
+        EXPECT_NE(request.Header("Via").find("tinyproxy"), std::string::npos) << request.path;
+    }
+}
+
 // On a pipe, a line as each phrase is done: how many of all, the rows so far, the time.
 TEST_F(CliTest, ProgressLinesCountThePhrases) {
     WriteLines(folder.File("p.txt"), {"cats", "dogs"});
@@ -507,6 +532,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"search", "cats", "--report", "{dir}no/such/report.json"},
                  3,
                  "Cannot create file"},
+        ExitCase{"ProxyOfUnknownScheme",
+                 {"--proxy", "ftp://p:21", "search", "cats"},
+                 2,
+                 "A proxy address starts with http://"},
+        ExitCase{"ProxyWithAPath",
+                 {"--proxy", "http://p:3128/x", "search", "cats"},
+                 2,
+                 "names a host and a port"},
         ExitCase{"Version", {"--version"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
