@@ -14,6 +14,7 @@
 #include "gui/window/window_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPalette>
@@ -136,6 +137,9 @@ int main(int argc, char* argv[]) {
     {
         TfrmAbout about(w.window.get());
         shoot(about, "dialog-about");
+    }
+    if (auto* settings = w.window->findChild<QDialog*>("dlgSettings")) {
+        shoot(*settings, "dialog-settings");
     }
     {
         QMessageBox box(

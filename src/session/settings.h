@@ -56,6 +56,12 @@ struct Settings {
     std::optional<std::string> UserAgent;
     std::optional<int> TimeLimitMinutes;
     std::optional<int> SizeLimitMegabytes;
+    // "Pause per engine (s)".
+    std::optional<int> EnginePauseSeconds;
+    // "Proxy": the entry picked (0 System, 1 None, 2 Manual), and the address typed, never with
+    // a password (that is kept in the desktop's keyring).
+    std::optional<int> ProxyChoice;
+    std::optional<std::string> ProxyAddress;
 
     bool operator==(const Settings&) const = default;
 };

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -109,6 +111,16 @@ bool QtDialogs::AskDiscard(const QString& caption, const QString& text) {
 ChangedListAnswer QtDialogs::AskListChanged(const QString& caption, const QString& text) {
     QWidget* over = QApplication::activeModalWidget();
     return AskListChangedBox(over != nullptr ? over : Owner(parent_), caption, text);
+}
+
+std::optional<QString> QtDialogs::AskPassword(const QString& caption, const QString& text) {
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(Owner(parent_), caption, text, QLineEdit::Password, QString(), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return password;
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

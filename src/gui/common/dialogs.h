@@ -46,6 +46,8 @@ public:
     // An editor's "The ... list was changed by another program." with Reload, Overwrite and
     // Cancel.
     virtual ChangedListAnswer AskListChanged(const QString& caption, const QString& text) = 0;
+    // A password, typed hidden; nothing when cancelled.
+    virtual std::optional<QString> AskPassword(const QString& caption, const QString& text) = 0;
 };
 
 // The real boxes: QMessageBox and QFileDialog, owned by `parent`. A box asked for before the
@@ -64,6 +66,7 @@ public:
     SaveChangesAnswer AskSaveChanges(const QString& caption, const QString& name) override;
     bool AskDiscard(const QString& caption, const QString& text) override;
     ChangedListAnswer AskListChanged(const QString& caption, const QString& text) override;
+    std::optional<QString> AskPassword(const QString& caption, const QString& text) override;
 
 private:
     QWidget* parent_;

@@ -3,8 +3,10 @@
 #include "gui/common/text_bytes.h"
 #include "gui/window/result_view.h"
 #include "gui/window/settings_store.h"
+#include "web/proxy.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,14 +39,17 @@ struct StoredSpin {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<StoredSpin, 4> kSpinBoxes = {{
+constexpr std::array<StoredSpin, 5> kSpinBoxes = {{
     {"seParallel", &Settings::ParallelRequests},
     {"sePerHost", &Settings::PerHost},
     {"seTimeLimit", &Settings::TimeLimitMinutes},
     {"seSizeLimit", &Settings::SizeLimitMegabytes},
+    {"sePause", &Settings::EnginePauseSeconds},
 }};
-// The text field kept with them.
+// The text fields kept with them.
 constexpr const char* kAgentField = "txtAgent";
+constexpr const char* kProxyField = "txtProxy";
+constexpr const char* kProxyChoice = "cbProxy";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -167,6 +172,16 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
     if (agent && settings.UserAgent && !settings.UserAgent->empty()) {
         agent->setText(ToQString(*settings.UserAgent));
     }
+    auto* proxy = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyField));
+    if (proxy && settings.ProxyAddress) {
+        // A password written into the file by hand goes no further than the field's handling.
+        proxy->setText(ToQString(SplitProxyPassword(*settings.ProxyAddress).Address));
+    }
+    auto* choice = window.findChild<QComboBox*>(QString::fromLatin1(kProxyChoice));
+    if (choice && settings.ProxyChoice && *settings.ProxyChoice >= 0 &&
+        *settings.ProxyChoice < choice->count()) {
+        choice->setCurrentIndex(*settings.ProxyChoice);
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -222,6 +237,13 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
     }
     if (const auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField))) {
         settings.UserAgent = ToBytes(agent->text());
+    }
+    // The field never holds a password once typed; the file never gets one either way.
+    if (const auto* proxy = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyField))) {
+        settings.ProxyAddress = SplitProxyPassword(ToBytes(proxy->text().trimmed())).Address;
+    }
+    if (const auto* choice = window.findChild<QComboBox*>(QString::fromLatin1(kProxyChoice))) {
+        settings.ProxyChoice = choice->currentIndex();
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

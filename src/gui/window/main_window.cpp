@@ -35,6 +35,7 @@ constexpr qint64 kShowEveryMs = 50;
 
 TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>(this)),
+      secrets_(std::make_unique<KeyringStore>()),
       session_(std::make_unique<Session>(
           *this, *this,
           ProgramPaths(ToBytes(programFile), ChooseDataFolder(ToBytes(programFile))))) {
@@ -144,6 +145,12 @@ bool TfrmVestrel::RunLongCommand(const std::function<void()>& body) {
 void TfrmVestrel::SetDialogs(std::unique_ptr<Dialogs> dialogs) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
+    }
+}
+
+void TfrmVestrel::SetSecretStore(std::unique_ptr<SecretStore> secrets) {
+    if (secrets) {
+        secrets_ = std::move(secrets);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/completion_keys.h"
 #include "common/run_port.h"
 #include "gui/common/dialogs.h"
+#include "gui/common/secret_store.h"
 #include "gui/window/form_storage.h"
 #include "gui/window/long_operation.h"
 #include "session/run_settings.h"
@@ -18,6 +19,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -34,6 +36,7 @@ namespace vestrel {
 class BusyAnimation;
 class CommandButton;
 class FileNameEdit;
+class NetworkSettingsDialog;
 class ResultModel;
 class ResultView;
 
@@ -68,6 +71,8 @@ public:
 
     Dialogs& dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<Dialogs> dialogs);
+    // Where a proxy password is kept; the desktop's keyring unless a test puts another.
+    void SetSecretStore(std::unique_ptr<SecretStore> secrets);
 
     // Called with a command-line argument that is not an engine import file.
     void SetOpenSearchHook(std::function<void(const QString&)> openSearch);
@@ -155,6 +160,14 @@ private:
     void ActOnArgument(const QString& argument);
     // The Tools page's settings and the "Results only" box, as the next run takes them.
     RunSettings ShownRunSettings() const;
+    // The proxy of the settings, its password put in when one is known.
+    ProxySetting ShownProxy() const;
+    // A typed proxy address: its problem shown beside it, a password in it taken out of the
+    // field (and of the settings file) into the keyring and this session.
+    void TakeProxyAddress();
+    // Before a run: a manual proxy must be usable, and one that names a user needs its password
+    // (from the keyring, else asked once per session). False when the run is not to start.
+    bool ProxyReady();
     // Puts what the run port was told on the widgets: the status text, the progress and the
     // rows that joined. During a long operation at most every 50 ms, at its end at once.
     void ShowRunState();
@@ -183,6 +196,10 @@ private:
 
     QString applicationTitle_ = QStringLiteral("Vestrel");
     std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<SecretStore> secrets_;
+    // The password of a proxy address's user for this session, and the address it belongs to.
+    QString proxyPassword_;
+    std::string proxyPasswordFor_;
     FormStorage formStorage_;
     LongOperationGuard longOperation_;
     bool shown_ = false;
@@ -251,9 +268,14 @@ private:
     QCheckBox* chkAutoV_ = nullptr;
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
+    QSpinBox* sePause_ = nullptr;
     QSpinBox* seTimeLimit_ = nullptr;
     QSpinBox* seSizeLimit_ = nullptr;
     QLineEdit* txtAgent_ = nullptr;
+    QComboBox* cbProxy_ = nullptr;
+    QLineEdit* txtProxy_ = nullptr;
+    CommandButton* btnSettings_ = nullptr;
+    NetworkSettingsDialog* settingsDialog_ = nullptr;
 };
 
 } // namespace vestrel

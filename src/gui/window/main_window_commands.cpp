@@ -8,6 +8,7 @@
 #include "gui/window/help_commands.h"
 #include "gui/window/link_opener.h"
 #include "gui/window/main_window.h"
+#include "gui/window/network_settings_dialog.h"
 #include "gui/window/result_view.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -39,12 +41,15 @@ void TfrmVestrel::ConnectCommands() {
     connect(lvResults_, &QAbstractItemView::doubleClicked, this, &TfrmVestrel::lvResultsDblClick);
     // The next pass or search takes the settings as they stand when it starts.
     const auto takeSettings = [this] { session_->Apply(ShownRunSettings()); };
-    for (QSpinBox* box : {seParallel_, sePerHost_, seTimeLimit_, seSizeLimit_}) {
-        connect(box, &QSpinBox::valueChanged, this, takeSettings);
-    }
-    connect(txtAgent_, &QLineEdit::textChanged, this, takeSettings);
+    connect(settingsDialog_, &NetworkSettingsDialog::Changed, this, takeSettings);
+    connect(txtProxy_, &QLineEdit::editingFinished, this, &TfrmVestrel::TakeProxyAddress);
     connect(chkResultsOnly_, &QCheckBox::toggled, this, takeSettings);
     takeSettings();
+    connect(btnSettings_, &QToolButton::clicked, this, [this] {
+        settingsDialog_->show();
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+    });
 
     const std::pair<CommandButton*, void (TfrmVestrel::*)()> commands[] = {
         {btnNew_, &TfrmVestrel::btnNewClick},
@@ -182,6 +187,8 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.TimeLimitMinutes = seTimeLimit_->value();
     settings.SizeLimitMegabytes = seSizeLimit_->value();
     settings.ResultsOnly = chkResultsOnly_->isChecked();
+    settings.EnginePause = std::chrono::seconds(sePause_->value());
+    settings.Proxy = ShownProxy();
     return settings;
 }
 
@@ -190,6 +197,9 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
 void TfrmVestrel::btnGoClick() {
     Guarded([this] {
         RunLongCommand([this] {
+            if (!ProxyReady()) {
+                return;
+            }
             SearchRequest request;
             request.Keywords = ToBytes(txtKeywords_->text());
             request.PhraseFile = ToBytes(feFilename_->text());

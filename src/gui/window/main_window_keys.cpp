@@ -1,5 +1,6 @@
 // The main window's keys, the result list's context menu and filter, and the counts beside
 // the status text.
+#include "gui/common/text_bytes.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
@@ -97,6 +98,14 @@ void TfrmVestrel::CountAfterPass() {
 }
 
 void TfrmVestrel::ShowCounts() {
+    // During a search: how far it has come, rows included.
+    if (const std::optional<RunProgress> progress = session_->Progress()) {
+        const QString text = ToQString(ProgressWords(*progress));
+        if (sbarCounts_->text() != text) {
+            sbarCounts_->setText(text);
+        }
+        return;
+    }
     const int total = int(session_->Rows().Count());
     const int shown = lvResults_->SortedView()->rowCount();
     QString text = shown == total ? RowsText(total)

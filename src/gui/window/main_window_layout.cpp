@@ -4,9 +4,11 @@
 #include "gui/window/app_icon.h"
 #include "gui/window/busy_animation.h"
 #include "gui/window/command_button.h"
+#include "gui/window/elided_label.h"
 #include "gui/window/file_name_edit.h"
 #include "gui/window/gradient_page.h"
 #include "gui/window/main_window.h"
+#include "gui/window/network_settings_dialog.h"
 #include "gui/window/pictures.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
@@ -136,16 +138,6 @@ QGroupBox* CompactGroup(const QString& objectName, QWidget* parent) {
     return group;
 }
 
-QSpinBox* SpinBox(const QString& objectName, const SettingRange& range, const QString& hint,
-                  QWidget* parent) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(objectName);
-    box->setRange(range.Low, range.High);
-    box->setValue(range.Default);
-    box->setToolTip(hint);
-    return box;
-}
-
 } // namespace
 
 void TfrmVestrel::BuildLayout() {
@@ -180,7 +172,8 @@ void TfrmVestrel::BuildLayout() {
     sbar_ = new QStatusBar(this);
     sbar_->setObjectName("sbar");
     sbar_->setSizeGripEnabled(true);
-    sbarText_ = new QLabel(sbar_);
+    // A long status (every failed engine named) never widens the window.
+    sbarText_ = new ElidedLabel(sbar_);
     sbarText_->setObjectName("sbarText");
     sbar_->addWidget(sbarText_, 1);
     sbarCounts_ = new QLabel(sbar_);
@@ -395,41 +388,22 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     row->addSpacing(8);
     row->addWidget(BoxWithLabel(chkAutoV_, "Auto Verify Links", page));
 
-    QGroupBox* network = CompactGroup("grpNetwork", page);
-    auto* grid = static_cast<QGridLayout*>(network->layout());
-    seParallel_ = SpinBox("seParallel", kParallelRange,
-                          "How many requests Verify, Get All and a search's link checks keep in "
-                          "flight at once (1: one at a time)",
-                          network);
-    sePerHost_ = SpinBox("sePerHost", kPerHostRange,
-                         "The most requests in flight to one server at a time", network);
-    grid->addWidget(Label("Parallel requests", network), 0, 0);
-    grid->addWidget(seParallel_, 0, 1);
-    grid->addWidget(Label("Per host", network), 1, 0);
-    grid->addWidget(sePerHost_, 1, 1);
-
-    seTimeLimit_ =
-        SpinBox("seTimeLimit", kTimeLimitRange,
-                "Minutes a download (a result page, a file of Get All) may take before it "
-                "fails and the run goes on",
-                network);
-    seSizeLimit_ =
-        SpinBox("seSizeLimit", kSizeLimitRange,
-                "Megabytes a result page or a file of Get All may have before it fails", network);
-    grid->addWidget(Label("Time limit (min)", network), 0, 2);
-    grid->addWidget(seTimeLimit_, 0, 3);
-    grid->addWidget(Label("Size limit (MB)", network), 1, 2);
-    grid->addWidget(seSizeLimit_, 1, 3);
-    txtAgent_ = new QLineEdit(ToQString(RequestHeaders().Agent), network);
-    txtAgent_->setObjectName("txtAgent");
-    txtAgent_->setMaxLength(kFieldMaxLength);
-    txtAgent_->setPlaceholderText(ToQString(RequestHeaders().Agent));
-    txtAgent_->setToolTip("What every request tells the server it comes from; empty for the "
-                          "program's own");
-    grid->addWidget(Label("User agent", network), 2, 0);
-    grid->addWidget(txtAgent_, 2, 1, 1, 3);
+    // The network settings have no room on the page at the window's opening width.
+    settingsDialog_ = new NetworkSettingsDialog(this);
+    seParallel_ = settingsDialog_->Parallel();
+    sePerHost_ = settingsDialog_->PerHost();
+    sePause_ = settingsDialog_->Pause();
+    seTimeLimit_ = settingsDialog_->TimeLimit();
+    seSizeLimit_ = settingsDialog_->SizeLimit();
+    txtAgent_ = settingsDialog_->Agent();
+    cbProxy_ = settingsDialog_->ProxyChoice();
+    txtProxy_ = settingsDialog_->ProxyAddress();
+    btnSettings_ = new CommandButton("btnSettings", "Se&ttings",
+                                     "Requests in flight, pause per engine, proxy, limits and "
+                                     "user agent",
+                                     22, page);
     row->addSpacing(8);
-    row->addWidget(network);
+    row->addWidget(btnSettings_);
     row->addStretch(1);
     return page;
 }

@@ -48,6 +48,9 @@ DialogReporter WindowReporter(TfrmVestrel& window) {
 void TfrmVestrel::btnVerifyClick() {
     Guarded([this] {
         RunLongCommand([this] {
+            if (!ProxyReady()) {
+                return;
+            }
             session_->VerifyRows();
             CountAfterPass();
         });
@@ -62,7 +65,7 @@ void TfrmVestrel::VerifySelectedClick() {
             for (const int row : lvResults_->SelectedRows()) {
                 ids.push_back(session_->Rows().IdAt(size_t(row)));
             }
-            if (ids.empty()) {
+            if (ids.empty() || !ProxyReady()) {
                 return;
             }
             session_->VerifyRows(ids);
@@ -76,6 +79,9 @@ void TfrmVestrel::VerifySelectedClick() {
 void TfrmVestrel::btnGetAllClick() {
     Guarded([this] {
         RunLongCommand([this] {
+            if (!ProxyReady()) {
+                return;
+            }
             const std::optional<QString> chosen =
                 dialogs_->ExistingFolder(kDirTitle, formStorage_.InitialDir(StoredDialog::dlgDir));
             std::optional<std::string> folder;

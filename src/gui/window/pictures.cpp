@@ -22,28 +22,29 @@ constexpr const char* kThemeFolder = "/usr/share/icons";
 
 // By index, as the command strip uses them.
 constexpr std::array<const char*, kCommandPictureCount> kCommandNames = {
-    "document-new",          // 0 New
-    "document-open",         // 1 Open
-    "document-save",         // 2 Save
-    "application-exit",      // 3 Exit
-    "edit-copy",             // 4 Copy
-    "edit-delete",           // 5 Del
-    "internet-web-browser",  // 6 Launch
-    "list-remove",           // 7 Exclude
-    "system-search",         // 8 Go
-    "process-stop",          // 9 Stop
-    "configure",             // 10 Engines
-    "view-filter",           // 11 Exclusions
-    "dialog-ok-apply",       // 12 Verify Links
-    "download",              // 13 Get All
-    "help-contents",         // 14 Contents
-    "help-about",            // 15 About
-    "applications-internet", // 16 Website
-    "document-export",       // 17 Export
-    "document-import",       // 18 Import
-    "document-save-as",      // 19 Save As
-    "document-open-recent",  // 20 Recent
-    "view-history",          // 21 Last run
+    "document-new",               // 0 New
+    "document-open",              // 1 Open
+    "document-save",              // 2 Save
+    "application-exit",           // 3 Exit
+    "edit-copy",                  // 4 Copy
+    "edit-delete",                // 5 Del
+    "internet-web-browser",       // 6 Launch
+    "list-remove",                // 7 Exclude
+    "system-search",              // 8 Go
+    "process-stop",               // 9 Stop
+    "configure",                  // 10 Engines
+    "view-filter",                // 11 Exclusions
+    "dialog-ok-apply",            // 12 Verify Links
+    "download",                   // 13 Get All
+    "help-contents",              // 14 Contents
+    "help-about",                 // 15 About
+    "applications-internet",      // 16 Website
+    "document-export",            // 17 Export
+    "document-import",            // 18 Import
+    "document-save-as",           // 19 Save As
+    "document-open-recent",       // 20 Recent
+    "view-history",               // 21 Last run
+    "preferences-system-network", // 22 Settings
 };
 
 constexpr std::array<const char*, kRowPictureCount> kRowNames = {

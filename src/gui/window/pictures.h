@@ -9,7 +9,7 @@
 
 namespace vestrel {
 
-inline constexpr int kCommandPictureCount = 22;
+inline constexpr int kCommandPictureCount = 23;
 inline constexpr int kCommandPictureSize = 48;
 inline constexpr int kRowPictureCount = 3;
 inline constexpr int kRowPictureSize = 22;

@@ -35,20 +35,23 @@ struct TextValue {
     const char* name;
     std::optional<std::string> Settings::*value;
 };
-constexpr std::array<TextValue, 3> kTexts = {{
+constexpr std::array<TextValue, 4> kTexts = {{
     {"dlgDir_InitialDir", &Settings::DirInitialDir},
     {"dlgOpen_InitialDir", &Settings::OpenInitialDir},
     {"txtAgent_Text", &Settings::UserAgent},
+    {"txtProxy_Text", &Settings::ProxyAddress},
 }};
 struct NumberValue {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<NumberValue, 4> kNumbers = {{
+constexpr std::array<NumberValue, 6> kNumbers = {{
     {"seParallel_Value", &Settings::ParallelRequests},
     {"sePerHost_Value", &Settings::PerHost},
     {"seTimeLimit_Value", &Settings::TimeLimitMinutes},
     {"seSizeLimit_Value", &Settings::SizeLimitMegabytes},
+    {"sePause_Value", &Settings::EnginePauseSeconds},
+    {"cbProxy_ItemIndex", &Settings::ProxyChoice},
 }};
 
 // A value as plain text; a hand-edited value with commas comes back from the store as a list.

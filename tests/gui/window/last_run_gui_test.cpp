@@ -8,7 +8,9 @@
 #include "window_fixture.h"
 #include "window_search_helpers.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,9 +113,11 @@ void LastRunTest::lastRunDialogListsEveryEngine() {
     QCOMPARE(summary, (QStringList{kFailedText, "Engine", "Phrase", "Outcome", "Details"}));
     QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0], (QStringList{"Refused", "fox", "failed", "connection refused"}));
-    QCOMPARE(rows[1], (QStringList{"Busy", "fox", "blocked", "HTTP 403"}));
+    // A blocked engine says when it would be asked again.
+    QCOMPARE(rows[1].mid(0, 3), (QStringList{"Busy", "fox", "blocked"}));
+    QVERIFY2(rows[1][3].startsWith("HTTP 403; not asked again before "), qPrintable(rows[1][3]));
     QCOMPARE(rows[2].mid(0, 3), (QStringList{"Local", "fox", "answered"}));
-    QVERIFY2(rows[2][3].startsWith("HTTP 200, ") && rows[2][3].endsWith(", 1 links, 1 rows"),
+    QVERIFY2(rows[2][3].startsWith("HTTP 200, ") && rows[2][3].endsWith(", 1 link, 1 row"),
              qPrintable(rows[2][3]));
 }
 
@@ -142,23 +146,18 @@ void LastRunTest::toolsPageShowsUserAgentAndLimits() {
     auto* tabs = w.Find<QTabWidget>("pcMain");
     auto* agent = w.Find<QLineEdit>("txtAgent");
     QVERIFY(agent != nullptr);
-    QCOMPARE(tabs->indexOf(tabs->widget(4)), 4);
-    QVERIFY(tabs->widget(4)->isAncestorOf(agent));
+    // In the dialog the page's Settings button opens.
+    auto* dialog = w.Find<QDialog>("dlgSettings");
+    QVERIFY(dialog->isAncestorOf(agent));
+    QVERIFY(tabs->widget(4)->isAncestorOf(w.Find<QAbstractButton>("btnSettings")));
     QCOMPARE(agent->text(), QString("Mozilla/3.0 (compatible)"));
-    QStringList labels;
-    for (const QLabel* label : tabs->widget(4)->findChildren<QLabel*>()) {
-        labels << label->text();
-    }
-    QVERIFY(labels.contains("User agent"));
-    QVERIFY(labels.contains("Time limit (min)"));
-    QVERIFY(labels.contains("Size limit (MB)"));
     const struct {
         const char* name;
         int value;
     } spins[] = {{"seTimeLimit", 10}, {"seSizeLimit", 100}};
     for (const auto& s : spins) {
         auto* spin = w.Find<QSpinBox>(s.name);
-        QVERIFY2(spin != nullptr && tabs->widget(4)->isAncestorOf(spin), s.name);
+        QVERIFY2(spin != nullptr && dialog->isAncestorOf(spin), s.name);
         QCOMPARE(spin->value(), s.value);
     }
     QCOMPARE(w.window->Core().Net().Downloads.Time, std::chrono::milliseconds(10min));

@@ -545,7 +545,10 @@ void ToolsTest::editorsLeaveAListTheyCannotRead() {
             QVERIFY2(std::filesystem::is_directory(path), c.name);
         }
         QCOMPARE(PickerTitles(w), QStringList{"Alpha"});
-        QVERIFY(w.window->findChild<QDialog*>() == nullptr);
+        // No editor was left behind; the settings dialog lives as long as the window.
+        for (const QDialog* dialog : w.window->findChildren<QDialog*>()) {
+            QCOMPARE(dialog->objectName(), QString("dlgSettings"));
+        }
     }
 }
 

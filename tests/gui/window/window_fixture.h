@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ namespace vestrel::test {
 
 // One question or notice the window put to the user.
 struct DialogCall {
-    QString kind; // "error", "message", "open", "save", "folder", "ask", "discard", "changed"
+    // "error", "message", "open", "save", "folder", "ask", "discard", "changed", "password"
+    QString kind;
     QString caption;
     QString text;   // message text, or the file dialog's filter
     QString detail; // the file dialog's initial folder, default suffix or root
@@ -47,6 +49,8 @@ struct DialogScript {
     // The answers to an editor's "The ... list was changed by another program."; none left:
     // Cancel.
     std::deque<ChangedListAnswer> changed;
+    // The passwords typed when asked; none left: cancelled.
+    std::deque<QString> passwords;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -121,6 +125,16 @@ public:
         return answer;
     }
 
+    std::optional<QString> AskPassword(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"password", caption, text, {}});
+        if (script_.passwords.empty()) {
+            return std::nullopt;
+        }
+        QString password = script_.passwords.front();
+        script_.passwords.pop_front();
+        return password;
+    }
+
 private:
     std::optional<QString> Next() {
         std::optional<QString> answer;
@@ -132,6 +146,38 @@ private:
     }
 
     DialogScript& script_;
+};
+
+// The keyring a test stands in: what it holds, whether it answers at all, and what was asked.
+struct SecretScript {
+    std::map<QString, QString> kept;
+    bool answers = true; // false: no keyring on this desktop
+    std::vector<QString> reads;
+};
+
+class ScriptedSecrets : public SecretStore {
+public:
+    explicit ScriptedSecrets(SecretScript& script) : script_(script) {}
+
+    std::optional<QString> Read(const QString& key) override {
+        script_.reads.push_back(key);
+        const auto found = script_.kept.find(key);
+        if (!script_.answers || found == script_.kept.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    bool Write(const QString& key, const QString& secret) override {
+        if (!script_.answers) {
+            return false;
+        }
+        script_.kept[key] = secret;
+        return true;
+    }
+    void Remove(const QString& key) override { script_.kept.erase(key); }
+
+private:
+    SecretScript& script_;
 };
 
 // A program folder: the program file's path, its engine list, exclusion list and cache folder.
@@ -169,6 +215,8 @@ public:
     explicit WindowUnderTest(const ProgramFolder& folder)
         : window(std::make_unique<TfrmVestrel>(ToQString(folder.ProgramFile()))) {
         window->SetDialogs(std::make_unique<ScriptedDialogs>(script));
+        // Never the desktop's own keyring.
+        window->SetSecretStore(std::make_unique<ScriptedSecrets>(secrets));
         previousOpener_ = SetDesktopOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -183,6 +231,7 @@ public:
     template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
 
     DialogScript script;
+    SecretScript secrets;
     std::vector<QUrl> opened;
     std::unique_ptr<TfrmVestrel> window;
 

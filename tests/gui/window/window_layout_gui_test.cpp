@@ -9,8 +9,11 @@
 #include "gui/window/result_view.h"
 #include "window_fixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,23 +274,47 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QCOMPARE(autoVerify->toolTip(), QString("Check to automatically verify links"));
     QVERIFY(!autoVerify->isChecked());
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), autoVerify), 4);
+    // The network settings have a dialog of their own, opened from the page: the page has no
+    // room for them at the window's opening width.
     QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)),
-             (QStringList{"Auto Verify Links", "Parallel requests", "Per host", "Time limit (min)",
-                          "Size limit (MB)", "User agent"}));
+             (QStringList{"Auto Verify Links"}));
+    auto* settingsButton = w.Find<QAbstractButton>("btnSettings");
+    QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), settingsButton), 4);
+    auto* dialog = w.Find<QDialog>("dlgSettings");
+    QVERIFY(dialog != nullptr && !dialog->isVisible());
+    settingsButton->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QString("Settings"));
+    QStringList dialogLabels = LabelTexts(dialog);
+    dialogLabels.removeAll(QString()); // the proxy address's problem, shown only when it has one
+    QCOMPARE(dialogLabels, (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
+                                        "Time limit (min)", "Size limit (MB)", "User agent",
+                                        "Proxy", "Proxy address"}));
 
-    // The limits of the network work: range, default, and the page they sit on.
+    // The network settings: range, default, and the dialog they sit in.
     const struct {
         const char* name;
         int low, high, value;
-    } spins[] = {{"seParallel", 1, 64, 8}, {"sePerHost", 1, 8, 2}};
+    } spins[] = {{"seParallel", 1, 64, 8},
+                 {"sePerHost", 1, 8, 2},
+                 {"sePause", 0, 60, 2},
+                 {"seTimeLimit", 1, 1440, 10},
+                 {"seSizeLimit", 1, 65536, 100}};
     for (const auto& s : spins) {
         auto* spin = w.Find<QSpinBox>(s.name);
         QCOMPARE(spin->minimum(), s.low);
         QCOMPARE(spin->maximum(), s.high);
         QCOMPARE(spin->value(), s.value);
         QVERIFY(!spin->toolTip().isEmpty());
-        QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), spin), 4);
+        QVERIFY2(dialog->isAncestorOf(spin), s.name);
     }
+    auto* proxy = w.Find<QComboBox>("cbProxy");
+    QCOMPARE(proxy->currentText(), QString("System"));
+    QCOMPARE(proxy->count(), 3);
+    QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled()); // an address only for Manual
+    proxy->setCurrentIndex(2);
+    QVERIFY(w.Find<QLineEdit>("txtProxy")->isEnabled());
+    dialog->close();
 }
 
 void WindowLayoutTest::pictures() {

@@ -155,7 +155,9 @@ void WindowSearchTest::stopDuringASlowPage() {
     Click(w, "btnGo");
 
     QVERIFY(busyDuringRun);
-    QCOMPARE(Requested(server_, "GET"), std::vector<std::string>{"/slow?q=fox"});
+    // The next engine's page was asked beside the slow one; its turn never came.
+    QCOMPARE(RequestedSorted(server_, "GET"),
+             (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
     QCOMPARE(w.window->Core().Rows().Count(), size_t(0));
     QCOMPARE(w.window->StatusText(), QString("Completed Search"));
     QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());
@@ -217,7 +219,8 @@ void WindowSearchTest::closeDuringARunWaitsForTheRunToEnd() {
     Click(w, "btnGo");
 
     QVERIFY(visibleAfterClose); // the run was still under way: the close waited
-    QCOMPARE(Requested(server_, "GET"), std::vector<std::string>{"/slow?q=fox"});
+    QCOMPARE(RequestedSorted(server_, "GET"),
+             (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
     QTRY_VERIFY(!w.window->isVisible());
 }
 
@@ -243,8 +246,9 @@ void WindowSearchTest::stopDuringRepeatsBehindASilentLinkEndsPromptly() {
     QVERIFY(kPromptMs < w.window->Core().Net().Timeouts.Stall.count());
     QCOMPARE(silent.Requests().size(), size_t(2)); // no probe after Stop
     QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
-    QCOMPARE(Requested(server_, "GET"),
-             (std::vector<std::string>{"/listed?q=fox", "/repeats?q=fox"}));
+    // The three engines' pages were asked side by side; the third's links never came to turn.
+    QCOMPARE(RequestedSorted(server_, "GET"),
+             (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
     QCOMPARE(w.window->StatusText(), QString("Completed Search"));
     QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());
 }
@@ -284,8 +288,9 @@ void WindowSearchTest::closeDuringRepeatsBehindASilentLinkClosesTheWindow() {
     QVERIFY(visibleAfterClose); // the close waited for the run
     QVERIFY2(sinceClose.elapsed() < kPromptMs, "the run went on after the close");
     QCOMPARE(silent.Requests().size(), size_t(2));
-    QCOMPARE(Requested(server_, "GET"),
-             (std::vector<std::string>{"/listed?q=fox", "/repeats?q=fox"}));
+    // The three engines' pages were asked side by side; the third's links never came to turn.
+    QCOMPARE(RequestedSorted(server_, "GET"),
+             (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
     QTRY_VERIFY(!w.window->isVisible());
 }
 

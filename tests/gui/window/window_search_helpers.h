@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -38,6 +39,14 @@ inline std::vector<std::string> Requested(const TestServer& server, const std::s
             targets.push_back(request.target);
         }
     }
+    return targets;
+}
+
+// The same, in sorted order: the result pages of one phrase's engines are asked side by side.
+inline std::vector<std::string> RequestedSorted(const TestServer& server,
+                                                const std::string& method) {
+    std::vector<std::string> targets = Requested(server, method);
+    std::sort(targets.begin(), targets.end());
     return targets;
 }
 

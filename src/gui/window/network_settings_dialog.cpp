@@ -1,0 +1,135 @@
+#include "gui/window/network_settings_dialog.h"
+
+#include "gui/common/text_bytes.h"
+#include "session/run_settings.h"
+#include "web/http_request.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vestrel {
+namespace {
+
+constexpr int kAddressMaxLength = 2048;
+
+QSpinBox* SpinBox(const QString& objectName, const SettingRange& range, const QString& hint,
+                  QWidget* parent) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(objectName);
+    box->setRange(range.Low, range.High);
+    box->setValue(range.Default);
+    box->setToolTip(hint);
+    return box;
+}
+
+} // namespace
+
+NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("dlgSettings");
+    setWindowTitle("Settings");
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    column->addLayout(form);
+
+    seParallel_ = SpinBox("seParallel", kParallelRange,
+                          "How many requests Verify, Get All and a search's link checks keep in "
+                          "flight at once (1: one at a time)",
+                          this);
+    sePerHost_ = SpinBox("sePerHost", kPerHostRange,
+                         "The most requests in flight to one server at a time", this);
+    sePause_ = SpinBox("sePause", kEnginePauseRange,
+                       "Seconds between two queries to the same engine, varied by a quarter "
+                       "either way; engines are asked side by side",
+                       this);
+    seTimeLimit_ = SpinBox("seTimeLimit", kTimeLimitRange,
+                           "Minutes a download (a result page, a file of Get All) may take before "
+                           "it fails and the run goes on",
+                           this);
+    seSizeLimit_ =
+        SpinBox("seSizeLimit", kSizeLimitRange,
+                "Megabytes a result page or a file of Get All may have before it fails", this);
+    txtAgent_ = new QLineEdit(ToQString(RequestHeaders().Agent), this);
+    txtAgent_->setObjectName("txtAgent");
+    txtAgent_->setMaxLength(kFieldMaxLength);
+    txtAgent_->setPlaceholderText(ToQString(RequestHeaders().Agent));
+    txtAgent_->setToolTip("What every request tells the server it comes from; empty for the "
+                          "program's own");
+    cbProxy_ = new QComboBox(this);
+    cbProxy_->setObjectName("cbProxy");
+    for (const char* choice : kProxyChoices) {
+        cbProxy_->addItem(QString::fromLatin1(choice));
+    }
+    cbProxy_->setToolTip("System: the proxy the environment names (http_proxy, https_proxy, "
+                         "no_proxy); None: every request goes straight out; Manual: the address "
+                         "below");
+    txtProxy_ = new QLineEdit(this);
+    txtProxy_->setObjectName("txtProxy");
+    txtProxy_->setMaxLength(kAddressMaxLength);
+    txtProxy_->setPlaceholderText("http://proxy.example:3128");
+    txtProxy_->setToolTip("http://, https://, socks5:// or socks5h://, with user@ when the proxy "
+                          "wants a login; a password is kept in the desktop's keyring, never in "
+                          "the settings file");
+    lblProxyProblem_ = new QLabel(this);
+    lblProxyProblem_->setObjectName("lblProxyProblem");
+    lblProxyProblem_->setStyleSheet("color: #b00000;");
+    lblProxyProblem_->setWordWrap(true);
+    lblProxyProblem_->hide();
+
+    form->addRow("Parallel requests", seParallel_);
+    form->addRow("Per host", sePerHost_);
+    form->addRow("Pause per engine (s)", sePause_);
+    form->addRow("Time limit (min)", seTimeLimit_);
+    form->addRow("Size limit (MB)", seSizeLimit_);
+    form->addRow("User agent", txtAgent_);
+    form->addRow("Proxy", cbProxy_);
+    form->addRow("Proxy address", txtProxy_);
+    form->addRow(QString(), lblProxyProblem_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+
+    for (QSpinBox* box : {seParallel_, sePerHost_, sePause_, seTimeLimit_, seSizeLimit_}) {
+        connect(box, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::Changed);
+    }
+    connect(txtAgent_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(txtProxy_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(cbProxy_, &QComboBox::currentIndexChanged, this, [this] {
+        ShowProxyMode();
+        emit Changed();
+    });
+    ShowProxyMode();
+    setMinimumWidth(420);
+}
+
+void NetworkSettingsDialog::ShowProxyMode() {
+    const bool manual = cbProxy_->currentIndex() == int(ProxyMode::Manual);
+    txtProxy_->setEnabled(manual);
+    if (!manual) {
+        ShowProxyProblem(QString());
+    }
+}
+
+ProxySetting NetworkSettingsDialog::ShownProxy() const {
+    ProxySetting proxy;
+    const int index = cbProxy_->currentIndex();
+    proxy.Mode = index == int(ProxyMode::None)     ? ProxyMode::None
+                 : index == int(ProxyMode::Manual) ? ProxyMode::Manual
+                                                   : ProxyMode::System;
+    proxy.Address = ToBytes(txtProxy_->text().trimmed());
+    return proxy;
+}
+
+void NetworkSettingsDialog::ShowProxyProblem(const QString& problem) {
+    lblProxyProblem_->setText(problem);
+    lblProxyProblem_->setVisible(!problem.isEmpty());
+}
+
+} // namespace vestrel

@@ -1,0 +1,58 @@
+// The network settings in a dialog of their own, opened from the Tools page: requests in flight,
+// the pause per engine, the download limits, the user agent and the proxy. The window keeps it
+// for its whole life, so its fields are stored and applied like the window's own.
+#pragma once
+
+#include "web/proxy.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace vestrel {
+
+class NetworkSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit NetworkSettingsDialog(QWidget* parent);
+
+    QSpinBox* Parallel() const { return seParallel_; }
+    QSpinBox* PerHost() const { return sePerHost_; }
+    QSpinBox* Pause() const { return sePause_; }
+    QSpinBox* TimeLimit() const { return seTimeLimit_; }
+    QSpinBox* SizeLimit() const { return seSizeLimit_; }
+    QLineEdit* Agent() const { return txtAgent_; }
+    QComboBox* ProxyChoice() const { return cbProxy_; }
+    QLineEdit* ProxyAddress() const { return txtProxy_; }
+
+    // The proxy the fields name, the address as typed (a password taken out already).
+    ProxySetting ShownProxy() const;
+    // Says below the address why it cannot be used; empty clears it.
+    void ShowProxyProblem(const QString& problem);
+
+signals:
+    // A field changed: the next run takes the settings as they stand.
+    void Changed();
+
+private:
+    void ShowProxyMode();
+
+    QSpinBox* seParallel_ = nullptr;
+    QSpinBox* sePerHost_ = nullptr;
+    QSpinBox* sePause_ = nullptr;
+    QSpinBox* seTimeLimit_ = nullptr;
+    QSpinBox* seSizeLimit_ = nullptr;
+    QLineEdit* txtAgent_ = nullptr;
+    QComboBox* cbProxy_ = nullptr;
+    QLineEdit* txtProxy_ = nullptr;
+    QLabel* lblProxyProblem_ = nullptr;
+};
+
+// The proxy choice's entries, in the order of ProxyMode.
+inline constexpr const char* kProxyChoices[] = {"System", "None", "Manual"};
+
+} // namespace vestrel

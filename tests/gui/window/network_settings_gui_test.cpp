@@ -1,0 +1,240 @@
+// The network settings on the real window: the pause and the proxy reach the run and are
+// stored, a proxy password never reaches the settings file (the keyring keeps it, or the session
+// asks once), a bad proxy address is refused where it is typed, and a long status or a long run
+// never widens the window.
+#include "gui/window/file_name_edit.h"
+#include "gui/window/main_window.h"
+#include "support/test_server.h"
+#include "support/tiny_proxy.h"
+#include "web/proxy.h"
+#include "window_fixture.h"
+#include "window_search_helpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <chrono>
+
+using namespace vestrel;
+using namespace vestrel::test;
+using namespace std::chrono_literals;
+
+class NetworkSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ClearSettings(); }
+
+    void pauseAndProxyAreStoredWithoutThePassword();
+    void aProxyPasswordIsAskedOncePerSessionWhereNoKeyringAnswers();
+    void aKeptPasswordIsTakenFromTheKeyring();
+    void aBadProxyAddressIsRefusedWhereItIsTyped();
+    void aLongStatusNeverWidensTheWindow();
+    void theCountsShowTheRunsProgress();
+
+private:
+    // Picks Manual and types the address as a user would, ending with Enter.
+    static void TypeProxy(WindowUnderTest& w, const QString& address) {
+        w.Find<QComboBox>("cbProxy")->setCurrentIndex(int(ProxyMode::Manual));
+        auto* field = w.Find<QLineEdit>("txtProxy");
+        field->setText(address);
+        emit field->editingFinished();
+    }
+
+    TestServer server_;
+};
+
+void NetworkSettingsTest::pauseAndProxyAreStoredWithoutThePassword() {
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    SecretScript kept;
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        w.Find<QSpinBox>("sePause")->setValue(7);
+        TypeProxy(w, "http://alice:s3cret@proxy.example:3128");
+        // The field gives the password up at once; the run still has it.
+        QCOMPARE(w.Find<QLineEdit>("txtProxy")->text(),
+                 QString("http://alice@proxy.example:3128/"));
+        QCOMPARE(w.window->Core().Settings().EnginePause, std::chrono::milliseconds(7s));
+        QCOMPARE(w.window->Core().Net().Proxy.Mode, ProxyMode::Manual);
+        QCOMPARE(SplitProxyPassword(w.window->Core().Net().Proxy.Address).Password,
+                 std::string("s3cret"));
+        QCOMPARE(w.secrets.kept.size(), size_t(1));
+        QCOMPARE(w.secrets.kept.begin()->second, QString("s3cret"));
+        kept = w.secrets;
+        w.window->close();
+    }
+    QSettings store("Brannock", "Vestrel");
+    QCOMPARE(store.value("Vestrel/sePause_Value").toString(), QString("7"));
+    QCOMPARE(store.value("Vestrel/cbProxy_ItemIndex").toString(), QString("2"));
+    QCOMPARE(store.value("Vestrel/txtProxy_Text").toString(),
+             QString("http://alice@proxy.example:3128/"));
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("s3cret"));
+
+    WindowUnderTest again(folder);
+    again.secrets = kept;
+    again.Start();
+    again.window->show();
+    QCOMPARE(again.Find<QSpinBox>("sePause")->value(), 7);
+    QCOMPARE(again.Find<QComboBox>("cbProxy")->currentText(), QString("Manual"));
+    QCOMPARE(again.Find<QLineEdit>("txtProxy")->text(),
+             QString("http://alice@proxy.example:3128/"));
+    QCOMPARE(again.window->Core().Settings().EnginePause, std::chrono::milliseconds(7s));
+    // Until a run needs it, the keyring is not asked.
+    QVERIFY(again.secrets.reads.empty());
+}
+
+void NetworkSettingsTest::aProxyPasswordIsAskedOncePerSessionWhereNoKeyringAnswers() {
+    const TinyProxy proxy("alice", "s3cret");
+    server_.ClearRequests();
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
+    server_.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    WindowUnderTest w(folder);
+    w.secrets.answers = false;
+    w.Start();
+    TypeProxy(w, QString::fromStdString("http://alice@127.0.0.1:" + std::to_string(proxy.Port())));
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+
+    // Cancelled: nothing is asked of the network.
+    Click(w, "btnGo");
+    QCOMPARE(w.script.Of("password").size(), size_t(1));
+    QVERIFY(server_.Requests().empty());
+
+    w.script.passwords.push_back("s3cret");
+    Click(w, "btnGo");
+    QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+    Click(w, "btnVerify");
+    QCOMPARE(w.script.Of("password").size(), size_t(2)); // once more, then never again
+    QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
+    QCOMPARE(w.window->Core().Rows().At(0).Status, std::string(kStatusPassed));
+    for (const SeenRequest& request : server_.Requests()) {
+        QVERIFY2(request.Header("Via").find("tinyproxy") != std::string::npos,
+                 request.path.c_str());
+    }
+    QVERIFY(w.script.Of("password")[1].text.contains("alice@127.0.0.1"));
+}
+
+void NetworkSettingsTest::aKeptPasswordIsTakenFromTheKeyring() {
+    const TinyProxy proxy("alice", "s3cret");
+    server_.ClearRequests();
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
+    server_.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    WindowUnderTest w(folder);
+    const QString address =
+        QString::fromStdString("http://alice@127.0.0.1:" + std::to_string(proxy.Port()));
+    w.secrets.kept["proxy " + address] = "s3cret";
+    w.Start();
+    TypeProxy(w, address);
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+    Click(w, "btnGo");
+    QVERIFY(w.script.Of("password").empty());
+    QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+    QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
+}
+
+void NetworkSettingsTest::aBadProxyAddressIsRefusedWhereItIsTyped() {
+    server_.ClearRequests();
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    Click(w, "btnSettings");
+    TypeProxy(w, "ftp://proxy.example:21");
+    auto* problem = w.Find<QLabel>("lblProxyProblem");
+    QVERIFY(problem->isVisible());
+    QVERIFY(problem->text().startsWith("A proxy address starts with http://"));
+    w.Find<QLineEdit>("txtKeywords")->setText("fox");
+    Click(w, "btnGo");
+    const std::vector<DialogCall> errors = w.script.Of("error");
+    QCOMPARE(errors.size(), size_t(1));
+    QCOMPARE(errors[0].caption, QString("Proxy"));
+    QVERIFY(server_.Requests().empty());
+    // Another choice takes the problem away.
+    w.Find<QComboBox>("cbProxy")->setCurrentIndex(int(ProxyMode::None));
+    QVERIFY(!problem->isVisible());
+}
+
+void NetworkSettingsTest::aLongStatusNeverWidensTheWindow() {
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    const int width = w.window->width();
+    std::string status = "Completed Search - 5 of 5 engines failed: ";
+    for (int i = 0; i < 5; ++i) {
+        status += "Engine number " + std::to_string(i) + " (cannot resolve host), ";
+    }
+    w.window->SetStatusText(status);
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(w.window->width(), width);
+    auto* label = w.Find<QLabel>("sbarText");
+    QCOMPARE(label->text(), QString::fromStdString(status)); // whole, only drawn cut
+    QCOMPARE(label->toolTip(), QString::fromStdString(status));
+    QVERIFY(label->width() < label->fontMetrics().horizontalAdvance(label->text()));
+    if (!qEnvironmentVariableIsEmpty("VESTREL_SCREENSHOTS")) {
+        w.window->grab().save(qEnvironmentVariable("VESTREL_SCREENSHOTS") + "/long_status.png");
+    }
+}
+
+void NetworkSettingsTest::theCountsShowTheRunsProgress() {
+    server_.ClearRequests();
+    server_.Get("/serp", server_.SlowBody(150ms, Page(server_, {"/hit"})));
+    server_.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    const std::string phrases = folder.WriteFile("phrases.txt", {"one", "two", "three"});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.Find<QSpinBox>("sePause")->setValue(0);
+    w.Find<QCheckBox>("chkMulti")->setChecked(true);
+    w.Find<FileNameEdit>("feFilename")->setText(QString::fromStdString(phrases));
+    QStringList seen;
+    WhenTrue(
+        w, [&] { return w.window->Core().Progress().has_value(); },
+        [&] {
+            // Read at the end of the run's steps, when the counts were last drawn.
+            auto* timer = new QTimer(w.window.get());
+            QObject::connect(timer, &QTimer::timeout, [&] {
+                const QString text = w.Find<QLabel>("sbarCounts")->text();
+                if (seen.isEmpty() || seen.back() != text) {
+                    seen << text;
+                }
+            });
+            timer->start(5);
+        });
+    Click(w, "btnGo");
+    bool counted = false;
+    for (const QString& text : seen) {
+        counted = counted || text.startsWith("1/3 phrases, 1 row, 0:0");
+    }
+    QVERIFY2(counted, qPrintable(seen.join(" | ")));
+    // After the run, the rows as before.
+    QCOMPARE(w.Find<QLabel>("sbarCounts")->text(), QString("1 row"));
+}
+
+int main(int argc, char* argv[]) {
+    return RunGuiTest<NetworkSettingsTest>(argc, argv);
+}
+
+#include "network_settings_gui_test.moc"
