@@ -1,12 +1,22 @@
 #include "search/link_probes.h"
 
+#include "common/ascii.h"
 #include "search/link_admission.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vestrel {
+namespace {
+
+// How far past the link whose turn it is the look-ahead reads: far enough to reach the next
+// pages' links while one host's are held back, near enough to stay cheap on a page of repeats.
+constexpr size_t kLookAheadLinks = 2048;
+
+} // namespace
+
 LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory)
     : context_(context), memory_(memory) {}
 
@@ -34,6 +44,7 @@ LinkProbes::Link& LinkProbes::Prepared(size_t k) {
     Link& link = links_[k];
     if (link.Probe == State::Unseen) {
         link.Address = AdmittedAddress(link.Text);
+        link.Host = AsciiLower(UrlHost(link.Address));
         link.Probe = State::NoProbe;
     }
     return link;
@@ -68,6 +79,7 @@ bool LinkProbes::Probe(size_t k) {
     link.Probe = State::Probing;
     inFlight_[link.Address].push_back(k);
     const std::string address = link.Address;
+    ++hostProbes_[link.Host];
     probing_[address] =
         net.Transfers().Add(net.Request(HttpMethod::Head, address),
                             [this, address](const HttpResult& result) { Ended(address, result); });
@@ -76,6 +88,10 @@ bool LinkProbes::Probe(size_t k) {
 
 void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
     probing_.erase(address);
+    if (const auto host = hostProbes_.find(AsciiLower(UrlHost(address)));
+        host != hostProbes_.end() && --host->second <= 0) {
+        hostProbes_.erase(host);
+    }
     const std::string final = AddressWithoutControls(result.Location);
     // An aborted probe leaves the link where it had got to, as a failed one does; only what a
     // finished probe found is kept for the run.
@@ -96,18 +112,40 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
     context_.Port.SetStatusText("");
 }
 
+bool LinkProbes::HostHasRoom(const std::string& host) const {
+    const auto found = hostProbes_.find(host);
+    return found == hostProbes_.end() || found->second < std::max(context_.Net.Limits.PerHost, 1);
+}
+
 void LinkProbes::LookAhead() {
     TransferSet& transfers = context_.Net.Transfers();
     const size_t window = context_.Net.Limits.QueueWindow();
+    const auto room = [&] { return !context_.Stop.Requested() && transfers.Active() < window; };
+    // Links set aside first, as their hosts have room again: they come before later links.
+    for (auto it = waiting_.begin(); it != waiting_.end() && room();) {
+        std::deque<size_t>& links = it->second;
+        while (!links.empty() && room() && HostHasRoom(it->first)) {
+            const size_t k = links.front();
+            links.pop_front();
+            if (k > turn_ && links_[k].Probe == State::NoProbe && Allowed(links_[k].Address)) {
+                Probe(k);
+            }
+        }
+        it = links.empty() ? waiting_.erase(it) : std::next(it);
+    }
     nextLook_ = std::max(nextLook_, turn_ + 1);
-    while (!context_.Stop.Requested() && nextLook_ < links_.size() &&
-           nextLook_ < turn_ + 1 + 4 * window && transfers.Active() < window) {
+    while (room() && nextLook_ < links_.size() && nextLook_ < turn_ + 1 + kLookAheadLinks) {
         const size_t k = nextLook_++;
         Link& link = Prepared(k);
         // Excluded now: not requested; its turn tests again, as the file may change meanwhile.
-        if (!link.Address.empty() && Allowed(link.Address)) {
-            Probe(k);
+        if (link.Address.empty() || !Allowed(link.Address)) {
+            continue;
         }
+        if (!HostHasRoom(link.Host)) {
+            waiting_[link.Host].push_back(k);
+            continue;
+        }
+        Probe(k);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "search/search_context.h"
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,14 +39,19 @@ private:
         std::string Text;    // as harvested
         size_t Base = 0;     // the engine base of its page, in bases_
         size_t InPage = 0;   // its number on its page
+        std::string Host;    // of Address, what the per-host limit counts
         std::string Address; // as admission reads it; empty for an "A" tag without a link
         State Probe = State::Unseen;
         std::string Final; // where its redirects ended, once Known
     };
 
     Link& Prepared(size_t k);
-    // Starts the probes of links after the one whose turn it is, while the limits leave room.
+    // Starts the probes of links after the one whose turn it is, while the limits leave room: a
+    // link whose host has its share of probes under way waits aside, and links of other hosts
+    // (the next pages') go ahead of it.
     void LookAhead();
+    // Whether a probe to the link's host may begin now.
+    bool HostHasRoom(const std::string& host) const;
     // Begins the probe of link k, or joins one of the same address; false when none is needed.
     bool Probe(size_t k);
     void Ended(const std::string& address, const HttpResult& result);
@@ -56,7 +62,10 @@ private:
     std::vector<std::string> bases_;
     std::vector<Link> links_;
     std::unordered_map<std::string, TransferId> probing_; // the probes this object began
-    size_t turn_ = 0;                                     // the link admitted next
+    std::unordered_map<std::string, int> hostProbes_;     // of those, per host
+    // Links the look-ahead passed over while their host had no room, in link order.
+    std::unordered_map<std::string, std::deque<size_t>> waiting_;
+    size_t turn_ = 0;     // the link admitted next
     size_t nextLook_ = 0; // the first link the look-ahead has not considered
     // Links waiting for the probe of an address in flight.
     std::unordered_map<std::string, std::vector<size_t>> inFlight_;
