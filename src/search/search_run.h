@@ -3,9 +3,9 @@
 #pragma once
 
 #include "search/engine_pace.h"
-#include "search/results_only.h"
 #include "search/run_report.h"
 #include "search/search_context.h"
+#include "search/search_options.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,22 +16,6 @@
 namespace vestrel {
 
 struct SearchEngine;
-
-// How the phrases are asked.
-struct SearchOptions {
-    bool Whole1 = false; // chkWhole1: the phrase is quoted (unless chkWhole2 is ticked too)
-    bool Whole2 = false; // chkWhole2
-    ResultFilter Filter; // "Results only", and the pages kept for learning
-    // Which engines are asked: entry i for the engine list's i-th engine (lbEngines' ticks);
-    // an entry past the end is not ticked. Without a list every engine is.
-    std::optional<std::vector<bool>> Ticked;
-    // The least wait between two queries to one engine (varied by a quarter either way), and how
-    // long an engine that blocked is left alone (doubled each time it blocks again).
-    std::chrono::milliseconds EnginePause{0};
-    std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
-
-    bool IsTicked(std::size_t engine) const;
-};
 
 // How far a run has come, for a front end to show.
 struct RunProgress {
@@ -62,11 +46,8 @@ public:
     RunProgress Progress() const;
 
 private:
-    friend class PhraseSearch;
-
-    void SearchPhrase(const std::string& phrase);
-    // After a step: the animation shows whether the run goes on; true when it is to end.
-    bool StopNoticed();
+    // The engine list and rules are read afresh for each phrase.
+    void AskPhrase(const std::string& phrase);
 
     const SearchContext context_;
     const SearchOptions options_;
