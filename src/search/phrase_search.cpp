@@ -239,8 +239,15 @@ void PhraseSearch::Harvest(EngineAsk& ask) {
                     outcome.Verdict = EngineVerdict::Blocked;
                     outcome.Reason = std::move(blocked);
                 } else if (links.size() == 0) {
+                    // Results only never falls back to every link: a rule that kept nothing of
+                    // a page with links says so.
                     outcome.Verdict = EngineVerdict::Failed;
-                    outcome.Reason = "page with no links";
+                    outcome.Reason = ask.Page->Filtering() && ask.Page->AllLinks() > 0
+                                         ? kRuleKeptNothing
+                                         : "page with no links";
+                } else if (ask.Page->Filtering() &&
+                           FarFewerThanUsual(run_.Report, ask.Engine->Title, links.size())) {
+                    outcome.RuleNote = kRuleKeptFewer;
                 }
             }
             // A blocked page's links are the challenge's own, not results.

@@ -59,6 +59,9 @@ public:
                  const HtmlParser::KeepGoing& keepGoing);
     // The links the search lists: those the rule keeps under "Results only", otherwise all.
     const LinkList& Listed() const { return filtering_ ? kept_ : links_; }
+    // Whether a rule decides what is listed, and how many links the page had before it did.
+    bool Filtering() const { return filtering_; }
+    size_t AllLinks() const { return links_.size(); }
     // Hands a copy of the page to the filter's keeper, with where the search's probes found its
     // links' redirects to end.
     void Keep(const std::string& engine, const std::string& phrase,

@@ -128,7 +128,38 @@ void RunReport::NoteWithoutRule(const std::string& engine) {
 }
 
 std::string RunReport::EndText() const {
-    return CompletedSearchText(withoutRule_, CompletionText());
+    std::string text = CompletedSearchText(withoutRule_, CompletionText());
+    std::vector<std::string> fewer;
+    for (const EngineOutcome& outcome : outcomes_) {
+        if (!outcome.RuleNote.empty() &&
+            std::find(fewer.begin(), fewer.end(), outcome.Engine) == fewer.end()) {
+            fewer.push_back(outcome.Engine);
+        }
+    }
+    if (fewer.empty()) {
+        return text;
+    }
+    text += " (result rule kept far fewer links than usual: ";
+    for (size_t i = 0; i < fewer.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + fewer[i];
+    }
+    return text + "; use Learn results again)";
+}
+
+bool FarFewerThanUsual(const RunReport& report, const std::string& engine, std::size_t kept) {
+    std::size_t pages = 0;
+    std::size_t links = 0;
+    for (const EngineOutcome& outcome : report.Outcomes()) {
+        if (outcome.Engine == engine && outcome.Verdict == EngineVerdict::Answered) {
+            ++pages;
+            links += outcome.Links;
+        }
+    }
+    if (pages == 0) {
+        return false;
+    }
+    const double usual = double(links) / double(pages);
+    return usual >= 4 && double(kept) * 4 <= usual;
 }
 
 std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
@@ -181,6 +212,9 @@ std::string OutcomeWords(const EngineOutcome& outcome) {
     }
     if (outcome.Retries > 0) {
         words += "; asked " + std::to_string(outcome.Retries + 1) + " times";
+    }
+    if (!outcome.RuleNote.empty()) {
+        words += "; " + outcome.RuleNote;
     }
     if (outcome.SuspendedUntil != 0) {
         words += "; not asked again before " + LocalTimeWords(outcome.SuspendedUntil);

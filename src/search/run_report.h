@@ -33,6 +33,9 @@ struct EngineOutcome {
     int Retries = 0;             // times the page was asked again after a 429 or 503
     // When a blocked or suspended engine would be asked again, in seconds since 1970; 0 for none.
     std::int64_t SuspendedUntil = 0;
+    // Under "Results only": why the engine's rule looks out of date on this page; empty when it
+    // kept what it usually keeps.
+    std::string RuleNote;
 
     // Whether the engine did not answer the phrase.
     bool Counts() const {
@@ -64,8 +67,8 @@ public:
     std::vector<std::string> EngineSummaries() const;
     // One line per outcome: "Bing, "red fox": blocked - HTTP 429".
     std::vector<std::string> Lines() const;
-    // The status text at the end of a search: the completion text, and the engines without a
-    // rule (CompletedSearchText).
+    // The status text at the end of a search: the completion text, the engines without a rule
+    // (CompletedSearchText), and those whose rule kept far fewer links than usual.
     std::string EndText() const;
 
 private:
@@ -78,6 +81,18 @@ private:
 // link was listed.
 std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRule,
                                 std::string completion = "Completed Search");
+
+// Why a result rule looks out of date: it kept nothing of a page with links, or far fewer links
+// than on the engine's other pages in the run.
+inline constexpr const char* kRuleKeptNothing =
+    "the result rule kept no link: the engine's pages may have changed; use Learn results again";
+inline constexpr const char* kRuleKeptFewer =
+    "the result rule kept far fewer links than on the engine's other pages: its pages may have "
+    "changed; use Learn results again";
+
+// Whether `kept` links are far fewer than the engine's answered pages of the report kept on
+// average (a quarter or less of at least four).
+bool FarFewerThanUsual(const RunReport& report, const std::string& engine, std::size_t kept);
 
 // "1 row", "3 rows".
 std::string CountWords(std::size_t count, const std::string& thing);

@@ -44,6 +44,7 @@ std::string RunReportJson(const RunReport& report) {
         entry["rows"] = outcome.Rows;
         entry["retries"] = outcome.Retries;
         entry["suspended_until"] = UtcTime(outcome.SuspendedUntil);
+        entry["rule_note"] = outcome.RuleNote;
         outcomes.push_back(std::move(entry));
     }
     root["outcomes"] = std::move(outcomes);

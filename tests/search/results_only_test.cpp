@@ -69,6 +69,58 @@ TEST_F(ResultsOnlyTest, AnEngineWithARuleListsOnlyWhatItKeeps) {
     EXPECT_EQ(CacheFileCount(), 0u);
 }
 
+// A page of `results` marked with the class the rule knows or with another one (the engine
+// changed its pages), and a footer link either way.
+std::string ResultPage(int results, const std::string& resultClass) {
+    std::string page = "<html><body><ol>";
+    for (int i = 0; i < results; ++i) {
+        page += "<li class=" + resultClass + "><a href=/hit" + std::to_string(i) + ">hit</a></li>";
+    }
+    return page + "</ol><div class=foot><a href=/about>about</a></div></body></html>";
+}
+
+// A rule that stops matching says so: nothing kept of a page with links fails the engine with
+// the reason, far fewer than on the engine's other pages is noted and named at the end; Results
+// only never falls back to every link.
+TEST_F(ResultsOnlyTest, ARuleThatStopsMatchingSaysSo) {
+    server.Get("/changing", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string phrase = request.get_param_value("q");
+        const std::string page = phrase == "old"    ? ResultPage(8, "r")
+                                 : phrase == "thin" ? ResultPage(1, "r")
+                                                    : ResultPage(8, "fresh");
+        response.set_content(page, "text/html");
+    });
+    WriteEngines({EngineLine("Ruled", "/changing")});
+    WriteExclusions({});
+    WriteRules({"Ruled,.r"});
+    SetResultsOnly(true);
+    SearchRequest request;
+    request.MultiMode = true;
+    request.PhraseFile = WriteFile("phrases.txt", "old\r\nthin\r\nnew\r\n");
+    session->RunSearch(request);
+
+    const std::vector<EngineOutcome>& outcomes = session->LastRun().Outcomes();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].Verdict, EngineVerdict::Answered);
+    EXPECT_EQ(outcomes[0].RuleNote, "");
+    EXPECT_EQ(outcomes[0].Links, 8u);
+    EXPECT_EQ(outcomes[1].Verdict, EngineVerdict::Answered);
+    EXPECT_EQ(outcomes[1].RuleNote, kRuleKeptFewer);
+    EXPECT_EQ(outcomes[2].Verdict, EngineVerdict::Failed);
+    EXPECT_EQ(outcomes[2].Reason, kRuleKeptNothing);
+    EXPECT_EQ(outcomes[2].Links, 0u);
+    // The footer link of the changed page is not listed in its place.
+    EXPECT_EQ(RowUrls().size(), 8u);
+    for (const std::string& url : RowUrls()) {
+        EXPECT_EQ(url.find("/about"), std::string::npos);
+    }
+    EXPECT_EQ(port.StatusText(),
+              std::string("Completed Search - 1 of 1 engine failed: Ruled (") + kRuleKeptNothing +
+                  ") (result rule kept far fewer links than usual: Ruled; use Learn results "
+                  "again)");
+    EXPECT_NE(session->LastRun().Lines()[1].find(kRuleKeptFewer), std::string::npos);
+}
+
 // Without "Results only", or for an engine without a (readable) rule, every link is listed and
 // probed as before.
 struct EveryLinkCase {
