@@ -178,5 +178,54 @@ TEST_P(RulesThroughTheHarvest, KeepTheMarkedResults) {
 INSTANTIATE_TEST_SUITE_P(Rules, RulesThroughTheHarvest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "learned" : "shipped"; });
 
+// The shipped Yahoo rule on every captured Yahoo page, of both markup generations (2021, 2022):
+// at least 95% of the marked results kept, and at least 95% of what it keeps marked.
+TEST(ShippedRules, YahooKeepsTheMarkedResultsOfEveryPage) {
+    struct Capture {
+        const char* name;
+        const char* base;
+        const char* phrase;
+    };
+    const Capture captures[] = {
+        {"yahoo_bill-callahan-american-football_2021", "http://au.search.yahoo.com",
+         "Bill Callahan (American football)"},
+        {"yahoo_dating-sites_2022", "https://search.yahoo.com", "dating sites"},
+        {"yahoo_envious-that-biden_2022", "https://search.yahoo.com", "envious that biden"},
+        {"yahoo_games-video-games-developers-and-publish_2021", "https://search.yahoo.com",
+         "Games Video Games Developers and Publishers Croteam"},
+        {"yahoo_learn-to-focus_2021", "https://search.yahoo.com", "learn to focus"},
+        {"yahoo_trans-texas-corridor_2021", "http://au.search.yahoo.com", "trans texas corridor"},
+    };
+    for (const Capture& capture : captures) {
+        const SerpPage serp = LoadSerpPage(std::string("yahoo/") + capture.name, "Yahoo",
+                                           capture.base, capture.phrase);
+        ASSERT_GE(serp.Marked.size(), 5u) << serp.Name;
+        TempDir dir;
+        const std::string page = dir.File("page.html");
+        Write(page, serp.Html);
+        PageHarvestOptions options;
+        options.Base = serp.Base;
+        options.EngineTitle = "Yahoo";
+        options.ResultsOnly = true;
+        options.ProfilesPath = kDataDir + "profiles.lst";
+        const PageHarvestResult result = HarvestPageFile(page, options);
+        ASSERT_TRUE(result.RuleApplied) << serp.Name;
+        std::set<std::string> marked;
+        for (const std::string& url : serp.Marked) {
+            marked.insert(Key(url));
+        }
+        std::set<std::string> kept;
+        for (const std::string& link : result.Links) {
+            kept.insert(AsciiLower(link));
+        }
+        size_t hits = 0;
+        for (const std::string& link : kept) {
+            hits += marked.contains(link) ? 1 : 0;
+        }
+        EXPECT_GE(double(hits), 0.95 * double(marked.size())) << serp.Name;
+        EXPECT_GE(double(hits), 0.95 * double(kept.size())) << serp.Name;
+    }
+}
+
 } // namespace
 } // namespace vestrel::test
