@@ -169,8 +169,7 @@ void PhraseSearch::StartFetch(EngineAsk& ask) {
     std::filesystem::create_directories(cacheFolder, ignored);
     ask.Path = NewCachePath(cacheFolder);
     ask.Download = std::make_unique<PageDownload>(run_.Context.Port, ask.Path);
-    HttpRequest request = net.Download(ask.Query, ask.Download->Sink());
-    request.Retries = net.ShownRetries();
+    HttpRequest request = ask.Download->Request(net, ask.Query);
     ask.At = Stage::Fetching;
     EnginePace& pace = run_.Pace;
     ask.Id = net.Transfers().Add(std::move(request), [&ask, &pace](const HttpResult& result) {

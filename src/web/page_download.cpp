@@ -34,10 +34,8 @@ std::string SafeFileName(const std::string& path) {
 DownloadResult DownloadToFile(Network& net, RunPort& port, const std::string& path,
                               const std::string& address) {
     PageDownload download(port, path);
-    HttpRequest request = net.Download(address, download.Sink());
-    request.Retries = net.ShownRetries();
     // A failed, refused or aborted download keeps whatever arrived.
-    const HttpResult result = net.Fetch(std::move(request));
+    const HttpResult result = net.Fetch(download.Request(net, address));
     DownloadResult saved = download.Finish(result.Succeeded());
     saved.Http = result;
     return saved;
@@ -58,6 +56,12 @@ BodySink PageDownload::Sink() {
         file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return static_cast<bool>(file_);
     };
+}
+
+HttpRequest PageDownload::Request(const Network& net, const std::string& address) {
+    HttpRequest request = net.Download(address, Sink());
+    request.Retries = net.ShownRetries();
+    return request;
 }
 
 DownloadResult PageDownload::Finish(bool requestSucceeded) {

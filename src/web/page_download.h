@@ -29,6 +29,10 @@ public:
 
     // Where the request's body goes.
     BodySink Sink();
+    // The GET of `address` into this file, within the network's download limits, a 429 or 503
+    // asked again with each wait shown: what a result page's download sends, alone or beside
+    // others.
+    HttpRequest Request(const Network& net, const std::string& address);
     // Closes the file and shows "Finished Downloading <name>". A request that failed before
     // anything arrived leaves no file, nor does a file that could not be written or closed;
     // what a failed request did bring stays.
