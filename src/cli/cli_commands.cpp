@@ -283,17 +283,29 @@ int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
 int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options) {
     const LearnedProfile learned =
         LearnProfile(options.Page, options.Base, options.Results, options.Engine,
-                     ProfilesFile(common, options.Profiles));
+                     ProfilesFile(common, options.Profiles), options.Next);
     for (const std::string& address : learned.Unfound) {
         PrintLine(stderr, "vestrel-cli: not a link of the page: " + address);
     }
-    if (learned.Rule.empty()) {
-        PrintLine(stderr,
-                  "vestrel-cli: no rule learned: none of the marked results is on the page");
-        return kExitSomeFailed;
+    int exit = kExitDone;
+    if (!options.Results.empty()) {
+        if (learned.Rule.empty()) {
+            PrintLine(stderr,
+                      "vestrel-cli: no rule learned: none of the marked results is on the page");
+            exit = kExitSomeFailed;
+        } else {
+            PrintLine(stdout, learned.Rule);
+        }
     }
-    PrintLine(stdout, learned.Rule);
-    return kExitDone;
+    if (!options.Next.empty()) {
+        if (learned.Next.empty()) {
+            PrintLine(stderr, "vestrel-cli: no next-page rule learned: " + learned.NextProblem);
+            exit = kExitSomeFailed;
+        } else {
+            PrintLine(stdout, "next " + learned.Next);
+        }
+    }
+    return exit;
 }
 
 int ListProfilesCommand(const CommonOptions& common, const std::string& profiles) {

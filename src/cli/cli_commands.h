@@ -57,6 +57,7 @@ struct LearnOptions {
     std::string Page;                 // --page
     std::string Base;                 // --base
     std::vector<std::string> Results; // --result, the marked results' addresses
+    std::string Next;                 // --next, the next-page link's address
     std::string Profiles;             // --profiles; empty: beside the engine list
 };
 

@@ -137,6 +137,11 @@ int main(int argc, char* argv[]) {
         ->check(CLI::Range(double(kEnginePauseRange.Low), double(kEnginePauseRange.High)))
         ->capture_default_str();
     searchCmd
+        ->add_option("--pages", settings.ResultPages,
+                     "Result pages to read per engine and phrase" + RangeWords(kResultPagesRange))
+        ->check(CLI::Range(kResultPagesRange.Low, kResultPagesRange.High))
+        ->capture_default_str();
+    searchCmd
         ->add_option("--report", search.Report,
                      "Write what became of every engine for every phrase here, as JSON")
         ->type_name("FILE.json");
@@ -224,11 +229,16 @@ int main(int argc, char* argv[]) {
         ->required();
     learnCmd->add_option("--result", learn.Results, "A result's address (two or more)")
         ->type_name("URL")
-        ->allow_extra_args(false)
-        ->required();
+        ->allow_extra_args(false);
+    learnCmd->add_option("--next", learn.Next, "The address of the page's link to its next page")
+        ->type_name("URL");
     learnCmd->add_option("--profiles", learn.Profiles, "The result rules file")->type_name("FILE");
     profileCmd->callback([&] {
         if (learnCmd->parsed()) {
+            if (learn.Results.empty() && learn.Next.empty()) {
+                throw CLI::ValidationError("profile learn",
+                                           "give --result (two or more) or --next");
+            }
             command = [&] { return LearnProfileCommand(common, learn); };
         } else {
             command = [&] { return ListProfilesCommand(common, profilesFile); };

@@ -164,12 +164,20 @@ LinkContexts LinkHarvest::TakeContexts() {
 }
 
 LinkList ExtractLinks(const std::string& path, const std::string& base,
-                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts) {
+                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts,
+                      const ElementSeen& alsoSee) {
     const std::string page = ReadFileBytes(path);
     LinkHarvest harvest(base, contexts != nullptr);
     HtmlParser parser;
     parser.ParsePage(
-        page, [&harvest](HtmlElement&& element) { harvest.Take(element); }, keepGoing);
+        page,
+        [&harvest, &alsoSee](HtmlElement&& element) {
+            harvest.Take(element);
+            if (alsoSee) {
+                alsoSee(element);
+            }
+        },
+        keepGoing);
     if (contexts != nullptr) {
         *contexts = harvest.TakeContexts();
     }

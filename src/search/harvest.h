@@ -6,6 +6,7 @@
 #include "web/html_parser.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,9 +68,12 @@ private:
 // After every few megabytes of the page `keepGoing` is asked (the window processes messages
 // there); false ends the harvest with the links of the part already read, which the run treats
 // as those of a page whose download Stop cut short.
-// With `contexts`, what each entry is inside goes there, one context per entry.
+// With `contexts`, what each entry is inside goes there, one context per entry; `alsoSee` is
+// handed each element too (what else reads the page looks there).
+using ElementSeen = std::function<void(const HtmlElement&)>;
 LinkList ExtractLinks(const std::string& path, const std::string& base,
-                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts = nullptr);
+                      const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts = nullptr,
+                      const ElementSeen& alsoSee = {});
 
 // The harvest over a page already tokenized: what ExtractLinks lists, with `base` standing for
 // the engine's base address.

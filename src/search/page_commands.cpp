@@ -5,11 +5,14 @@
 #include "common/line_file.h"
 #include "exclusions/exclusion_filter.h"
 #include "search/harvest.h"
+#include "search/next_page_learner.h"
+#include "search/profile_update.h"
 #include "search/results_only.h"
 #include "search/rule_learner.h"
 #include "web/url_tools.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace vestrel {
@@ -61,26 +64,40 @@ PageHarvestResult HarvestPageFile(const std::string& pagePath, const PageHarvest
 
 LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base,
                             const std::vector<std::string>& marked, const std::string& engineTitle,
-                            const std::string& profilesPath) {
+                            const std::string& profilesPath, const std::string& nextLink) {
     // The title is the text before the first comma of its line.
     if (engineTitle.empty() || engineTitle.find_first_of(",\r\n") != std::string::npos) {
         throw Error("No engine title for profiles.lst: \"" + engineTitle + "\"");
     }
     KeptPage page = ReadPage(pagePath, base);
     page.Engine = engineTitle;
-    const ProposedRule proposal = LearnResultRule(page, marked);
     LearnedProfile learned;
-    learned.Unfound = proposal.Unfound;
-    if (proposal.Rule.empty()) {
-        return learned;
+    ProposedRule proposal;
+    if (!marked.empty()) {
+        proposal = LearnResultRule(page, marked);
+        learned.Unfound = proposal.Unfound;
     }
-    learned.Rule = FormatResultRule(proposal.Rule);
-    std::vector<bool> keep(page.Links.size(), false);
-    for (const std::size_t n : proposal.Kept) {
-        keep[n] = true;
+    if (!proposal.Rule.empty()) {
+        learned.Rule = FormatResultRule(proposal.Rule);
+        std::vector<bool> keep(page.Links.size(), false);
+        for (const std::size_t n : proposal.Kept) {
+            keep[n] = true;
+        }
+        learned.Kept = ListedAddresses(page.Links.Selected(keep), nullptr);
     }
-    learned.Kept = ListedAddresses(page.Links.Selected(keep), nullptr);
-    SaveProfiles(profilesPath, {EngineProfile{engineTitle, learned.Rule}});
+    std::optional<NextPageRule> next;
+    if (!nextLink.empty()) {
+        const LearnedNextRule found = LearnNextPageRule(page, nextLink);
+        learned.NextProblem = found.Problem;
+        if (!found.Rule.empty()) {
+            next = NextPageRule{found.Rule, {}, 0, 0};
+            learned.Next = FormatNextPageRule(*next);
+        }
+    }
+    if (!proposal.Rule.empty() || next) {
+        SaveEngineRules(profilesPath, engineTitle, proposal.Rule.empty() ? nullptr : &proposal.Rule,
+                        next ? &*next : nullptr);
+    }
     return learned;
 }
 

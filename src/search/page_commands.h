@@ -33,17 +33,20 @@ PageHarvestResult HarvestPageFile(const std::string& pagePath, const PageHarvest
 
 struct LearnedProfile {
     std::string Rule;                 // the rule's text; empty when nothing marked is on the page
+    std::string Next;                 // the next-page rule's text; empty when none was learned
+    std::string NextProblem;          // why no next-page rule was learned when one was asked
     std::vector<std::string> Kept;    // the addresses the rule keeps on the page
     std::vector<std::string> Unfound; // marked addresses that no link of the page gives
 };
 
-// Learns the engine's rule from the page and the addresses of its marked results and, when a
-// rule came out, saves it as the engine's line of the profiles file (other lines unchanged).
-// Throws Error for a title that cannot stand in that file (empty, or with a comma or line
-// break), FileOpenError or FileCreateError.
+// Learns the engine's rule from the page and the addresses of its marked results, and its
+// next-page rule from the address of its next-page link (either may be empty), and saves what
+// came out in the engine's line of the profiles file (the part not learned and other lines
+// unchanged). Throws Error for a title that cannot stand in that file (empty, or with a comma
+// or line break), FileOpenError or FileCreateError.
 LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base,
                             const std::vector<std::string>& marked, const std::string& engineTitle,
-                            const std::string& profilesPath);
+                            const std::string& profilesPath, const std::string& nextLink = {});
 
 // The profiles file's engines and rules, in file order.
 std::vector<EngineProfile> ListProfiles(const std::string& profilesPath);

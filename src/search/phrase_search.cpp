@@ -1,11 +1,13 @@
 #include "search/phrase_search.h"
 
+#include "common/ascii.h"
 #include "common/errors.h"
 #include "common/search_engine.h"
 #include "common/tick_count.h"
 #include "search/blocked_page.h"
 #include "search/harvest.h"
 #include "search/link_probes.h"
+#include "search/next_page.h"
 #include "web/failure_words.h"
 #include "web/http_request.h"
 #include "web/page_download.h"
@@ -16,8 +18,10 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace vestrel {
@@ -103,18 +107,21 @@ bool StopNoticed(const SearchContext& context) {
     return context.Stop.Requested();
 }
 
+// Where a page address stands for what is fetched: its "#part" is the browser's alone.
+std::string PageKey(const std::string& address) {
+    return address.substr(0, address.find('#'));
+}
+
 class PhraseSearch {
 public:
     PhraseSearch(const PhraseRun& run, const std::string& phrase) : run_(run), phrase_(phrase) {}
     ~PhraseSearch() {
-        // Requests still under way write into the asks below.
         for (const std::unique_ptr<EngineAsk>& ask : asks_) {
-            if (ask && ask->At == Stage::Fetching) {
-                run_.Context.Net.Transfers().Drop(ask->Id);
-            }
-            // A page fetched ahead whose turn never came leaves nothing in the cache.
-            if (ask && ask->Download) {
-                ask->Download->Discard();
+            if (ask) {
+                DropPagesAfter(*ask, 0);
+                if (!ask->Pages.empty()) {
+                    Drop(*ask->Pages.front());
+                }
             }
         }
     }
@@ -124,13 +131,12 @@ public:
     void Run(const std::vector<SearchEngine>& engines, const EngineRules& rules);
 
 private:
-    enum class Stage { Suspended, Waiting, Fetching, Arrived, Harvested };
+    enum class Stage { Waiting, Fetching, Arrived, Harvested, Dropped };
 
-    struct EngineAsk {
-        const SearchEngine* Engine = nullptr;
-        std::string Query;
-        std::string Base; // scheme, "//" and host of the engine
-        const ResultRule* Rule = nullptr;
+    // One result page of one engine.
+    struct PageAsk {
+        int Number = 1;
+        std::string Address;
         Stage At = Stage::Waiting;
         EngineOutcome Outcome;
         std::string Path;
@@ -139,101 +145,235 @@ private:
         HttpResult Http;
         std::optional<CacheFile> Cache;
         std::optional<ResultsPage> Page;
+        bool Appended = false; // its links are with the probes
         size_t FirstLink = 0;
         size_t LinkCount = 0;
     };
 
-    // Starts the fetches whose engine may be asked now: the one whose turn it is, and those after
-    // it while more than one request may be in flight.
-    void StartDue(size_t turn);
-    void StartFetch(EngineAsk& ask);
-    // Harvests the pages that have come, in list order, and hands their links to the probes.
+    // The pages of one engine for the phrase, asked one after another.
+    struct EngineAsk {
+        const SearchEngine* Engine = nullptr;
+        std::string Base; // scheme, "//" and host of the engine
+        const ResultRule* Rule = nullptr;
+        const NextPageRule* NextRule = nullptr;
+        bool Suspended = false;
+        EngineOutcome SuspendedOutcome;
+        std::vector<std::unique_ptr<PageAsk>> Pages;
+        std::set<std::string> Read;             // the page addresses asked
+        std::unordered_set<std::string> Listed; // the addresses its pages listed
+        bool Ended = false;                     // its last page in Pages is the last one read
+    };
+
+    PageAsk* NewPage(EngineAsk& ask, int number, std::string address);
+    // Starts the fetches whose engine may be asked now: the page whose turn it is, and the
+    // pages waiting after it while more than one request may be in flight.
+    void StartDue(size_t engine, size_t page);
+    void StartFetch(EngineAsk& ask, PageAsk& page);
+    // Harvests every page that has come, in whatever order, and hands their links to the
+    // probes in list order: an engine's pages one after another, then the next engine's.
     void HarvestArrived();
-    void Harvest(EngineAsk& ask);
-    // Waits, pumping, until the page of `turn` is harvested or Stop is pressed.
-    void WaitForPage(size_t turn);
-    void AdmitLinks(size_t turn);
+    void Harvest(EngineAsk& ask, PageAsk& page);
+    void AppendInOrder();
+    // Where a harvested page leads on; empty when the engine's pages end with it.
+    std::string NextAddress(EngineAsk& ask, const PageAsk& page, NextLinkFinder& finder);
+    // Waits, pumping, until the page is harvested and its links are with the probes, or Stop.
+    void WaitForPage(size_t engine, size_t page);
+    void AdmitLinks(size_t engine, size_t page);
+    void Drop(PageAsk& page);
+    void DropPagesAfter(EngineAsk& ask, size_t page);
 
     const PhraseRun& run_;
     const std::string& phrase_;
     std::vector<std::unique_ptr<EngineAsk>> asks_; // one per engine line; null where not ticked
     std::optional<LinkProbes> probes_;
-    size_t harvested_ = 0; // engine lines whose pages are harvested (or have none)
+    size_t appendEngine_ = 0; // the engine line and page whose links go to the probes next
+    size_t appendPage_ = 0;
 };
 
-void PhraseSearch::StartFetch(EngineAsk& ask) {
+PhraseSearch::PageAsk* PhraseSearch::NewPage(EngineAsk& ask, int number, std::string address) {
+    auto page = std::make_unique<PageAsk>();
+    page->Number = number;
+    page->Address = std::move(address);
+    page->Outcome.Engine = ask.Engine->Title;
+    page->Outcome.Phrase = phrase_;
+    page->Outcome.Page = number;
+    ask.Read.insert(PageKey(page->Address));
+    ask.Pages.push_back(std::move(page));
+    return ask.Pages.back().get();
+}
+
+void PhraseSearch::Drop(PageAsk& page) {
+    // Requests still under way write into the page.
+    if (page.At == Stage::Fetching) {
+        run_.Context.Net.Transfers().Drop(page.Id);
+    }
+    // A page fetched ahead whose turn never came leaves nothing in the cache.
+    if (page.Download) {
+        page.Download->Discard();
+        page.Download.reset();
+    }
+    page.Cache.reset();
+    page.At = Stage::Dropped;
+}
+
+void PhraseSearch::DropPagesAfter(EngineAsk& ask, size_t page) {
+    for (size_t k = page + 1; k < ask.Pages.size(); ++k) {
+        Drop(*ask.Pages[k]);
+    }
+}
+
+void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
     Network& net = run_.Context.Net;
     const std::string cacheFolder = run_.Context.Paths.CacheFolder();
     std::error_code ignored;
     // A missing cache folder would fail every search; creating it costs nothing.
     std::filesystem::create_directories(cacheFolder, ignored);
-    ask.Path = NewCachePath(cacheFolder);
-    ask.Download = std::make_unique<PageDownload>(run_.Context.Port, ask.Path);
-    HttpRequest request = ask.Download->Request(net, ask.Query);
-    ask.At = Stage::Fetching;
+    page.Path = NewCachePath(cacheFolder);
+    page.Download = std::make_unique<PageDownload>(run_.Context.Port, page.Path);
+    HttpRequest request = page.Download->Request(net, page.Address);
+    page.At = Stage::Fetching;
     EnginePace& pace = run_.Pace;
-    ask.Id = net.Transfers().Add(std::move(request), [&ask, &pace](const HttpResult& result) {
-        ask.Http = result;
-        ask.At = Stage::Arrived;
-        pace.Asked(ask.Engine->Title, EnginePace::Clock::now());
-    });
+    const std::string& title = ask.Engine->Title;
+    page.Id =
+        net.Transfers().Add(std::move(request), [&page, &pace, &title](const HttpResult& result) {
+            page.Http = result;
+            page.At = Stage::Arrived;
+            pace.Asked(title, EnginePace::Clock::now());
+        });
 }
 
-void PhraseSearch::StartDue(size_t turn) {
+void PhraseSearch::StartDue(size_t engine, size_t page) {
+    if (run_.Context.Stop.Requested()) {
+        return;
+    }
     const bool ahead = run_.Context.Net.Limits.MaxInFlight > 1;
     const auto now = EnginePace::Clock::now();
-    for (size_t k = turn; k < asks_.size() && (k == turn || ahead); ++k) {
+    const auto due = [&](EngineAsk& ask, PageAsk& waiting) {
+        if (waiting.At == Stage::Waiting && run_.Pace.DueAt(ask.Engine->Title) <= now) {
+            StartFetch(ask, waiting);
+        }
+    };
+    EngineAsk& turn = *asks_[engine];
+    if (page < turn.Pages.size()) {
+        due(turn, *turn.Pages[page]);
+    }
+    if (!ahead) {
+        return;
+    }
+    for (size_t k = engine; k < asks_.size(); ++k) {
         EngineAsk* ask = asks_[k].get();
-        if (ask != nullptr && ask->At == Stage::Waiting && !run_.Context.Stop.Requested() &&
-            run_.Pace.DueAt(ask->Engine->Title) <= now) {
-            StartFetch(*ask);
+        if (ask != nullptr && !ask->Suspended && !ask->Pages.empty()) {
+            due(*ask, *ask->Pages.back());
         }
     }
 }
 
 void PhraseSearch::HarvestArrived() {
-    while (harvested_ < asks_.size()) {
-        EngineAsk* ask = asks_[harvested_].get();
-        if (ask != nullptr && ask->At != Stage::Suspended) {
-            if (ask->At != Stage::Arrived) {
+    for (const std::unique_ptr<EngineAsk>& ask : asks_) {
+        if (ask && !ask->Pages.empty() && ask->Pages.back()->At == Stage::Arrived) {
+            Harvest(*ask, *ask->Pages.back());
+        }
+    }
+    AppendInOrder();
+}
+
+void PhraseSearch::AppendInOrder() {
+    while (appendEngine_ < asks_.size()) {
+        EngineAsk* ask = asks_[appendEngine_].get();
+        if (ask != nullptr && !ask->Suspended) {
+            if (appendPage_ >= ask->Pages.size()) {
                 return;
             }
-            Harvest(*ask);
+            PageAsk& page = *ask->Pages[appendPage_];
+            if (page.At == Stage::Harvested) {
+                if (!page.Appended && page.Page && page.Outcome.Verdict != EngineVerdict::Blocked) {
+                    page.FirstLink = probes_->Append(ask->Base, page.Page->Listed());
+                    page.LinkCount = page.Page->Listed().size();
+                }
+                page.Appended = true;
+            } else if (page.At != Stage::Dropped) {
+                return;
+            }
+            // The engine's next page, when one is to be read, comes before the next engine's; a
+            // harvested page without one is the engine's last, as only a harvest adds a page.
+            if (appendPage_ + 1 < ask->Pages.size()) {
+                ++appendPage_;
+                continue;
+            }
         }
-        ++harvested_;
+        ++appendEngine_;
+        appendPage_ = 0;
     }
 }
 
-void PhraseSearch::Harvest(EngineAsk& ask) {
+std::string PhraseSearch::NextAddress(EngineAsk& ask, const PageAsk& page, NextLinkFinder& finder) {
+    if (page.Number >= run_.Options.Pages || page.Outcome.Verdict != EngineVerdict::Answered ||
+        !page.Page) {
+        return {};
+    }
+    // A page that lists nothing but excluded links and those of the engine's earlier pages
+    // brings no new row.
+    bool fresh = false;
+    const LinkList& listed = page.Page->Listed();
+    for (size_t n = 0; n < listed.size(); ++n) {
+        const std::string address = AdmittedAddress(listed[n]);
+        if (!address.empty() && run_.Context.Exclusions.IsAllowed(address)) {
+            fresh = ask.Listed.insert(AsciiLower(address)).second || fresh;
+        }
+    }
+    if (!fresh) {
+        return {};
+    }
+    std::vector<std::string> candidates;
+    if (ask.NextRule != nullptr && ask.NextRule->Link.empty()) {
+        candidates.push_back(
+            CountedPageAddress(*ask.NextRule, ask.Pages.front()->Address, page.Number + 1));
+    } else if (ask.NextRule != nullptr) {
+        candidates = RuleLinks(page.Page->EveryLink(), page.Page->Contexts(), ask.NextRule->Link);
+    }
+    std::string next = ChooseNextPage(page.Address, candidates, ask.Read);
+    // A link rule that finds nothing here leaves the page's own next link to say.
+    if (next.empty() && (ask.NextRule == nullptr || !ask.NextRule->Link.empty())) {
+        next = ChooseNextPage(page.Address, finder.Candidates(), ask.Read);
+    }
+    return next;
+}
+
+void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
     const SearchContext& context = run_.Context;
-    EngineOutcome& outcome = ask.Outcome;
-    ask.At = Stage::Harvested;
-    DownloadResult download = ask.Download->Finish(ask.Http.Succeeded());
-    ask.Download.reset();
-    download.Http = ask.Http;
+    EngineOutcome& outcome = page.Outcome;
+    page.At = Stage::Harvested;
+    DownloadResult download = page.Download->Finish(page.Http.Succeeded());
+    page.Download.reset();
+    download.Http = page.Http;
     if (download.WriteFailed) {
         // A page the disk could not take would be harvested as an empty page: no rows, no word.
-        throw FileCreateError(ask.Path);
+        throw FileCreateError(page.Path);
     }
     JudgeDownload(outcome, download.Http, context.Net.Downloads);
+    NextLinkFinder finder(page.Number);
     if (!download.FileExists) {
         if (outcome.Reason.empty()) {
             outcome.Verdict = EngineVerdict::Failed;
             outcome.Reason = "empty page";
         }
     } else {
-        ask.Cache.emplace(ask.Path);
+        page.Cache.emplace(page.Path);
         if (!OverALimit(download.Http)) {
             // Under "Results only" the links a rule drops are not listed, so never requested.
-            ask.Page.emplace(run_.Options.Filter, ask.Rule);
-            ask.Page->Harvest(ask.Cache->Path(), ask.Base, [&context] {
-                context.Port.ProcessMessages();
-                return !context.Stop.Requested();
-            });
-            const LinkList& links = ask.Page->Listed();
+            const bool nextByRule = ask.NextRule != nullptr && !ask.NextRule->Link.empty();
+            page.Page.emplace(run_.Options.Filter, ask.Rule, nextByRule);
+            page.Page->Harvest(
+                page.Cache->Path(), ask.Base,
+                [&context] {
+                    context.Port.ProcessMessages();
+                    return !context.Stop.Requested();
+                },
+                [&finder](const HtmlElement& element) { finder.Take(element); });
+            const LinkList& links = page.Page->Listed();
             outcome.Links = links.size();
             if (outcome.Verdict == EngineVerdict::Answered) {
-                if (std::string blocked = BlockedPageReason(PageStart(ask.Cache->Path()), phrase_);
+                if (std::string blocked = BlockedPageReason(PageStart(page.Cache->Path()), phrase_);
                     !blocked.empty()) {
                     outcome.Verdict = EngineVerdict::Blocked;
                     outcome.Reason = std::move(blocked);
@@ -241,18 +381,13 @@ void PhraseSearch::Harvest(EngineAsk& ask) {
                     // Results only never falls back to every link: a rule that kept nothing of
                     // a page with links says so.
                     outcome.Verdict = EngineVerdict::Failed;
-                    outcome.Reason = ask.Page->Filtering() && ask.Page->AllLinks() > 0
+                    outcome.Reason = page.Page->Filtering() && page.Page->AllLinks() > 0
                                          ? kRuleKeptNothing
                                          : "page with no links";
-                } else if (ask.Page->Filtering() &&
+                } else if (page.Number == 1 && page.Page->Filtering() &&
                            FarFewerThanUsual(run_.Report, ask.Engine->Title, links.size())) {
                     outcome.RuleNote = kRuleKeptFewer;
                 }
-            }
-            // A blocked page's links are the challenge's own, not results.
-            if (outcome.Verdict != EngineVerdict::Blocked) {
-                ask.FirstLink = probes_->Append(ask.Base, links);
-                ask.LinkCount = links.size();
             }
         }
     }
@@ -263,19 +398,24 @@ void PhraseSearch::Harvest(EngineAsk& ask) {
             outcome.SuspendedUntil = WallSeconds(suspension->Until);
         }
     }
+    if (std::string next = NextAddress(ask, page, finder); !next.empty()) {
+        NewPage(ask, page.Number + 1, std::move(next));
+    }
 }
 
-void PhraseSearch::WaitForPage(size_t turn) {
+void PhraseSearch::WaitForPage(size_t engine, size_t page) {
     const SearchContext& context = run_.Context;
     TransferSet& transfers = context.Net.Transfers();
+    EngineAsk& ask = *asks_[engine];
     for (;;) {
-        StartDue(turn);
+        StartDue(engine, page);
         HarvestArrived();
-        if (harvested_ > turn) {
+        const PageAsk& turn = *ask.Pages[page];
+        if (turn.At == Stage::Harvested && turn.Appended) {
             return;
         }
         // Stop has aborted a page under way: it ends as "stopped"; a page not yet asked is not.
-        if (context.Stop.Requested() && asks_[turn]->At != Stage::Fetching) {
+        if (context.Stop.Requested() && turn.At != Stage::Fetching && turn.At != Stage::Arrived) {
             return;
         }
         if (!transfers.Idle()) {
@@ -283,7 +423,7 @@ void PhraseSearch::WaitForPage(size_t turn) {
             continue;
         }
         // Nothing in flight: the engine's pause is running. It passes in slices, so Stop ends it.
-        const auto due = run_.Pace.DueAt(asks_[turn]->Engine->Title);
+        const auto due = run_.Pace.DueAt(ask.Engine->Title);
         const auto left = due - EnginePace::Clock::now();
         std::this_thread::sleep_for(std::clamp<EnginePace::Clock::duration>(
             left, EnginePace::Clock::duration::zero(), kPauseSlice));
@@ -291,16 +431,18 @@ void PhraseSearch::WaitForPage(size_t turn) {
     }
 }
 
-void PhraseSearch::AdmitLinks(size_t turn) {
-    EngineAsk& ask = *asks_[turn];
+void PhraseSearch::AdmitLinks(size_t engine, size_t pageNumber) {
+    EngineAsk& ask = *asks_[engine];
+    PageAsk& page = *ask.Pages[pageNumber];
     const SearchContext& context = run_.Context;
     RunPort& port = context.Port;
-    EngineOutcome& outcome = ask.Outcome;
-    const int count = static_cast<int>(ask.LinkCount);
+    EngineOutcome& outcome = page.Outcome;
+    const int count = static_cast<int>(page.LinkCount);
     port.SetProgressMax(count - 1);
     const size_t rowsBefore = context.Rows.Count();
     for (int n = 0; n < count; ++n) {
-        const bool admitted = probes_->Admit(ask.FirstLink + size_t(n), ask.Engine->Title, phrase_);
+        const bool admitted =
+            probes_->Admit(page.FirstLink + size_t(n), ask.Engine->Title, phrase_);
         if (admitted) {
             port.SetProgressPosition(n);
             port.ProcessMessages();
@@ -314,11 +456,11 @@ void PhraseSearch::AdmitLinks(size_t turn) {
             }
             break;
         }
-        StartDue(turn);
+        StartDue(engine, pageNumber);
         HarvestArrived();
     }
-    if (ask.Page) {
-        ask.Page->Keep(ask.Engine->Title, phrase_, run_.Probes);
+    if (page.Page) {
+        page.Page->Keep(ask.Engine->Title, phrase_, page.Number, run_.Probes);
     }
     const size_t rowsAfter = context.Rows.Count();
     outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
@@ -339,16 +481,19 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         }
         auto ask = std::make_unique<EngineAsk>();
         ask->Engine = &engine;
-        ask->Query = engine.BeforeTerm + searchText + engine.AfterTerm;
         ask->Base = EngineBase(engine.BeforeTerm);
         ask->Rule = rules.For(engine.Title);
-        ask->Outcome.Engine = engine.Title;
-        ask->Outcome.Phrase = phrase_;
+        ask->NextRule = rules.NextFor(engine.Title);
         if (const auto suspension = run_.Pace.SuspendedAt(engine.Title, now)) {
-            ask->At = Stage::Suspended;
-            ask->Outcome.Verdict = EngineVerdict::Suspended;
-            ask->Outcome.Reason = suspension->Reason;
-            ask->Outcome.SuspendedUntil = WallSeconds(suspension->Until);
+            ask->Suspended = true;
+            EngineOutcome& outcome = ask->SuspendedOutcome;
+            outcome.Engine = engine.Title;
+            outcome.Phrase = phrase_;
+            outcome.Verdict = EngineVerdict::Suspended;
+            outcome.Reason = suspension->Reason;
+            outcome.SuspendedUntil = WallSeconds(suspension->Until);
+        } else {
+            NewPage(*ask, 1, engine.BeforeTerm + searchText + engine.AfterTerm);
         }
         asks_[i] = std::move(ask);
     }
@@ -360,18 +505,28 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         port.SetProgressMax(count - 1);
         if (ask != nullptr) {
             run_.CurrentEngine = ask->Engine->Title;
-            if (options.Filter.ResultsOnly && ask->Rule == nullptr && ask->At != Stage::Suspended) {
+            if (options.Filter.ResultsOnly && ask->Rule == nullptr && !ask->Suspended) {
                 run_.Report.NoteWithoutRule(ask->Engine->Title);
             }
-            if (ask->At != Stage::Suspended) {
-                WaitForPage(size_t(i));
-                if (ask->At == Stage::Harvested) {
-                    AdmitLinks(size_t(i));
+            if (ask->Suspended) {
+                run_.Report.Add(ask->SuspendedOutcome);
+            }
+            for (size_t k = 0; !ask->Suspended && k < ask->Pages.size(); ++k) {
+                PageAsk& page = *ask->Pages[k];
+                WaitForPage(size_t(i), k);
+                if (page.At != Stage::Harvested) {
+                    break;
+                }
+                AdmitLinks(size_t(i), k);
+                run_.Report.Add(page.Outcome);
+                // The engine's pages end where one brings no new row, or where Stop came.
+                if (page.Outcome.Rows == 0 || context.Stop.Requested()) {
+                    DropPagesAfter(*ask, k);
+                    break;
                 }
             }
-            if (ask->At == Stage::Harvested || ask->At == Stage::Suspended) {
-                run_.Report.Add(ask->Outcome);
-            }
+            ask->Ended = true;
+            AppendInOrder();
         }
         port.SetProgressPosition(0);
         port.ProcessMessages();

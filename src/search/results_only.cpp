@@ -12,7 +12,7 @@ EngineRules::EngineRules(const std::vector<EngineProfile>& profiles) {
         rules_.erase(profile.Title);
         problems_.erase(profile.Title);
         try {
-            rules_.emplace(profile.Title, ParseResultRule(profile.Rule));
+            rules_.emplace(profile.Title, ParseProfileRules(profile.Rule));
         } catch (const RuleSyntaxError& problem) {
             problems_.emplace(profile.Title, problem.what());
         }
@@ -25,7 +25,13 @@ EngineRules EngineRules::Read(const std::string& engineListPath) {
 
 const ResultRule* EngineRules::For(const std::string& title) const {
     const auto found = rules_.find(title);
-    return found == rules_.end() ? nullptr : &found->second;
+    return found == rules_.end() || found->second.Results.empty() ? nullptr
+                                                                  : &found->second.Results;
+}
+
+const NextPageRule* EngineRules::NextFor(const std::string& title) const {
+    const auto found = rules_.find(title);
+    return found == rules_.end() || !found->second.Next ? nullptr : &*found->second.Next;
 }
 
 std::string EngineRules::ProblemOf(const std::string& title) const {
@@ -50,25 +56,26 @@ LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const 
     return links.Selected(keep);
 }
 
-ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule)
-    : keeper_(filter.KeepPages), rule_(rule), filtering_(filter.ResultsOnly && rule != nullptr) {}
+ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts)
+    : keeper_(filter.KeepPages), rule_(rule), filtering_(filter.ResultsOnly && rule != nullptr),
+      withContexts_(withContexts) {}
 
 void ResultsPage::Harvest(const std::string& path, const std::string& base,
-                          const HtmlParser::KeepGoing& keepGoing) {
-    const bool withContexts = filtering_ || keeper_ != nullptr;
-    links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr);
+                          const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee) {
+    const bool withContexts = filtering_ || keeper_ != nullptr || withContexts_;
+    links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr, alsoSee);
     if (filtering_) {
         kept_ = ResultLinks(links_, contexts_, *rule_);
     }
 }
 
-void ResultsPage::Keep(const std::string& engine, const std::string& phrase,
+void ResultsPage::Keep(const std::string& engine, const std::string& phrase, int number,
                        const std::unordered_map<std::string, std::string>& probed) {
     if (keeper_ == nullptr) {
         return;
     }
     // A copy: the search may still hold the listed links.
-    KeptPage page{engine, phrase, links_, contexts_, {}};
+    KeptPage page{engine, phrase, links_, contexts_, {}, number};
     for (std::size_t n = 0; n < page.Links.size(); ++n) {
         const std::string address = AdmittedAddress(page.Links[n]);
         const auto final = probed.find(address);

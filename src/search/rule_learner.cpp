@@ -326,7 +326,8 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
 
 bool Learner::Writable(Feature f) const {
     const std::string_view name = contexts_.Strings()[NameOf(f)];
-    if (name.empty() || name.find('|') != std::string_view::npos) {
+    // "|" parts a rule's alternatives and ";" a profile's rules.
+    if (name.empty() || name.find_first_of("|;") != std::string_view::npos) {
         return false;
     }
     try {

@@ -24,7 +24,8 @@ void RunPages::Clear() {
 
 void RunPages::Keep(KeptPage page) {
     const auto same = std::find_if(pages_.begin(), pages_.end(), [&page](const KeptPage& kept) {
-        return kept.Engine == page.Engine && kept.Phrase == page.Phrase;
+        return kept.Engine == page.Engine && kept.Phrase == page.Phrase &&
+               kept.Number == page.Number;
     });
     if (same != pages_.end()) {
         bytes_ -= same->Bytes();
@@ -39,13 +40,26 @@ void RunPages::Keep(KeptPage page) {
     }
 }
 
-const KeptPage* RunPages::Find(const std::string& engine, const std::string& phrase) const {
+const KeptPage* RunPages::Find(const std::string& engine, const std::string& phrase,
+                               const std::string& address) const {
+    const KeptPage* first = nullptr;
+    const std::string sought = AsciiLower(address);
     for (const KeptPage& page : pages_) {
-        if (page.Engine == engine && page.Phrase == phrase) {
-            return &page;
+        if (page.Engine != engine || page.Phrase != phrase) {
+            continue;
+        }
+        if (!sought.empty()) {
+            for (const std::string& listed : RowAddresses(page)) {
+                if (AsciiLower(listed) == sought) {
+                    return &page;
+                }
+            }
+        }
+        if (first == nullptr || page.Number < first->Number) {
+            first = &page;
         }
     }
-    return nullptr;
+    return first;
 }
 
 std::vector<const KeptPage*> RunPages::OthersOf(const KeptPage& page) const {

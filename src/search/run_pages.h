@@ -23,6 +23,7 @@ struct KeptPage {
     LinkContexts Contexts;
     // Entry n and the address its probe ended at, for the entries whose address changed.
     std::vector<std::pair<std::size_t, std::string>> Finals;
+    int Number = 1; // of the engine's result pages for the phrase
 
     std::size_t Bytes() const;
 };
@@ -35,11 +36,13 @@ public:
     explicit RunPages(std::size_t budget = kDefaultBudget) : budget_(budget) {}
 
     void Clear();
-    // Keeps the page; a page of the same engine and phrase is replaced.
+    // Keeps the page; a page of the same engine, phrase and number is replaced.
     void Keep(KeptPage page);
-    // The page of that engine and phrase; null when none is kept.
-    const KeptPage* Find(const std::string& engine, const std::string& phrase) const;
-    // The engine's pages for every other phrase.
+    // The page of that engine and phrase that lists `address` (letter case ignored), or else its
+    // first page kept; null when none is kept.
+    const KeptPage* Find(const std::string& engine, const std::string& phrase,
+                         const std::string& address = {}) const;
+    // The engine's other pages: those of every other phrase and the phrase's other pages.
     std::vector<const KeptPage*> OthersOf(const KeptPage& page) const;
     std::size_t size() const { return pages_.size(); }
     std::size_t Bytes() const { return bytes_; }

@@ -150,7 +150,8 @@ bool FarFewerThanUsual(const RunReport& report, const std::string& engine, std::
     std::size_t pages = 0;
     std::size_t links = 0;
     for (const EngineOutcome& outcome : report.Outcomes()) {
-        if (outcome.Engine == engine && outcome.Verdict == EngineVerdict::Answered) {
+        if (outcome.Engine == engine && outcome.Page == 1 &&
+            outcome.Verdict == EngineVerdict::Answered) {
             ++pages;
             links += outcome.Links;
         }
@@ -177,8 +178,10 @@ std::string CompletedSearchText(const std::vector<std::string>& enginesWithoutRu
 std::vector<std::string> RunReport::Lines() const {
     std::vector<std::string> lines;
     for (const EngineOutcome& outcome : outcomes_) {
-        lines.push_back(outcome.Engine + ", \"" + ShortText(outcome.Phrase) +
-                        "\": " + VerdictWords(outcome.Verdict) + " - " + OutcomeWords(outcome));
+        const std::string page =
+            outcome.Page > 1 ? ", page " + std::to_string(outcome.Page) : std::string();
+        lines.push_back(outcome.Engine + ", \"" + ShortText(outcome.Phrase) + "\"" + page + ": " +
+                        VerdictWords(outcome.Verdict) + " - " + OutcomeWords(outcome));
     }
     return lines;
 }

@@ -36,6 +36,7 @@ struct EngineOutcome {
     // Under "Results only": why the engine's rule looks out of date on this page; empty when it
     // kept what it usually keeps.
     std::string RuleNote;
+    int Page = 1; // which of the engine's result pages for the phrase
 
     // Whether the engine did not answer the phrase.
     bool Counts() const {
@@ -90,8 +91,8 @@ inline constexpr const char* kRuleKeptFewer =
     "the result rule kept far fewer links than on the engine's other pages: its pages may have "
     "changed; use Learn results again";
 
-// Whether `kept` links are far fewer than the engine's answered pages of the report kept on
-// average (a quarter or less of at least four).
+// Whether `kept` links are far fewer than the engine's answered first pages of the report kept
+// on average (a quarter or less of at least four); later pages hold fewer results by nature.
 bool FarFewerThanUsual(const RunReport& report, const std::string& engine, std::size_t kept);
 
 // "1 row", "3 rows".

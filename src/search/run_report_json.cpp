@@ -36,6 +36,7 @@ std::string RunReportJson(const RunReport& report) {
         nlohmann::ordered_json entry;
         entry["engine"] = ToLosslessUtf8(outcome.Engine);
         entry["phrase"] = ToLosslessUtf8(outcome.Phrase);
+        entry["page"] = outcome.Page;
         entry["outcome"] = VerdictWords(outcome.Verdict);
         entry["reason"] = ToLosslessUtf8(outcome.Reason);
         entry["http_status"] = outcome.Status;

@@ -22,6 +22,8 @@ struct SearchOptions {
     // long an engine that blocked is left alone (doubled each time it blocks again).
     std::chrono::milliseconds EnginePause{0};
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
+    // How many result pages of each engine are read per phrase, at most.
+    int Pages = 1;
 
     bool IsTicked(std::size_t engine) const {
         return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);

@@ -30,8 +30,9 @@ void SearchRun::AskPhrase(const std::string& phrase) {
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
     const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
-    // Read with the engine list, so that a rule learned between phrases counts at the next.
-    const EngineRules rules = options_.Filter.ResultsOnly
+    // Read with the engine list, so that a rule learned between phrases counts at the next;
+    // the next-page rules count whenever more than one page is read.
+    const EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1
                                   ? EngineRules::Read(context_.Paths.EngineListPath())
                                   : EngineRules();
     context_.Stop.Clear();

@@ -2,6 +2,7 @@
 // fills it from its controls, the command line from its options, and both apply it alike.
 #pragma once
 
+#include "search/next_page.h"
 #include "web/http_request.h"
 #include "web/network.h"
 #include "web/transfer_set.h"
@@ -31,6 +32,8 @@ inline constexpr SettingRange kSizeLimitRange{1, 64 * 1024, int(DownloadLimits{}
 
 // Seconds between two queries to one engine.
 inline constexpr SettingRange kEnginePauseRange{0, 60, 2};
+// Result pages read per engine and phrase.
+inline constexpr SettingRange kResultPagesRange{1, kMaxResultPages, 1};
 
 struct RunSettings {
     int ParallelRequests = kParallelRange.Default; // "Parallel requests"
@@ -41,6 +44,7 @@ struct RunSettings {
     bool ResultsOnly = false; // "Results only"
     // "Pause per engine (s)": the least wait between two queries to one engine.
     std::chrono::milliseconds EnginePause = std::chrono::seconds(kEnginePauseRange.Default);
+    int ResultPages = kResultPagesRange.Default; // "Result pages per engine"
     // How long an engine that blocked is left alone; not a setting of the window's.
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
     // "Proxy": the system's, none, or the address typed (with its password put in).

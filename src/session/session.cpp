@@ -67,6 +67,8 @@ void Session::Search(const SearchRequest& request,
         settings_.EnginePause, std::chrono::seconds(kEnginePauseRange.Low),
         std::chrono::seconds(kEnginePauseRange.High));
     options.CoolDown = settings_.CoolDown;
+    options.Pages =
+        std::clamp(settings_.ResultPages, kResultPagesRange.Low, kResultPagesRange.High);
     {
         SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_}, std::move(options));
         // The report stands as far as the run got, also when a failure ends it.

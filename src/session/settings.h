@@ -58,6 +58,8 @@ struct Settings {
     std::optional<int> SizeLimitMegabytes;
     // "Pause per engine (s)".
     std::optional<int> EnginePauseSeconds;
+    // "Result pages per engine".
+    std::optional<int> ResultPages;
     // "Proxy": the entry picked (0 System, 1 None, 2 Manual), and the address typed, never with
     // a password (that is kept in the desktop's keyring).
     std::optional<int> ProxyChoice;

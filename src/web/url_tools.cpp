@@ -484,4 +484,73 @@ std::string AdmittedAddress(std::string_view text) {
     return AddressWithoutControls(UrlDecodeLink(WithoutApostrophes(address)));
 }
 
+namespace {
+
+// Where the scheme and host of an absolute address end: the first "/", "?" or "#" after "//".
+size_t AuthorityEnd(std::string_view address) {
+    const size_t slashes = address.find("//");
+    const size_t from = slashes == std::string_view::npos ? 0 : slashes + 2;
+    const size_t end = address.find_first_of("/?#", from);
+    return end == std::string_view::npos ? address.size() : end;
+}
+
+} // namespace
+
+std::string ResolveAddress(std::string_view page, std::string_view link) {
+    if (StartsWithUrlScheme(link)) {
+        return std::string(link);
+    }
+    const size_t fragment = page.find('#');
+    const std::string_view whole = page.substr(0, fragment);
+    if (link.starts_with("//")) {
+        const size_t colon = whole.find(':');
+        return std::string(whole.substr(0, colon == std::string_view::npos ? 0 : colon + 1)) +
+               std::string(link);
+    }
+    const size_t authority = AuthorityEnd(whole);
+    if (link.starts_with('/')) {
+        return std::string(whole.substr(0, authority)) + std::string(link);
+    }
+    const size_t query = whole.find('?', authority);
+    const std::string_view path = whole.substr(0, query);
+    if (link.empty() || link.starts_with('#')) {
+        return std::string(whole) + std::string(link);
+    }
+    if (link.starts_with('?')) {
+        return std::string(path) + std::string(link);
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash < authority) {
+        return std::string(path) + "/" + std::string(link);
+    }
+    return std::string(path.substr(0, slash + 1)) + std::string(link);
+}
+
+std::string WithQueryParameter(std::string_view address, std::string_view name,
+                               std::string_view value) {
+    const size_t hash = address.find('#');
+    const std::string_view fragment =
+        hash == std::string_view::npos ? std::string_view() : address.substr(hash);
+    std::string_view rest = address.substr(0, hash);
+    const size_t mark = rest.find('?');
+    const std::string pair = std::string(name) + "=" + std::string(value);
+    if (mark == std::string_view::npos) {
+        return std::string(rest) + "?" + pair + std::string(fragment);
+    }
+    for (size_t at = mark + 1; at <= rest.size();) {
+        size_t end = rest.find('&', at);
+        if (end == std::string_view::npos) {
+            end = rest.size();
+        }
+        const std::string_view field = rest.substr(at, end - at);
+        if (field == name || field.starts_with(std::string(name) + "=")) {
+            return std::string(rest.substr(0, at)) + pair + std::string(rest.substr(end)) +
+                   std::string(fragment);
+        }
+        at = end + 1;
+    }
+    const bool bare = rest.size() == mark + 1 || rest.ends_with('&');
+    return std::string(rest) + (bare ? "" : "&") + pair + std::string(fragment);
+}
+
 } // namespace vestrel

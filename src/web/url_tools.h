@@ -43,4 +43,15 @@ bool StartsWithUrlScheme(std::string_view text);
 // byte. Empty: an "A" tag before any link of the page, nothing to list.
 std::string AdmittedAddress(std::string_view text);
 
+// Where a link of a page leads, resolved against the page's own absolute address as a browser
+// does: an absolute link as it is, "//host/..." with the page's scheme, "/path" on the page's
+// scheme and host, "?query" on the page's path, "#part" the page itself, any other beside the
+// page's last "/". Dot segments are left as written.
+std::string ResolveAddress(std::string_view page, std::string_view link);
+
+// The address with the query parameter `name` set to `value`: in place where the query has it
+// (its first occurrence), added at the end of the query otherwise; a "#part" stays last.
+std::string WithQueryParameter(std::string_view address, std::string_view name,
+                               std::string_view value);
+
 } // namespace vestrel

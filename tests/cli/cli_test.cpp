@@ -447,6 +447,64 @@ TEST_F(CliTest, ProfileLearnPrintsSavesAndListsTheRule) {
     EXPECT_NE(nothing.err.find("http://elsewhere.example/"), std::string::npos) << nothing.err;
 }
 
+// A page of results with the engine's pager: "Next" and a numbered link lead to page 2.
+constexpr const char* kPagedPage = R"(<html><body>
+<div class="hit"><h2><a href="/one">One</a></h2></div>
+<div class="hit"><h2><a href="/two">Two</a></h2></div>
+<nav><a class="pg" href="/search?q=x&amp;first=1">1</a><a class="pg" href="/search?q=x&amp;first=11">2</a>
+<a class="pg pg-fwd" href="/search?q=x&amp;first=11">Next</a></nav>
+</body></html>)";
+
+TEST_F(CliTest, ProfileLearnNextSavesTheNextPageRuleBesideTheResultRule) {
+    WriteLines(folder.File("page.html"), {kPagedPage});
+    WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>", "Other,a.r"});
+    const ProcessOutcome learned =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--next", "http://engine.example/search?q=x&first=11"});
+    ASSERT_EQ(learned.exitCode, 0) << learned.err;
+    EXPECT_EQ(learned.out, "next a.pg-fwd\n");
+    EXPECT_EQ(ReadLines(folder.File("profiles.lst")),
+              (std::vector<std::string>{"Fast,.hit <h2> ; next a.pg-fwd", "Other,a.r"}));
+    // Learning the results again keeps the next-page rule.
+    const ProcessOutcome results =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://engine.example/one", "--result",
+             "http://engine.example/two"});
+    ASSERT_EQ(results.exitCode, 0) << results.err;
+    EXPECT_EQ(ReadLines(folder.File("profiles.lst")).front(),
+              "Fast," + results.out.substr(0, results.out.size() - 1) + " ; next a.pg-fwd");
+
+    const ProcessOutcome elsewhere =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--next", "http://elsewhere.example/"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_NE(elsewhere.err.find("no next-page rule learned"), std::string::npos) << elsewhere.err;
+}
+
+TEST_F(CliTest, SearchPagesReadsEachEnginesNextPages) {
+    server.Get("/paged", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string page = request.has_param("p") ? request.get_param_value("p") : "1";
+        response.set_content("<a href=\"/r" + page + "\">r</a><a href=\"/paged?q=x&p=" +
+                                 std::to_string(std::stoi(page) + 1) + "\">Next</a>",
+                             "text/html");
+    });
+    server.Otherwise(TestServer::Text("page"));
+    WriteLines(folder.File("Vestrel.lst"), {Engine("Fast", "/paged")});
+    WriteLines(folder.File("exclude.lst"), {"/paged"});
+    for (const auto& [pages, rows] :
+         std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>>{
+             {"1", {{"Fast", "/r1", "Pending"}}},
+             {"3",
+              {{"Fast", "/r1", "Pending"},
+               {"Fast", "/r2", "Pending"},
+               {"Fast", "/r3", "Pending"}}}}) {
+        const ProcessOutcome run =
+            Run({"-q", "search", "--engine-pause", "0", "--pages", pages, "cats"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, Table('\t', rows));
+    }
+}
+
 // Results only in a search: the links the rule drops are never requested.
 TEST_F(CliTest, SearchResultsOnlyNeverAsksForDroppedLinks) {
     server.Get("/ruled", TestServer::Text(kResultPage));
@@ -528,6 +586,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ExclusionWithALineBreak", {"exclude", "add", "a\nb"}, 2, "line break"},
         ExitCase{"PauseOutOfRange", {"search", "--engine-pause", "61", "cats"}, 2, "engine-pause"},
         ExitCase{"NegativePause", {"search", "--engine-pause", "-1", "cats"}, 2, "engine-pause"},
+        ExitCase{"NoPages", {"search", "--pages", "0", "cats"}, 2, "pages"},
+        ExitCase{"TooManyPages", {"search", "--pages", "11", "cats"}, 2, "pages"},
+        ExitCase{"LearnWithNothingMarked",
+                 {"profile", "learn", "--engine", "E", "--page", "{dir}p.html", "--base",
+                  "http://e.example/"},
+                 2,
+                 "--result (two or more) or --next"},
         ExitCase{"UnwritableReport",
                  {"search", "cats", "--report", "{dir}no/such/report.json"},
                  3,

@@ -26,6 +26,7 @@ TEST(RunReportJson, CarriesEveryFieldOfEveryOutcome) {
     blocked.Phrase = "x";
     blocked.Verdict = EngineVerdict::Blocked;
     blocked.Reason = "CAPTCHA page";
+    blocked.Page = 2;
     blocked.SuspendedUntil = 1'800'000'000; // 2027-01-15T08:00:00Z
     report.Add(blocked);
     report.NoteWithoutRule("Plain");
@@ -36,6 +37,7 @@ TEST(RunReportJson, CarriesEveryFieldOfEveryOutcome) {
     const nlohmann::json& first = json["outcomes"][0];
     EXPECT_EQ(first["engine"], "Ruled");
     EXPECT_EQ(FromLosslessUtf8(first["phrase"].get<std::string>()), "caf\xE9");
+    EXPECT_EQ(first["page"], 1);
     EXPECT_EQ(first["outcome"], "answered");
     EXPECT_EQ(first["reason"], "");
     EXPECT_EQ(first["http_status"], 200);
@@ -46,6 +48,7 @@ TEST(RunReportJson, CarriesEveryFieldOfEveryOutcome) {
     EXPECT_TRUE(first["suspended_until"].is_null());
     EXPECT_EQ(first["rule_note"], kRuleKeptFewer);
     const nlohmann::json& second = json["outcomes"][1];
+    EXPECT_EQ(second["page"], 2);
     EXPECT_EQ(second["outcome"], "blocked");
     EXPECT_EQ(second["suspended_until"], "2027-01-15T08:00:00Z");
     EXPECT_EQ(second["rule_note"], "");

@@ -43,7 +43,9 @@ TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
     txtRule->setPlaceholderText("none: every link");
     txtRule->setToolTip("Which links are results under \"Results only\": up to three "
                         "alternatives separated by |, each one or two of a.CLASS, a[ATTRIBUTE], "
-                        ".CLASS, <TAG>. For example: .b_algo <h2>");
+                        ".CLASS, <TAG>. For example: .b_algo <h2>. After \"; next\" the engine's "
+                        "next result page: a link rule, or ?NAME=FIRST+STEP for a counting "
+                        "parameter. For example: .b_algo <h2> ; next a.sb_pagN");
 
     btnOK = MakeDialogButton(this, "btnOK", "&OK");
     btnCancel = MakeDialogButton(this, "btnCancel", "&Cancel");

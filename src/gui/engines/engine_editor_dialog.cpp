@@ -4,7 +4,7 @@
 #include "engines/engine_list.h"
 #include "gui/common/text_bytes.h"
 #include "gui/engines/engine_edit_dialog.h"
-#include "search/result_rule.h"
+#include "search/next_page.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -213,7 +213,7 @@ bool TfrmVestrelEngineEditor::IsRuleOrEmpty(const std::string& rule) {
         return true;
     }
     try {
-        ParseResultRule(rule);
+        ParseProfileRules(rule);
         return true;
     } catch (const RuleSyntaxError& problem) {
         ReportMessage(reporter_, this, ToQString(problem.what()));

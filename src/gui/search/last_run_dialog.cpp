@@ -64,7 +64,11 @@ TfrmLastRun::TfrmLastRun(const RunReport& report, QWidget* owner) : QDialog(owne
         QTableWidgetItem* engine = Cell(outcome.Engine);
         engine->setIcon(RowPicture(PictureOf(outcome.Verdict)));
         lvLastRun_->setItem(row, 0, engine);
-        lvLastRun_->setItem(row, 1, Cell(outcome.Phrase));
+        // Later result pages of an engine each have a line of their own.
+        lvLastRun_->setItem(
+            row, 1,
+            Cell(outcome.Page > 1 ? outcome.Phrase + " (page " + std::to_string(outcome.Page) + ")"
+                                  : outcome.Phrase));
         lvLastRun_->setItem(row, 2, Cell(VerdictWords(outcome.Verdict)));
         lvLastRun_->setItem(row, 3, Cell(OutcomeWords(outcome)));
     }

@@ -1,8 +1,8 @@
 #include "gui/search/learn_results_dialog.h"
 
 #include "common/ascii.h"
-#include "engines/result_profiles.h"
 #include "gui/common/text_bytes.h"
+#include "search/profile_update.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +59,17 @@ TfrmLearnResults::TfrmLearnResults(const KeptPage& page, std::vector<const KeptP
     lblCount->setObjectName("lblCount");
     column->addWidget(lblCount);
 
+    btnNextPage = MakeDialogButton(this, "btnNextPage", "Next &page link");
+    btnNextPage->setToolTip("The link selected above leads to the engine's next result page");
+    txtNext = new QLineEdit(this);
+    txtNext->setObjectName("txtNext");
+    txtNext->setReadOnly(true);
+    txtNext->setPlaceholderText("none: the page's own next link is followed");
+    auto* nextRow = new QHBoxLayout;
+    nextRow->addWidget(btnNextPage);
+    nextRow->addWidget(txtNext, 1);
+    column->addLayout(nextRow);
+
     btnOK = MakeDialogButton(this, "btnOK", "&OK");
     btnCancel = MakeDialogButton(this, "btnCancel", "&Cancel");
     auto* buttons = new QHBoxLayout;
@@ -79,6 +90,7 @@ TfrmLearnResults::TfrmLearnResults(const KeptPage& page, std::vector<const KeptP
     Propose();
 
     connect(lbLinks, &QListWidget::itemChanged, this, [this] { Propose(); });
+    connect(btnNextPage, &QPushButton::clicked, this, &TfrmLearnResults::LearnNextPage);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -102,16 +114,29 @@ void TfrmLearnResults::Propose() {
                           .arg(marked.size())
                           .arg(kept.size())
                           .arg(lbLinks->count()));
-    btnOK->setEnabled(!proposal_.Rule.empty());
+    btnOK->setEnabled(!proposal_.Rule.empty() || !next_.Rule.empty());
+}
+
+void TfrmLearnResults::LearnNextPage() {
+    const QListWidgetItem* item = lbLinks->currentItem();
+    if (item == nullptr) {
+        return;
+    }
+    next_ = LearnNextPageRule(page_, ToBytes(item->text()));
+    txtNext->setText(
+        ToQString(next_.Rule.empty() ? next_.Problem : "next " + FormatResultRule(next_.Rule)));
+    btnOK->setEnabled(!proposal_.Rule.empty() || !next_.Rule.empty());
 }
 
 void TfrmLearnResults::accept() {
-    if (proposal_.Rule.empty()) {
+    if (proposal_.Rule.empty() && next_.Rule.empty()) {
         return;
     }
     try {
-        SaveProfiles(profilesPath_,
-                     {EngineProfile{page_.Engine, FormatResultRule(proposal_.Rule)}});
+        const NextPageRule next{next_.Rule, {}, 0, 0};
+        SaveEngineRules(profilesPath_, page_.Engine,
+                        proposal_.Rule.empty() ? nullptr : &proposal_.Rule,
+                        next_.Rule.empty() ? nullptr : &next);
     } catch (const std::exception& failure) {
         ReportError(reporter_, this, failure.what());
         return;

@@ -1,9 +1,11 @@
 // "Learn results": the links of one engine page of the last search with check boxes for the
-// results, the rule the learner proposes from the ticked ones and the links it would keep; OK
-// saves the rule as the engine's line of the profiles file.
+// results, the rule the learner proposes from the ticked ones and the links it would keep, and
+// the link picked as the next page's with the rule that finds it; OK saves both in the engine's
+// line of the profiles file.
 #pragma once
 
 #include "gui/common/editor_support_dialog.h"
+#include "search/next_page_learner.h"
 #include "search/rule_learner.h"
 #include "search/run_pages.h"
 
@@ -29,6 +31,7 @@ public:
                      DialogReporter reporter, QWidget* parent = nullptr);
 
     const ProposedRule& Proposal() const { return proposal_; }
+    const LearnedNextRule& NextRule() const { return next_; }
 
     // Saves the proposed rule; a failure is reported and the dialog stays open.
     void accept() override;
@@ -37,17 +40,21 @@ public:
     QLineEdit* txtRule = nullptr;   // the proposed rule
     QListWidget* lbKept = nullptr;  // the links the rule keeps
     QLabel* lblCount = nullptr;
+    QPushButton* btnNextPage = nullptr; // the selected link of lbLinks leads to the next page
+    QLineEdit* txtNext = nullptr;       // the next-page rule learned from it, or why none
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
 private:
     void Propose();
+    void LearnNextPage();
 
     const KeptPage& page_;
     std::vector<const KeptPage*> others_;
     std::string profilesPath_;
     DialogReporter reporter_;
     ProposedRule proposal_;
+    LearnedNextRule next_;
 };
 
 } // namespace vestrel

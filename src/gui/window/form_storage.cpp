@@ -39,12 +39,13 @@ struct StoredSpin {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<StoredSpin, 5> kSpinBoxes = {{
+constexpr std::array<StoredSpin, 6> kSpinBoxes = {{
     {"seParallel", &Settings::ParallelRequests},
     {"sePerHost", &Settings::PerHost},
     {"seTimeLimit", &Settings::TimeLimitMinutes},
     {"seSizeLimit", &Settings::SizeLimitMegabytes},
     {"sePause", &Settings::EnginePauseSeconds},
+    {"sePages", &Settings::ResultPages},
 }};
 // The text fields kept with them.
 constexpr const char* kAgentField = "txtAgent";

@@ -269,6 +269,7 @@ private:
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
     QSpinBox* sePause_ = nullptr;
+    QSpinBox* sePages_ = nullptr; // on the Tools page
     QSpinBox* seTimeLimit_ = nullptr;
     QSpinBox* seSizeLimit_ = nullptr;
     QLineEdit* txtAgent_ = nullptr;

@@ -44,6 +44,7 @@ void TfrmVestrel::ConnectCommands() {
     connect(settingsDialog_, &NetworkSettingsDialog::Changed, this, takeSettings);
     connect(txtProxy_, &QLineEdit::editingFinished, this, &TfrmVestrel::TakeProxyAddress);
     connect(chkResultsOnly_, &QCheckBox::toggled, this, takeSettings);
+    connect(sePages_, &QSpinBox::valueChanged, this, takeSettings);
     takeSettings();
     connect(btnSettings_, &QToolButton::clicked, this, [this] {
         settingsDialog_->show();
@@ -188,6 +189,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.SizeLimitMegabytes = seSizeLimit_->value();
     settings.ResultsOnly = chkResultsOnly_->isChecked();
     settings.EnginePause = std::chrono::seconds(sePause_->value());
+    settings.ResultPages = sePages_->value();
     settings.Proxy = ShownProxy();
     return settings;
 }

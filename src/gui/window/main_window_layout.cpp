@@ -388,6 +388,18 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     row->addSpacing(8);
     row->addWidget(BoxWithLabel(chkAutoV_, "Auto Verify Links", page));
 
+    sePages_ = new QSpinBox(page);
+    sePages_->setObjectName("sePages");
+    sePages_->setRange(kResultPagesRange.Low, kResultPagesRange.High);
+    sePages_->setValue(kResultPagesRange.Default);
+    sePages_->setToolTip("How many result pages of each engine a search reads per phrase; each "
+                         "next page waits for the engine's pause");
+    auto* pagesLabel = new QLabel("Result pages per engine", page);
+    pagesLabel->setBuddy(sePages_);
+    row->addSpacing(8);
+    row->addWidget(pagesLabel);
+    row->addWidget(sePages_);
+
     // The network settings have no room on the page at the window's opening width.
     settingsDialog_ = new NetworkSettingsDialog(this);
     seParallel_ = settingsDialog_->Parallel();

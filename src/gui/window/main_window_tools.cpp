@@ -140,7 +140,8 @@ void TfrmVestrel::btnLearnClick() {
                 return;
             }
             const ResultRow selected = session_->Rows().At(size_t(row));
-            const KeptPage* page = session_->KeptPages().Find(selected.Caption, selected.Phrase);
+            const KeptPage* page =
+                session_->KeptPages().Find(selected.Caption, selected.Phrase, selected.Url);
             if (page == nullptr) {
                 dialogs_->ShowMessage(applicationTitle_,
                                       ToQString("The last search kept no page of " +
@@ -152,8 +153,12 @@ void TfrmVestrel::btnLearnClick() {
                                    ProfilesPath(session_->Paths().EngineListPath()),
                                    WindowReporter(*this), this);
             if (learn.exec() == QDialog::Accepted) {
-                SetStatusText("Result rule of " + selected.Caption + ": " +
-                              FormatResultRule(learn.Proposal().Rule));
+                std::string rules = FormatResultRule(learn.Proposal().Rule);
+                if (!learn.NextRule().Rule.empty()) {
+                    rules += (rules.empty() ? "next " : " ; next ") +
+                             FormatResultRule(learn.NextRule().Rule);
+                }
+                SetStatusText("Result rule of " + selected.Caption + ": " + rules);
             }
         });
     });

@@ -45,12 +45,13 @@ struct NumberValue {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<NumberValue, 6> kNumbers = {{
+constexpr std::array<NumberValue, 7> kNumbers = {{
     {"seParallel_Value", &Settings::ParallelRequests},
     {"sePerHost_Value", &Settings::PerHost},
     {"seTimeLimit_Value", &Settings::TimeLimitMinutes},
     {"seSizeLimit_Value", &Settings::SizeLimitMegabytes},
     {"sePause_Value", &Settings::EnginePauseSeconds},
+    {"sePages_Value", &Settings::ResultPages},
     {"cbProxy_ItemIndex", &Settings::ProxyChoice},
 }};
 

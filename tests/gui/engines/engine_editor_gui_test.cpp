@@ -571,7 +571,7 @@ private slots:
         QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
         QVERIFY(*added);
         auto addedWithRule = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
-            dialog.txtRule->setText("<h3> .item");
+            dialog.txtRule->setText("<h3> .item ; next ?page=1+1");
             Fill("Ruled", "http://r.example/?q=", "")(dialog);
         });
         QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
@@ -579,17 +579,18 @@ private slots:
 
         // The list holds the three texts only; the rules ride along unseen.
         QCOMPARE(editor->lvEngines->columnCount(), 3);
-        QCOMPARE(editor->RowRules(), (std::vector<EngineProfile>{{"Alpha", "  a.title | .b  "},
-                                                                 {"Beta", ""},
-                                                                 {"New", ""},
-                                                                 {"Ruled", "<h3> .item"}}));
+        QCOMPARE(editor->RowRules(),
+                 (std::vector<EngineProfile>{{"Alpha", "  a.title | .b  "},
+                                             {"Beta", ""},
+                                             {"New", ""},
+                                             {"Ruled", "<h3> .item ; next ?page=1+1"}}));
         QTest::mouseClick(editor->Button4, Qt::LeftButton);
         QCOMPARE(ReadFile(profiles), std::string("Alpha,a.title | .b\r\nOther,a.x\r\n"
-                                                 "Ruled,<h3> .item\r\n"));
+                                                 "Ruled,<h3> .item ; next ?page=1+1\r\n"));
         QVERIFY(recorder_.errors.isEmpty());
 
         TfrmVestrelEngineEditor* again = Open(path);
-        QCOMPARE(again->RowRules().back(), (EngineProfile{"Ruled", "<h3> .item"}));
+        QCOMPARE(again->RowRules().back(), (EngineProfile{"Ruled", "<h3> .item ; next ?page=1+1"}));
     }
 
     // A renamed engine takes its rule to its new title, a deleted one takes it away.
@@ -618,12 +619,22 @@ private slots:
     // A rule that is no rule is refused with what is wrong with it; the list stays as it was.
     void unreadableRuleRefused_data() {
         QTest::addColumn<bool>("edit");
-        QTest::newRow("add") << false;
-        QTest::newRow("edit") << true;
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("message");
+        const QString condition = "The rule condition \"b_algo\" is none of a.CLASS, "
+                                  "a[ATTRIBUTE], .CLASS and <TAG>";
+        const QString next = "After \";\" a rule line holds \"next\" and the next-page rule, "
+                             "not \"nxt a.y\"";
+        QTest::newRow("add") << false << ".ok b_algo" << condition;
+        QTest::newRow("edit") << true << ".ok b_algo" << condition;
+        QTest::newRow("add next") << false << "a.x ; nxt a.y" << next;
+        QTest::newRow("edit next") << true << "a.x ; nxt a.y" << next;
     }
 
     void unreadableRuleRefused() {
         QFETCH(bool, edit);
+        QFETCH(QString, rule);
+        QFETCH(QString, message);
         TempDir dir;
         const std::string path = dir.File("Vestrel.lst");
         WriteFile(path, kEngineFile);
@@ -634,15 +645,13 @@ private slots:
         if (edit) {
             SelectRow(*editor->lvEngines, 0);
         }
-        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
-            dialog.txtRule->setText(".ok b_algo");
+        auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [&rule](TfrmEngineEdit& dialog) {
+            dialog.txtRule->setText(rule);
             Fill("T", "http://t/", "a")(dialog);
         });
         QTest::mouseClick(edit ? editor->btnEdit : editor->btnAdd, Qt::LeftButton);
         QVERIFY(*answered);
-        QCOMPARE(recorder_.messages,
-                 QStringList{"The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], "
-                             ".CLASS and <TAG>"});
+        QCOMPARE(recorder_.messages, QStringList{message});
         QCOMPARE(recorder_.messageCaptions, QStringList{kAppTitle});
         QCOMPARE(Rows(*editor->lvEngines), before);
         QCOMPARE(editor->RowRules(), rulesBefore);

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <algorithm>
 
 using namespace vestrel;
@@ -30,6 +32,19 @@ private slots:
         server_.Get("/serp", TestServer::Text(kPage));
         server_.Get("/bare",
                     TestServer::Text("<a href=/x1>x1</a><p class=r><a href=/x2>x</a></p>"));
+        // Result page p of an engine that leads on to page p + 1.
+        server_.Get("/paged", [](const httplib::Request& request, httplib::Response& response) {
+            const int page = request.has_param("p") ? std::stoi(request.get_param_value("p")) : 1;
+            const std::string p = std::to_string(page);
+            response.set_content("<ol><li class=r><a href=/p" + p +
+                                     "-1>1</a></li><li class=r>"
+                                     "<a href=/p" +
+                                     p +
+                                     "-2>2</a></li></ol><a class=fwd "
+                                     "href=\"/paged?q=fox&p=" +
+                                     std::to_string(page + 1) + "\">Next</a>",
+                                 "text/html");
+        });
     }
 
     void resultsOnlyListsWhatTheRuleKeepsAndNamesEnginesWithoutOne();
@@ -37,6 +52,8 @@ private slots:
     void learnResultsSavesTheProposedRule();
     void learnNeedsTwoTickedLinks();
     void learnWithoutAKeptPageSaysSo();
+    void resultPagesAreReadAndKeptInTheSettings();
+    void learnTheNextPageLinkBesideTheResults();
 
 private:
     static constexpr const char* kPage = "<div class=nav><a href=/settings>s</a></div>"
@@ -229,6 +246,64 @@ void ResultsOnlyWindowTest::learnWithoutAKeptPageSaysSo() {
 
 int main(int argc, char* argv[]) {
     return RunGuiTest<ResultsOnlyWindowTest>(argc, argv);
+}
+
+void ResultsOnlyWindowTest::resultPagesAreReadAndKeptInTheSettings() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Paged", "/paged")});
+    folder.WriteExclusions({"/paged"});
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        w.Find<QSpinBox>("sePages")->setValue(3);
+        Search(w);
+        QCOMPARE(Rows(w), Urls({"/p1-1", "/p1-2", "/p2-1", "/p2-2", "/p3-1", "/p3-2"}));
+        QCOMPARE(Requested(server_, "GET").size(), size_t(3));
+        std::vector<int> pages;
+        for (const EngineOutcome& outcome : w.window->Core().LastRun().Outcomes()) {
+            pages.push_back(outcome.Page);
+        }
+        QCOMPARE(pages, (std::vector<int>{1, 2, 3}));
+        QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+        w.window->close();
+    }
+    QCOMPARE(QSettings("Brannock", "Vestrel").value("Vestrel/sePages_Value").toString(),
+             QString("3"));
+    WindowUnderTest again(folder);
+    again.Start();
+    again.window->show();
+    QCOMPARE(again.Find<QSpinBox>("sePages")->value(), 3);
+    QCOMPARE(again.window->Core().Settings().ResultPages, 3);
+}
+
+void ResultsOnlyWindowTest::learnTheNextPageLinkBesideTheResults() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Paged", "/paged")});
+    folder.WriteExclusions({"/paged"});
+    WindowUnderTest w(folder);
+    w.Start();
+    Search(w);
+    w.Find<ResultView>("lvResults")->selectRow(RowOf(w, "/p1-1"));
+    QString next;
+    auto answered =
+        AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
+            Tick(dialog, QString::fromStdString(server_.Url("/p1-2")));
+            // The next link is no row (the list excludes it) but is a link of the page.
+            const QList<QListWidgetItem*> items = dialog.lbLinks->findItems(
+                QString::fromStdString(server_.Url("/paged?q=fox&p=2")), Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            dialog.lbLinks->setCurrentItem(items.front());
+            dialog.btnNextPage->click();
+            next = dialog.txtNext->text();
+            dialog.btnOK->click();
+        });
+    Click(w, "btnLearn");
+    QVERIFY(*answered);
+    QCOMPARE(next, QString("next a.fwd"));
+    QCOMPARE(ReadProfiles(folder.File("profiles.lst")),
+             (std::vector<EngineProfile>{{"Paged", ".r ; next a.fwd"}}));
+    QCOMPARE(w.window->StatusText(), QString("Result rule of Paged: .r ; next a.fwd"));
 }
 
 #include "results_only_gui_test.moc"

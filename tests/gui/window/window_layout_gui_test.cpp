@@ -275,9 +275,16 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QVERIFY(!autoVerify->isChecked());
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), autoVerify), 4);
     // The network settings have a dialog of their own, opened from the page: the page has no
-    // room for them at the window's opening width.
+    // room for them at the window's opening width. How many result pages a search reads is
+    // on the page.
     QCOMPARE(LabelTexts(w.Find<QTabWidget>("pcMain")->widget(4)),
-             (QStringList{"Auto Verify Links"}));
+             (QStringList{"Auto Verify Links", "Result pages per engine"}));
+    auto* pages = w.Find<QSpinBox>("sePages");
+    QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), pages), 4);
+    QCOMPARE(pages->minimum(), 1);
+    QCOMPARE(pages->maximum(), 10);
+    QCOMPARE(pages->value(), 1);
+    QVERIFY(!pages->toolTip().isEmpty());
     auto* settingsButton = w.Find<QAbstractButton>("btnSettings");
     QCOMPARE(PageOf(w.Find<QTabWidget>("pcMain"), settingsButton), 4);
     auto* dialog = w.Find<QDialog>("dlgSettings");
