@@ -161,7 +161,6 @@ private:
         std::vector<std::unique_ptr<PageAsk>> Pages;
         std::set<std::string> Read;             // the page addresses asked
         std::unordered_set<std::string> Listed; // the addresses its pages listed
-        bool Ended = false;                     // its last page in Pages is the last one read
     };
 
     PageAsk* NewPage(EngineAsk& ask, int number, std::string address);
@@ -525,7 +524,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                     break;
                 }
             }
-            ask->Ended = true;
+            // Pages dropped above no longer hold up the next engine's links.
             AppendInOrder();
         }
         port.SetProgressPosition(0);
