@@ -9,15 +9,19 @@
 #include "gui/exclusions/exclude_link_dialog.h"
 #include "gui/exclusions/exclusion_editor_dialog.h"
 #include "gui/search/last_run_dialog.h"
+#include "gui/search/learn_results_dialog.h"
 #include "gui/window/about_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/window_fixture.h"
+#include "search/harvest.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -138,6 +142,27 @@ int main(int argc, char* argv[]) {
         TfrmAbout about(w.window.get());
         shoot(about, "dialog-about");
     }
+    {
+        // Learn results on a page of three results and a pager, two results ticked and the
+        // "Next" link taken as the next page's.
+        KeptPage page;
+        page.Engine = "Mojeek";
+        page.Phrase = "blue whales";
+        page.Links = HarvestPage(
+            "<a class=nav href=/about>About</a><ul class=results>"
+            "<li><h2><a class=title href=https://en.wikipedia.org/wiki/Blue_whale>Blue whale</a>"
+            "</h2></li><li><h2><a class=title href=https://oceana.org/blue-whale/>Oceana</a>"
+            "</h2></li><li><h2><a class=title href=https://www.nationalgeographic.com/blue-whale>"
+            "Nat Geo</a></h2></li></ul><div class=pagination><a href=/search?q=blue+whales&s=11>2"
+            "</a><a class=next href=/search?q=blue+whales&s=11>Next</a></div>",
+            "https://www.mojeek.com", &page.Contexts);
+        TfrmLearnResults learn(page, {}, {"https://en.wikipedia.org/wiki/Blue_whale"},
+                               folder.File("profiles.lst"), reporter, w.window.get());
+        learn.lbLinks->item(2)->setCheckState(Qt::Checked);
+        learn.lbLinks->setCurrentRow(learn.lbLinks->count() - 1);
+        learn.btnNextPage->click();
+        shoot(learn, "dialog-learn-results");
+    }
     if (auto* settings = w.window->findChild<QDialog*>("dlgSettings")) {
         shoot(*settings, "dialog-settings");
     }
@@ -179,6 +204,10 @@ int main(int argc, char* argv[]) {
     report.Add(outcome("DuckDuckGo", EngineVerdict::Answered, 200, 31 * 1024, 62, 24, "", 0));
     report.Add(outcome("Bing", EngineVerdict::Blocked, 429, 0, 0, 0, "HTTP 429", 2));
     report.Add(outcome("Brave", EngineVerdict::Answered, 200, 210 * 1024, 88, 19, "", 0));
+    EngineOutcome second =
+        outcome("Brave", EngineVerdict::Answered, 200, 190 * 1024, 84, 17, "", 0);
+    second.Page = 2;
+    report.Add(second);
     report.Add(outcome("Mojeek", EngineVerdict::Blocked, 200, 4 * 1024, 3, 0, "CAPTCHA page", 0));
     report.Add(outcome("Wikipedia", EngineVerdict::Answered, 200, 96 * 1024, 240, 31, "", 0));
     report.Add(outcome("Yahoo", EngineVerdict::Failed, 0, 0, 0, 0, "cannot resolve host", 0));

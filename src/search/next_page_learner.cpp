@@ -93,7 +93,7 @@ LearnedNextRule LearnNextPageRule(const KeptPage& page, const std::string& addre
         return learned;
     }
     // A pager often leads to the next page twice (its number and "Next"): the names of each link
-    // there are tried, in page order.
+    // there are tried, in page order, the links' own before those around them.
     std::vector<RuleCondition> conditions;
     for (std::size_t n = std::size_t(marked - shown.begin()); n < shown.size(); ++n) {
         if (shown[n] != sought) {
@@ -105,33 +105,45 @@ LearnedNextRule LearnNextPageRule(const KeptPage& page, const std::string& addre
             }
         }
     }
+    std::stable_partition(conditions.begin(), conditions.end(), [](const RuleCondition& c) {
+        return c.Kind == ConditionKind::LinkClass || c.Kind == ConditionKind::LinkAttribute;
+    });
     conditions.resize(std::min(conditions.size(), kMostConditions));
-    // A rule holds when every link it keeps leads where the marked one does.
-    const auto holds = [&](const ResultRule& rule) {
+    // A rule holds when every link it keeps leads where the marked one does; of those that hold,
+    // the one keeping fewest links is the least likely to keep another page's other links.
+    const auto kept = [&](const ResultRule& rule) -> std::size_t {
         const std::vector<bool> keep = PageRule(rule, page.Contexts).MatchAll();
-        bool any = false;
+        std::size_t count = 0;
         for (std::size_t n = 0; n < keep.size() && n < shown.size(); ++n) {
             if (keep[n]) {
                 if (shown[n] != sought) {
-                    return false;
+                    return 0;
                 }
-                any = true;
+                ++count;
             }
         }
-        return any;
+        return count;
     };
-    std::vector<ResultRule> tried;
+    std::vector<ResultRule> singles;
     for (const RuleCondition& condition : conditions) {
-        tried.push_back(ResultRule{{{condition}}});
+        singles.push_back(ResultRule{{{condition}}});
     }
+    std::vector<ResultRule> pairs;
     for (std::size_t i = 0; i < conditions.size(); ++i) {
         for (std::size_t j = i + 1; j < conditions.size(); ++j) {
-            tried.push_back(ResultRule{{{conditions[i], conditions[j]}}});
+            pairs.push_back(ResultRule{{{conditions[i], conditions[j]}}});
         }
     }
-    for (const ResultRule& rule : tried) {
-        if (holds(rule)) {
-            learned.Rule = rule;
+    for (const std::vector<ResultRule>* tried : {&singles, &pairs}) {
+        std::size_t fewest = 0;
+        for (const ResultRule& rule : *tried) {
+            const std::size_t count = kept(rule);
+            if (count > 0 && (fewest == 0 || count < fewest)) {
+                fewest = count;
+                learned.Rule = rule;
+            }
+        }
+        if (!learned.Rule.empty()) {
             return learned;
         }
     }

@@ -284,6 +284,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "fr2=time&age=1d&b=8&pz=7&bct=0&xargs=0"}),
     [](const ::testing::TestParamInfo<LearnCase>& info) { return std::string(info.param.engine); });
 
+TEST(LearnNextPage, ThePagersNextLinkIsPreferredToThePagerAroundIt) {
+    // The number 2 and "Next" lead to the same page; on page 2 the pager also holds "1" and
+    // "Previous", so only the "Next" link's own class finds the next page there too.
+    KeptPage page;
+    page.Links = HarvestPage(R"(<a href="/r1">r</a><div class="pager"><a href="/s?p=2">2</a>)"
+                             R"(<a class="fwd" href="/s?p=2">Next</a></div>)",
+                             "http://e", &page.Contexts);
+    const LearnedNextRule learned = LearnNextPageRule(page, "http://e/s?p=2");
+    EXPECT_EQ(FormatResultRule(learned.Rule), "a.fwd") << learned.Problem;
+}
+
 TEST(LearnNextPage, ALinkNotOnThePageOrNotToldApartLearnsNothingAndSaysWhy) {
     KeptPage page;
     page.Links =
