@@ -1,4 +1,4 @@
-// Case conversion of 8-bit texts: only the letters A-Z and a-z change.
+// Case conversion of 8-bit texts: only the letters A-Z and a-z change; blanks around a text.
 #pragma once
 
 #include <string>
@@ -34,6 +34,22 @@ inline std::string AsciiLower(std::string_view text) {
         c = AsciiLower(c);
     }
     return out;
+}
+
+// A space, tab or line end.
+inline bool IsAsciiBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text without blanks at either end.
+inline std::string_view TrimAsciiBlanks(std::string_view text) {
+    while (!text.empty() && IsAsciiBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsAsciiBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 } // namespace vestrel

@@ -1,7 +1,7 @@
 // Saving what was learned of an engine into its profile line, keeping the part not learned.
 #pragma once
 
-#include "search/next_page.h"
+#include "search/next_page_rule.h"
 #include "search/result_rule.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "engines/result_profiles.h"
 #include "search/harvest.h"
 #include "search/link_context.h"
-#include "search/next_page.h"
+#include "search/next_page_rule.h"
 #include "search/result_rule.h"
 #include "search/run_pages.h"
 

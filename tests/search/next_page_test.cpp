@@ -1,8 +1,9 @@
 // Finding an engine's next result page: the rules written for it, the page's own next link, and
 // which addresses may be read next.
 #include "common/line_file.h"
-#include "search/next_page.h"
+#include "search/next_link.h"
 #include "search/next_page_learner.h"
+#include "search/next_page_rule.h"
 #include "web/html_parser.h"
 #include "web/url_tools.h"
 
