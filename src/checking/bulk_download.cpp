@@ -72,10 +72,26 @@ std::string TargetPath(const std::string& folder, const std::string& address) {
 } // namespace
 
 void DownloadRows(const PassContext& context, const std::string& folder) {
+    DownloadRows(context, folder, AllRowIds(context.Rows));
+}
+
+void RemoveUnfinishedDownloads(const std::string& folder, const PassResume& resume) {
+    const std::string dir = AddTrailingBackslash(folder);
+    for (const auto& [row, name] : resume.Unfinished) {
+        std::error_code ignored;
+        const std::string path = dir + name;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
+            std::filesystem::remove(path, ignored);
+        }
+    }
+}
+
+void DownloadRows(const PassContext& context, const std::string& folder,
+                  const std::vector<RowId>& ids) {
     RunPort& port = context.Port;
     Network& net = context.Net;
     const std::string dir = AddTrailingBackslash(folder);
-    port.SetProgressMax(static_cast<int>(context.Rows.Count()) - 1);
+    port.SetProgressMax(static_cast<int>(ids.size()) - 1);
     context.Stop.Clear();
     port.SetBusy(true);
     // Each row's file is made when its request begins, in row order, so a name is taken before
@@ -83,7 +99,13 @@ void DownloadRows(const PassContext& context, const std::string& folder) {
     std::map<RowId, std::unique_ptr<PageDownload>> downloads;
     RowCheck check;
     check.Begin = [&](RowId id, const std::string& address) {
-        auto download = std::make_unique<PageDownload>(port, TargetPath(dir, address));
+        const std::string target = TargetPath(dir, address);
+        // Named in the journal before the file is made: a cut run leaves no file it cannot
+        // account for.
+        if (const auto row = context.Rows.IndexOf(id); row && context.Journal != nullptr) {
+            context.Journal->FileChosen(*row, FileNamePart(target));
+        }
+        auto download = std::make_unique<PageDownload>(port, target);
         // A download that never ends fails its row; the pass goes on with the next one.
         HttpRequest request = net.Download(address, download->Sink());
         downloads.emplace(id, std::move(download));
@@ -111,7 +133,7 @@ void DownloadRows(const PassContext& context, const std::string& folder) {
         RunPort& port;
         ~BusyEnd() { port.SetBusy(false); }
     } busyEnd{port};
-    RunRowPass(context, check, AllRowIds(context.Rows));
+    RunRowPass(context, check, ids);
 }
 
 } // namespace vestrel

@@ -34,6 +34,9 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
         if (const auto row = rows.IndexOf(id); row && !result.Aborted) {
             rows.SetStatus(*row, good ? kStatusPassed : kStatusFailed,
                            good ? kImagePassed : kImageFailed);
+            if (context.Journal != nullptr) {
+                context.Journal->Marked(*row, rows.At(*row));
+            }
         }
         port.ProcessMessages();
         port.SetBusy(!context.Stop.Requested());

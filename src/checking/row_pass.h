@@ -2,6 +2,7 @@
 // lands on its row by id, and Stop ends every request in flight at once.
 #pragma once
 
+#include "checking/pass_journal.h"
 #include "common/result_list.h"
 #include "common/run_port.h"
 #include "common/stop_flag.h"
@@ -21,6 +22,7 @@ struct PassContext {
     Network& Net;
     ResultList& Rows;
     StopFlag& Stop;
+    PassJournal* Journal = nullptr; // gets each row as it is marked; none: no journal
 };
 
 // What the pass does for one row.

@@ -4,6 +4,8 @@
 #include "cli/terminal_port.h"
 #include "common/ascii.h"
 #include "common/completion_keys.h"
+#include "common/data_folder.h"
+#include "common/journal_file.h"
 #include "common/line_file.h"
 #include "common/program_paths.h"
 #include "documents/export_formats.h"
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace vestrel {
@@ -162,6 +166,65 @@ void PrintLine(std::FILE* out, const std::string& line) {
     std::fputc('\n', out);
 }
 
+// The journal of a search to standard output, in the user's data folder: named by what the run
+// is asked, so that the same command finds it again. Empty when no data folder can be named.
+std::string DataFolderJournal(const CommonOptions& common, const SearchArguments& options) {
+    const std::string folder = UserDataFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    std::error_code failed;
+    std::string key = std::filesystem::absolute(common.ProgramFolder, failed).string();
+    for (const std::string& part : {common.EngineList, common.ExclusionList, options.PhraseFile}) {
+        key += '\n' + (part.empty() ? part : std::filesystem::absolute(part, failed).string());
+    }
+    for (const std::string& phrase : options.Phrases) {
+        key += "\nphrase " + phrase;
+    }
+    for (const std::string& engine : options.Engines) {
+        key += "\nengine " + AsciiLower(engine);
+    }
+    key += "\n" + std::to_string(options.Whole) + std::to_string(options.Verify) +
+           std::to_string(common.Settings.ResultsOnly) +
+           std::to_string(common.Settings.ResultPages);
+    char name[32];
+    std::snprintf(name, sizeof name, "search-%08x.journal", JournalCheckSum(key));
+    const std::string journals = AddTrailingBackslash(folder) + "journals";
+    std::filesystem::create_directories(journals, failed);
+    return AddTrailingBackslash(journals) + name;
+}
+
+// The journal a run keeps: the one named, else one beside the file the command writes.
+JournalChoice JournalFor(const std::string& named, const std::string& written, bool resume) {
+    JournalChoice choice{named.empty() && !written.empty() ? written + ".journal" : named, resume};
+    std::error_code ignored;
+    if (resume && !choice.Path.empty() && !std::filesystem::exists(choice.Path, ignored)) {
+        PrintLine(stderr, "vestrel-cli: no journal at " + choice.Path +
+                              "; the run starts from the beginning");
+    }
+    return choice;
+}
+
+// A cut run's journal in the way of a new run: the message says how to go on.
+template <class Run> void WithJournal(Run&& run) {
+    try {
+        run();
+    } catch (const CutRunError& cut) {
+        throw Error(std::string(cut.what()) + " (--resume goes on with it)");
+    }
+}
+
+// The problem with the journal, once, as it happens: the run goes on.
+void ShowJournalProblems(ShownSession& session) {
+    TerminalPort& port = session.Port();
+    session.Core().SetJournalNotice([&port](const std::string& problem) {
+        port.Finish();
+        PrintLine(stderr, "vestrel-cli: " + problem +
+                              "; the run goes on, but can no longer be "
+                              "resumed");
+    });
+}
+
 } // namespace
 
 int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
@@ -191,19 +254,26 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     if (!options.Engines.empty()) {
         request.Ticked = TicksFor(ReadEngineList(core.Paths().EngineListPath()), options.Engines);
     }
+    request.Journal = JournalFor(options.Journal.empty() && options.Output.empty()
+                                     ? DataFolderJournal(common, options)
+                                     : options.Journal,
+                                 options.Output, options.Resume);
+    ShowJournalProblems(session);
     SearchDocument document;
     document.Whole = options.Whole;
     document.AutoVerify = options.Verify;
-    if (!options.PhraseFile.empty()) {
-        request.MultiMode = true;
-        request.PhraseFile = options.PhraseFile;
-        document.PhraseFile = options.PhraseFile;
-        document.Single = false;
-        core.RunSearch(request);
-    } else {
-        document.Keywords = KeywordsOf(options.Phrases);
-        core.RunSearch(options.Phrases, request);
-    }
+    WithJournal([&] {
+        if (!options.PhraseFile.empty()) {
+            request.MultiMode = true;
+            request.PhraseFile = options.PhraseFile;
+            document.PhraseFile = options.PhraseFile;
+            document.Single = false;
+            core.RunSearch(request);
+        } else {
+            document.Keywords = KeywordsOf(options.Phrases);
+            core.RunSearch(options.Phrases, request);
+        }
+    });
     session.Port().ShowPhraseDone(core.LastProgress());
     int outcome = session.Outcome(options.Verify);
     const RunReport& report = core.LastRun();
@@ -220,35 +290,47 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
         WriteRunReport(options.Report, report);
     }
     WriteRows(session, std::move(document), options.Output);
+    // Written: the rows no longer need the journal, whether the run ended or was stopped.
+    core.SetJournalAside();
     return outcome;
 }
 
-int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& output) {
-    const std::string target = output.empty() ? searchFile : output;
+int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
+    const std::string target = options.Output.empty() ? options.SearchFile : options.Output;
     OutputFormat(target, true);
-    SearchDocument document = ReadWholeSearch(searchFile);
+    SearchDocument document = ReadWholeSearch(options.SearchFile);
     ShownSession session(common);
     session.Core().Rows().AppendRows(std::move(document.Rows));
-    session.Core().VerifyRows();
+    ShowJournalProblems(session);
+    WithJournal(
+        [&] { session.Core().VerifyRows(JournalFor(options.Journal, target, options.Resume)); });
     const int outcome = session.Outcome(true);
     WriteRows(session, std::move(document), target);
+    session.Core().SetJournalAside();
     return outcome;
 }
 
-int GetAllCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& folder, const std::string& output) {
-    if (!output.empty()) {
-        OutputFormat(output, true);
+int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
+    if (!options.Output.empty()) {
+        OutputFormat(options.Output, true);
     }
-    SearchDocument document = ReadWholeSearch(searchFile);
+    SearchDocument document = ReadWholeSearch(options.SearchFile);
     ShownSession session(common);
     session.Core().Rows().AppendRows(std::move(document.Rows));
-    session.Core().DownloadRows(folder);
+    ShowJournalProblems(session);
+    WithJournal([&] {
+        session.Core().DownloadRows(
+            options.Folder, JournalFor(options.Journal,
+                                       options.Output.empty() ? options.SearchFile : options.Output,
+                                       options.Resume));
+    });
     const int outcome = session.Outcome(true);
-    if (!output.empty()) {
-        WriteRows(session, std::move(document), output);
+    if (!options.Output.empty()) {
+        WriteRows(session, std::move(document), options.Output);
     }
+    // Without an output the pages in the folder are what the run made: once it has ended, or
+    // was stopped, the journal is not needed.
+    session.Core().SetJournalAside();
     return outcome;
 }
 

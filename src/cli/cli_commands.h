@@ -28,15 +28,24 @@ struct SearchArguments {
     bool Verify = false;              // --verify
     std::string Output;               // -o; empty writes TSV to standard output
     std::string Report;               // --report: the run report as JSON; empty for none
+    std::string Journal;              // --journal; empty: beside -o, else the data folder's
+    bool Resume = false;              // --resume: go on with the cut run of the journal
+};
+
+// What a pass over a saved search is given.
+struct PassArguments {
+    std::string SearchFile; // the saved search
+    std::string Output;     // -o
+    std::string Folder;     // Get All's folder
+    std::string Journal;    // --journal; empty: beside the file the command writes
+    bool Resume = false;    // --resume
 };
 
 int SearchCommand(const CommonOptions& common, const SearchArguments& options);
 // Verifies a saved search's rows; writes them back, or to `output` in its suffix's format.
-int VerifyCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& output);
+int VerifyCommand(const CommonOptions& common, const PassArguments& options);
 // Saves every row's page into `folder`; writes the marked rows to `output` when one is named.
-int GetAllCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& folder, const std::string& output);
+int GetAllCommand(const CommonOptions& common, const PassArguments& options);
 int ExportCommand(const CommonOptions& common, const std::string& searchFile,
                   const std::string& output);
 // `importFile` empty lists the engines' titles; otherwise merges the file into the list.

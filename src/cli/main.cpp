@@ -150,6 +150,13 @@ int main(int argc, char* argv[]) {
                      "Write the rows here (.vsrk, .html, .csv, .json, .tsv); "
                      "default: TSV on standard output")
         ->type_name("FILE");
+    searchCmd
+        ->add_option("--journal", search.Journal,
+                     "Keep the run's journal here (default: beside -o's file, or in the user's "
+                     "data folder)")
+        ->type_name("FILE");
+    searchCmd->add_flag("--resume", search.Resume,
+                        "Go on with the search a cut run of the same command left in its journal");
     searchCmd->callback([&] {
         if (search.Phrases.empty() && search.PhraseFile.empty()) {
             throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
@@ -161,28 +168,37 @@ int main(int argc, char* argv[]) {
 
     std::string searchFile;
     std::string output;
+    PassArguments pass;
+    // A pass keeps a journal as a search does, and goes on with a cut one.
+    const auto addJournalOptions = [&pass](CLI::App* cmd) {
+        cmd->add_option("--journal", pass.Journal,
+                        "Keep the run's journal here (default: beside the file it writes)")
+            ->type_name("FILE");
+        cmd->add_flag("--resume", pass.Resume,
+                      "Go on with the pass a cut run left in its journal: rows it marked keep "
+                      "their status, the rest are asked");
+    };
     CLI::App* verifyCmd =
         app.add_subcommand("verify", "Verify the links of a saved search and write the statuses "
                                      "back (or to -o)");
-    verifyCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
+    verifyCmd->add_option("file", pass.SearchFile, "The saved search (.vsrk)")->required();
     verifyCmd
-        ->add_option("-o,--output", output,
+        ->add_option("-o,--output", pass.Output,
                      "Write the rows here instead (.vsrk, .html, .csv, .json, .tsv)")
         ->type_name("FILE");
-    verifyCmd->callback(
-        [&] { command = [&] { return VerifyCommand(common, searchFile, output); }; });
+    addJournalOptions(verifyCmd);
+    verifyCmd->callback([&] { command = [&] { return VerifyCommand(common, pass); }; });
 
-    std::string folder;
     CLI::App* getAllCmd =
         app.add_subcommand("get-all", "Save the page behind every link of a saved search");
-    getAllCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
-    getAllCmd->add_option("folder", folder, "The folder the pages go to")->required();
+    getAllCmd->add_option("file", pass.SearchFile, "The saved search (.vsrk)")->required();
+    getAllCmd->add_option("folder", pass.Folder, "The folder the pages go to")->required();
     getAllCmd
-        ->add_option("-o,--output", output,
+        ->add_option("-o,--output", pass.Output,
                      "Also write the marked rows here (.vsrk, .html, .csv, .json, .tsv)")
         ->type_name("FILE");
-    getAllCmd->callback(
-        [&] { command = [&] { return GetAllCommand(common, searchFile, folder, output); }; });
+    addJournalOptions(getAllCmd);
+    getAllCmd->callback([&] { command = [&] { return GetAllCommand(common, pass); }; });
 
     CLI::App* exportCmd = app.add_subcommand("export", "Export a saved search's rows");
     exportCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();

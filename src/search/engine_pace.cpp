@@ -40,6 +40,14 @@ void EnginePace::Blocked(const std::string& engine, const std::string& reason,
     state.Due = std::max(state.Due, now + coolDown);
 }
 
+void EnginePace::RestoreBlock(const std::string& engine, const std::string& reason,
+                              Clock::time_point until) {
+    EngineState& state = engines_[engine];
+    ++state.Blocks;
+    state.Suspended = Suspension{until, reason};
+    state.Due = std::max(state.Due, until);
+}
+
 std::optional<EnginePace::Suspension> EnginePace::SuspendedAt(const std::string& engine,
                                                               Clock::time_point now) const {
     const auto found = engines_.find(engine);
@@ -61,6 +69,12 @@ std::int64_t WallSeconds(EnginePace::Clock::time_point moment) {
     const auto wall = std::chrono::system_clock::now() +
                       std::chrono::duration_cast<std::chrono::system_clock::duration>(fromNow);
     return std::chrono::duration_cast<std::chrono::seconds>(wall.time_since_epoch()).count();
+}
+
+EnginePace::Clock::time_point SteadyMoment(std::int64_t seconds) {
+    const auto wall = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    return EnginePace::Clock::now() + std::chrono::duration_cast<EnginePace::Clock::duration>(
+                                          wall - std::chrono::system_clock::now());
 }
 
 } // namespace vestrel

@@ -31,6 +31,10 @@ public:
     void Asked(const std::string& engine, Clock::time_point ended);
     // The engine blocked at `now`: it is not asked again before its cool-down has passed.
     void Blocked(const std::string& engine, const std::string& reason, Clock::time_point now);
+    // A block of an earlier part of the run, as its journal kept it: counted for the next
+    // cool-down, and suspending the engine until `until`.
+    void RestoreBlock(const std::string& engine, const std::string& reason,
+                      Clock::time_point until);
     // The engine's suspension while it lasts.
     std::optional<Suspension> SuspendedAt(const std::string& engine, Clock::time_point now) const;
     // How many engines are suspended at `now`.
@@ -51,5 +55,7 @@ private:
 
 // A steady-clock moment as the wall clock will read it, in seconds since 1970.
 std::int64_t WallSeconds(EnginePace::Clock::time_point moment);
+// The steady-clock moment at which the wall clock reads `seconds` since 1970.
+EnginePace::Clock::time_point SteadyMoment(std::int64_t seconds);
 
 } // namespace vestrel

@@ -149,12 +149,16 @@ private:
         bool Appended = false; // its links are with the probes
         size_t FirstLink = 0;
         size_t LinkCount = 0;
+        std::vector<std::string> Fresh; // what it listed first of the engine's pages
     };
 
     // The pages of one engine for the phrase, asked one after another.
     struct EngineAsk {
         const SearchEngine* Engine = nullptr;
-        std::string Base; // scheme, "//" and host of the engine
+        std::string Base;  // scheme, "//" and host of the engine
+        std::string Query; // the address of its first page
+        // Its pages for the phrase were all finished by a cut run.
+        bool Done = false;
         const ResultRule* Rule = nullptr;
         const NextPageRule* NextRule = nullptr;
         bool Suspended = false;
@@ -175,7 +179,7 @@ private:
     void Harvest(EngineAsk& ask, PageAsk& page);
     void AppendInOrder();
     // Where a harvested page leads on; empty when the engine's pages end with it.
-    std::string NextAddress(EngineAsk& ask, const PageAsk& page, NextLinkFinder& finder);
+    std::string NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFinder& finder);
     // Waits, pumping, until the page is harvested and its links are with the probes, or Stop.
     void WaitForPage(size_t engine, size_t page);
     void AdmitLinks(size_t engine, size_t page);
@@ -280,7 +284,7 @@ void PhraseSearch::HarvestArrived() {
 void PhraseSearch::AppendInOrder() {
     while (appendEngine_ < asks_.size()) {
         EngineAsk* ask = asks_[appendEngine_].get();
-        if (ask != nullptr && !ask->Suspended) {
+        if (ask != nullptr && !ask->Suspended && !ask->Done) {
             if (appendPage_ >= ask->Pages.size()) {
                 return;
             }
@@ -306,7 +310,7 @@ void PhraseSearch::AppendInOrder() {
     }
 }
 
-std::string PhraseSearch::NextAddress(EngineAsk& ask, const PageAsk& page, NextLinkFinder& finder) {
+std::string PhraseSearch::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFinder& finder) {
     if (page.Number >= run_.Options.Pages || page.Outcome.Verdict != EngineVerdict::Answered ||
         !page.Page) {
         return {};
@@ -318,7 +322,13 @@ std::string PhraseSearch::NextAddress(EngineAsk& ask, const PageAsk& page, NextL
     for (size_t n = 0; n < listed.size(); ++n) {
         const std::string address = AdmittedAddress(listed[n]);
         if (!address.empty() && run_.Context.Exclusions.IsAllowed(address)) {
-            fresh = ask.Listed.insert(AsciiLower(address)).second || fresh;
+            std::string key = AsciiLower(address);
+            if (ask.Listed.insert(key).second) {
+                fresh = true;
+                if (run_.Journal != nullptr) {
+                    page.Fresh.push_back(std::move(key));
+                }
+            }
         }
     }
     if (!fresh) {
@@ -326,8 +336,7 @@ std::string PhraseSearch::NextAddress(EngineAsk& ask, const PageAsk& page, NextL
     }
     std::vector<std::string> candidates;
     if (ask.NextRule != nullptr && ask.NextRule->Link.empty()) {
-        candidates.push_back(
-            CountedPageAddress(*ask.NextRule, ask.Pages.front()->Address, page.Number + 1));
+        candidates.push_back(CountedPageAddress(*ask.NextRule, ask.Query, page.Number + 1));
     } else if (ask.NextRule != nullptr) {
         candidates = RuleLinks(page.Page->EveryLink(), page.Page->Contexts(), ask.NextRule->Link);
     }
@@ -466,6 +475,19 @@ void PhraseSearch::AdmitLinks(size_t engine, size_t pageNumber) {
     outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
 }
 
+// The pages of engine `engine` a cut run finished for this phrase, in order.
+std::vector<const FinishedPage*> FinishedOf(const PhraseRun& run, size_t engine) {
+    std::vector<const FinishedPage*> pages;
+    if (run.Finished != nullptr) {
+        for (const FinishedPage& page : *run.Finished) {
+            if (page.Engine == engine) {
+                pages.push_back(&page);
+            }
+        }
+    }
+    return pages;
+}
+
 void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRules& rules) {
     const SearchContext& context = run_.Context;
     const SearchOptions& options = run_.Options;
@@ -482,9 +504,22 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         auto ask = std::make_unique<EngineAsk>();
         ask->Engine = &engine;
         ask->Base = EngineBase(engine.BeforeTerm);
+        ask->Query = engine.BeforeTerm + searchText + engine.AfterTerm;
         ask->Rule = rules.For(engine.Title);
         ask->NextRule = rules.NextFor(engine.Title);
-        if (const auto suspension = run_.Pace.SuspendedAt(engine.Title, now)) {
+        const std::vector<const FinishedPage*> finished = FinishedOf(run_, i);
+        if (!finished.empty()) {
+            // The cut run's pages stand as read: the engine goes on where the last one led.
+            for (const FinishedPage* page : finished) {
+                ask->Read.insert(PageKey(page->Address));
+                ask->Listed.insert(page->Fresh.begin(), page->Fresh.end());
+            }
+            const FinishedPage& last = *finished.back();
+            ask->Done = !last.LeadsOn() || last.Outcome.Page >= options.Pages;
+            if (!ask->Done) {
+                NewPage(*ask, last.Outcome.Page + 1, last.Next);
+            }
+        } else if (const auto suspension = run_.Pace.SuspendedAt(engine.Title, now)) {
             ask->Suspended = true;
             EngineOutcome& outcome = ask->SuspendedOutcome;
             outcome.Engine = engine.Title;
@@ -493,23 +528,36 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
             outcome.Reason = suspension->Reason;
             outcome.SuspendedUntil = WallSeconds(suspension->Until);
         } else {
-            NewPage(*ask, 1, engine.BeforeTerm + searchText + engine.AfterTerm);
+            NewPage(*ask, 1, ask->Query);
         }
         asks_[i] = std::move(ask);
     }
     context.Net.BeginTransfers();
     probes_.emplace(context, run_.Probes);
+    const auto finish = [this](size_t engine, const EngineOutcome& outcome,
+                               const std::string& address, std::string next,
+                               std::vector<std::string> fresh) {
+        run_.Report.Add(outcome);
+        // A page Stop cut short is asked again by a run that goes on.
+        if (run_.Journal != nullptr && outcome.Verdict != EngineVerdict::Stopped) {
+            run_.Journal->PageFinished(
+                {run_.PhraseIndex, engine, outcome, address, std::move(next), std::move(fresh)});
+        }
+    };
     const int count = static_cast<int>(engines.size());
     for (int i = 0; i < count; ++i) {
         EngineAsk* ask = asks_[size_t(i)].get();
         port.SetProgressMax(count - 1);
-        if (ask != nullptr) {
+        if (ask != nullptr && !ask->Done) {
             run_.CurrentEngine = ask->Engine->Title;
             if (options.Filter.ResultsOnly && ask->Rule == nullptr && !ask->Suspended) {
                 run_.Report.NoteWithoutRule(ask->Engine->Title);
+                if (run_.Journal != nullptr) {
+                    run_.Journal->NoteWithoutRule(ask->Engine->Title);
+                }
             }
             if (ask->Suspended) {
-                run_.Report.Add(ask->SuspendedOutcome);
+                finish(size_t(i), ask->SuspendedOutcome, {}, {}, {});
             }
             for (size_t k = 0; !ask->Suspended && k < ask->Pages.size(); ++k) {
                 PageAsk& page = *ask->Pages[k];
@@ -518,7 +566,9 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                     break;
                 }
                 AdmitLinks(size_t(i), k);
-                run_.Report.Add(page.Outcome);
+                finish(size_t(i), page.Outcome, page.Address,
+                       k + 1 < ask->Pages.size() ? ask->Pages[k + 1]->Address : std::string(),
+                       std::move(page.Fresh));
                 // The engine's pages end where one brings no new row, or where Stop came.
                 if (page.Outcome.Rows == 0 || context.Stop.Requested()) {
                     DropPagesAfter(*ask, k);

@@ -7,6 +7,7 @@
 #include "search/results_only.h"
 #include "search/run_report.h"
 #include "search/search_context.h"
+#include "search/search_journal.h"
 #include "search/search_options.h"
 
 #include <string>
@@ -20,10 +21,15 @@ struct SearchEngine;
 struct PhraseRun {
     const SearchContext& Context;
     const SearchOptions& Options;
-    ProbeMemory& Probes;        // where each probed link ended, over the whole run
-    EnginePace& Pace;           // when each engine may be asked
-    RunReport& Report;          // each engine's outcome is added in list order
-    std::string& CurrentEngine; // the title of the engine whose links are being admitted
+    ProbeMemory& Probes;              // where each probed link ended, over the whole run
+    EnginePace& Pace;                 // when each engine may be asked
+    RunReport& Report;                // each engine's outcome is added in list order
+    std::string& CurrentEngine;       // the title of the engine whose links are being admitted
+    std::size_t PhraseIndex = 0;      // in the run's phrases
+    SearchJournal* Journal = nullptr; // where each finished page goes; none: no journal
+    // The pages of this phrase a cut run finished: they are not asked again, and each engine
+    // goes on from the page its last one led to.
+    const std::vector<FinishedPage>* Finished = nullptr;
 };
 
 // `engines` is the engine list as read for this phrase (entry k is the picker's entry k),

@@ -3,30 +3,64 @@
 #include "engines/engine_list.h"
 #include "search/phrase_search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 namespace vestrel {
 
-SearchRun::SearchRun(const SearchContext& context, SearchOptions options)
-    : context_(context), options_(std::move(options)),
+SearchRun::SearchRun(const SearchContext& context, SearchOptions options, SearchJournal* journal)
+    : context_(context), options_(std::move(options)), journal_(journal),
       pace_(options_.EnginePause, options_.CoolDown) {}
 
-void SearchRun::Run(const std::vector<std::string>& phrases) {
+void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume* resume) {
     context_.Stop.Clear();
     started_ = std::chrono::steady_clock::now();
     phrases_ = phrases.size();
     phrasesDone_ = 0;
-    for (const std::string& phrase : phrases) {
-        AskPhrase(phrase);
+    std::vector<FinishedPage> finished;
+    if (resume != nullptr) {
+        TakeOver(phrases, *resume);
+        for (const FinishedPage& page : resume->Pages) {
+            if (page.Phrase == phrasesDone_) {
+                finished.push_back(page);
+            }
+        }
+    }
+    const size_t goOnAt = phrasesDone_;
+    for (size_t index = goOnAt; index < phrases.size(); ++index) {
+        AskPhrase(phrases, index, index == goOnAt ? &finished : nullptr);
         if (context_.Stop.Requested()) {
             break;
+        }
+        if (journal_ != nullptr) {
+            journal_->PhraseFinished(index);
         }
         ++phrasesDone_;
     }
 }
 
-void SearchRun::AskPhrase(const std::string& phrase) {
+void SearchRun::TakeOver(const std::vector<std::string>& phrases, const SearchResume& resume) {
+    phrasesDone_ = std::min(resume.PhrasesDone, phrases.size());
+    for (const std::string& engine : resume.WithoutRule) {
+        report_.NoteWithoutRule(engine);
+    }
+    for (const FinishedPage& page : resume.Pages) {
+        if (page.Phrase >= phrases.size()) {
+            continue;
+        }
+        EngineOutcome outcome = page.Outcome;
+        outcome.Phrase = phrases[page.Phrase];
+        if (outcome.Verdict == EngineVerdict::Blocked) {
+            pace_.RestoreBlock(outcome.Engine, outcome.Reason,
+                               SteadyMoment(outcome.SuspendedUntil));
+        }
+        report_.Add(std::move(outcome));
+    }
+}
+
+void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
+                          const std::vector<FinishedPage>* finished) {
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
     const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
@@ -36,8 +70,9 @@ void SearchRun::AskPhrase(const std::string& phrase) {
                                   ? EngineRules::Read(context_.Paths.EngineListPath())
                                   : EngineRules();
     context_.Stop.Clear();
-    SearchPhrase({context_, options_, probes_, pace_, report_, currentEngine_}, phrase, engines,
-                 rules);
+    SearchPhrase(
+        {context_, options_, probes_, pace_, report_, currentEngine_, index, journal_, finished},
+        phrases[index], engines, rules);
 }
 
 RunProgress SearchRun::Progress() const {

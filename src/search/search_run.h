@@ -5,6 +5,7 @@
 #include "search/engine_pace.h"
 #include "search/run_report.h"
 #include "search/search_context.h"
+#include "search/search_journal.h"
 #include "search/search_options.h"
 
 #include <chrono>
@@ -32,12 +33,16 @@ std::string ProgressWords(const RunProgress& progress);
 
 class SearchRun {
 public:
-    SearchRun(const SearchContext& context, SearchOptions options);
+    // `journal`, when given, gets each page and phrase as it is finished.
+    SearchRun(const SearchContext& context, SearchOptions options,
+              SearchJournal* journal = nullptr);
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
 
     // Every phrase until Stop (cleared first). The engine list is read afresh for each phrase.
-    void Run(const std::vector<std::string>& phrases);
+    // With `resume`, what a cut run of the same phrases finished stands in the report and is
+    // not asked again: the run goes on from the first page it did not finish.
+    void Run(const std::vector<std::string>& phrases, const SearchResume* resume = nullptr);
     // What each engine did so far; the run's end hands it over.
     const RunReport& Report() const { return report_; }
     RunReport TakeReport() { return std::move(report_); }
@@ -47,10 +52,14 @@ public:
 
 private:
     // The engine list and rules are read afresh for each phrase.
-    void AskPhrase(const std::string& phrase);
+    void AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
+                   const std::vector<FinishedPage>* finished);
+    // What the cut run finished counts as this run's: its outcomes, and its engines' blocks.
+    void TakeOver(const std::vector<std::string>& phrases, const SearchResume& resume);
 
     const SearchContext context_;
     const SearchOptions options_;
+    SearchJournal* journal_;
     ProbeMemory probes_;
     RunReport report_;
     EnginePace pace_;

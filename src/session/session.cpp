@@ -4,6 +4,8 @@
 #include "checking/verification.h"
 #include "common/errors.h"
 #include "common/line_file.h"
+#include "common/rows_journal.h"
+#include "engines/engine_list.h"
 #include "session/completion_signal.h"
 
 #include <algorithm>
@@ -49,6 +51,7 @@ void Session::RunSearch(const std::vector<std::string>& phrases, const SearchReq
 void Session::Search(const SearchRequest& request,
                      const std::function<std::vector<std::string>()>& phrases) {
     port_.SetBusy(true);
+    lastRunComplete_ = false;
     lastRun_ = RunReport();
     lastProgress_.reset();
     if (request.KeepPages) {
@@ -56,6 +59,22 @@ void Session::Search(const SearchRequest& request,
     }
     rows_.Clear();
     const std::vector<std::string> list = phrases();
+    // A new search replaces the rows a kept journal holds.
+    if (request.Journal.Path.empty()) {
+        SetJournalAside();
+    }
+    const std::optional<JournaledRun> held =
+        OpenJournal(request.Journal, request.Journal.Path.empty() ? RunDescription()
+                                                                  : DescribeSearch(request, list));
+    if (held) {
+        rows_.AppendRows(held->Rows);
+    }
+    std::optional<RowsJournal> rowsJournal;
+    std::optional<SearchJournal> steps;
+    if (journal_) {
+        rowsJournal.emplace(rows_, *journal_);
+        steps.emplace(*journal_);
+    }
 
     SearchOptions options;
     options.Whole1 = request.Whole1;
@@ -70,7 +89,8 @@ void Session::Search(const SearchRequest& request,
     options.Pages =
         std::clamp(settings_.ResultPages, kResultPagesRange.Low, kResultPagesRange.High);
     {
-        SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_}, std::move(options));
+        SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_}, std::move(options),
+                      steps ? &*steps : nullptr);
         // The report stands as far as the run got, also when a failure ends it.
         struct Handover {
             Session& session;
@@ -82,30 +102,259 @@ void Session::Search(const SearchRequest& request,
             }
         } handover{*this, run};
         search_ = &run;
-        run.Run(list);
+        run.Run(list, held ? &held->Search : nullptr);
     }
+    const bool searched = !stop_.Requested();
+    if (journal_ && searched && !(held && held->Searched)) {
+        journal_->Add({"searched", {}});
+        journal_->Flush();
+    }
+    bool complete = searched;
     if (request.AutoVerify) {
-        VerifyRows();
+        RunPass(PassKind::Verify, {}, AllRowIds(rows_), journal_ != nullptr,
+                held && held->Pass.Begun ? &held->Pass : nullptr);
+        complete = complete && !stop_.Requested();
+        SignalCompletion(keys_, "Check Complete");
+    }
+    rowsJournal.reset();
+    lastRunComplete_ = complete;
+    if (journal_) {
+        journal_->Sync();
     }
     port_.SetBusy(false);
-    port_.SetStatusText(lastRun_.EndText());
+    port_.SetStatusText(EndWords(lastRun_.EndText()));
     SignalCompletion(keys_, "Search Complete");
 }
 
-void Session::VerifyRows() {
-    VerifyRows(AllRowIds(rows_));
+RunDescription Session::DescribeSearch(const SearchRequest& request,
+                                       const std::vector<std::string>& phrases) const {
+    RunDescription description;
+    description.Kind = RunKind::Search;
+    description.Phrases = phrases;
+    const std::vector<SearchEngine> engines = ReadEngineList(paths_.EngineListPath());
+    for (size_t i = 0; i < engines.size(); ++i) {
+        if (!request.Ticked || (i < request.Ticked->size() && (*request.Ticked)[i])) {
+            description.Engines.push_back({i, engines[i]});
+        }
+    }
+    description.Whole1 = request.Whole1;
+    description.Whole2 = request.Whole2;
+    description.ResultsOnly = settings_.ResultsOnly;
+    description.AutoVerify = request.AutoVerify;
+    description.Pages =
+        std::clamp(settings_.ResultPages, kResultPagesRange.Low, kResultPagesRange.High);
+    description.Keywords = request.Keywords;
+    description.PhraseFile = request.PhraseFile;
+    description.MultiMode = request.MultiMode;
+    return description;
 }
 
-void Session::VerifyRows(const std::vector<RowId>& ids) {
-    vestrel::VerifyRows({port_, net_, rows_, stop_}, ids);
+std::optional<JournaledRun> Session::OpenJournal(const JournalChoice& choice,
+                                                 const RunDescription& description) {
+    if (journal_ && choice.Resume && journal_->Path() == choice.Path) {
+        journal_.reset(); // let go, to be taken again below
+    } else if (!choice.Path.empty()) {
+        SetJournalAside();
+    }
+    journalProblem_.clear();
+    if (choice.Path.empty()) {
+        return std::nullopt;
+    }
+    auto file = std::make_unique<JournalFile>(choice.Path);
+    std::optional<JournaledRun> held = ReadRunJournal(choice.Path);
+    if (held && !choice.Resume) {
+        throw CutRunError(choice.Path + " holds a " + RunKindWords(held->Description.Kind) +
+                          " that was cut short; go on with it, or remove it to start afresh");
+    }
+    if (held) {
+        const std::string difference = RunDifference(held->Description, description);
+        if (!difference.empty()) {
+            throw JournalError(choice.Path + " holds another run: " + difference +
+                               "; it is left in place");
+        }
+        file->Truncate(held->FinishedBytes);
+    } else {
+        BeginRunJournal(*file, description);
+    }
+    file->OnProblem([this](const std::string& problem) {
+        journalProblem_ = problem;
+        if (journalNotice_) {
+            journalNotice_(problem);
+        } else {
+            port_.SetStatusText(problem);
+        }
+    });
+    if (file->Broken()) {
+        file->OnProblem(nullptr);
+        journalProblem_ = file->Problem();
+        if (journalNotice_) {
+            journalNotice_(journalProblem_);
+        }
+    }
+    journal_ = std::move(file);
+    return held;
+}
+
+std::string Session::EndWords(std::string text) const {
+    if (!journalProblem_.empty()) {
+        text += "; " + std::string(kJournalLost);
+    }
+    return text;
+}
+
+void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowId> ids,
+                      bool journaled, const PassResume* resume) {
+    std::optional<PassJournal> marks;
+    std::optional<RowsJournal> rowsJournal;
+    if (journaled && journal_) {
+        if (resume == nullptr) {
+            std::vector<size_t> named;
+            if (ids != AllRowIds(rows_)) {
+                for (const RowId id : ids) {
+                    if (const auto row = rows_.IndexOf(id)) {
+                        named.push_back(*row);
+                    }
+                }
+            }
+            journal_->Add(PassRecord(kind, folder, named));
+            journal_->Flush();
+        } else {
+            ids.clear();
+            for (const size_t row : resume->RowsLeft(rows_.Count())) {
+                ids.push_back(rows_.IdAt(row));
+            }
+            if (kind == PassKind::GetAll) {
+                RemoveUnfinishedDownloads(folder, *resume);
+            }
+        }
+        marks.emplace(*journal_);
+        rowsJournal.emplace(rows_, *journal_);
+    }
+    const PassContext context{port_, net_, rows_, stop_, marks ? &*marks : nullptr};
+    if (kind == PassKind::Verify) {
+        vestrel::VerifyRows(context, ids);
+    } else {
+        vestrel::DownloadRows(context, folder, ids);
+    }
+}
+
+void Session::Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
+                   const JournalChoice& choice) {
+    lastRunComplete_ = false;
+    RunDescription description;
+    description.Kind = kind == PassKind::GetAll ? RunKind::GetAll : RunKind::Verify;
+    description.Folder = folder;
+    const bool journaled = !choice.Path.empty();
+    const std::optional<JournaledRun> held = OpenJournal(choice, description);
+    if (held) {
+        const std::vector<ResultRow>& given = held->Pass.Begun ? held->RowsBeforePass : held->Rows;
+        if (given != rows_.Rows()) {
+            journal_.reset();
+            throw JournalError(choice.Path + " holds a " + RunKindWords(description.Kind) +
+                               " of other rows: they changed since it was cut; it is left in "
+                               "place");
+        }
+        rows_.Clear();
+        rows_.AppendRows(held->Rows);
+    } else if (journaled) {
+        for (const ResultRow& row : rows_.Rows()) {
+            journal_->Add(RowRecord(row));
+        }
+    }
+    RunPass(kind, folder, held ? AllRowIds(rows_) : ids, journaled,
+            held && held->Pass.Begun ? &held->Pass : nullptr);
+    lastRunComplete_ = !stop_.Requested();
+    if (!journaled) {
+        return;
+    }
+    if (journal_) {
+        journal_->Sync();
+    }
+    if (!journalProblem_.empty()) {
+        port_.SetStatusText(kJournalLost);
+    }
+}
+
+void Session::VerifyRows(const JournalChoice& journal) {
+    VerifyRows(AllRowIds(rows_), journal);
+}
+
+void Session::VerifyRows(const std::vector<RowId>& ids, const JournalChoice& journal) {
+    Pass(PassKind::Verify, {}, ids, journal);
     SignalCompletion(keys_, "Check Complete");
 }
 
-void Session::DownloadRows(const std::optional<std::string>& folder) {
+void Session::DownloadRows(const std::optional<std::string>& folder, const JournalChoice& journal) {
     if (folder) {
-        vestrel::DownloadRows({port_, net_, rows_, stop_}, *folder);
+        Pass(PassKind::GetAll, *folder, AllRowIds(rows_), journal);
     }
     SignalCompletion(keys_, "Get All Complete");
+}
+
+std::string Session::KeptJournal() const {
+    return journal_ ? journal_->Path() : std::string();
+}
+
+void Session::SetJournalAside() {
+    if (journal_) {
+        journal_->Remove();
+        journal_.reset();
+    }
+}
+
+void Session::RestoreRows(const std::string& path) {
+    if (journal_ && journal_->Path() == path) {
+        journal_.reset();
+    } else {
+        SetJournalAside();
+    }
+    auto file = std::make_unique<JournalFile>(path);
+    const std::optional<JournaledRun> held = ReadRunJournal(path);
+    rows_.Clear();
+    if (held) {
+        rows_.AppendRows(held->AllRows);
+    }
+    journal_ = std::move(file);
+}
+
+void Session::GoOnWith(const std::string& path) {
+    const std::optional<JournaledRun> held = ReadRunJournal(path);
+    if (!held) {
+        throw JournalError(path + " holds no run to go on with");
+    }
+    const RunDescription& d = held->Description;
+    const JournalChoice choice{path, true};
+    if (d.Kind == RunKind::Search) {
+        // The run goes on as it was asked, whatever the settings say now.
+        RunSettings settings = settings_;
+        settings.ResultsOnly = d.ResultsOnly;
+        settings.ResultPages = d.Pages;
+        Apply(settings);
+        SearchRequest request;
+        request.Keywords = d.Keywords;
+        request.PhraseFile = d.PhraseFile;
+        request.MultiMode = d.MultiMode;
+        request.Whole1 = d.Whole1;
+        request.Whole2 = d.Whole2;
+        request.AutoVerify = d.AutoVerify;
+        std::vector<bool> ticked;
+        for (const JournaledEngine& engine : d.Engines) {
+            ticked.resize(std::max(ticked.size(), engine.Index + 1), false);
+            ticked[engine.Index] = true;
+        }
+        request.Ticked = std::move(ticked);
+        request.KeepPages = true;
+        request.Journal = choice;
+        RunSearch(d.Phrases, request);
+        return;
+    }
+    rows_.Clear();
+    rows_.AppendRows(held->Pass.Begun ? held->RowsBeforePass : held->Rows);
+    if (d.Kind == RunKind::Verify) {
+        VerifyRows(choice);
+    } else {
+        DownloadRows(d.Folder, choice);
+    }
 }
 
 void Session::RequestStop() {

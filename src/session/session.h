@@ -12,15 +12,25 @@
 #include "search/run_pages.h"
 #include "search/run_report.h"
 #include "search/search_run.h"
+#include "session/run_journal.h"
 #include "session/run_settings.h"
 #include "web/network.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vestrel {
+
+// Where a run keeps its journal, and whether it goes on with the run the journal holds.
+struct JournalChoice {
+    std::string Path; // empty: no journal
+    // Go on with the run the journal holds (its finished steps kept, not done again); a
+    // journal without a run starts one. Without it, a journal that holds a run is refused.
+    bool Resume = false;
+};
 
 // What a search is asked with: the Search page's inputs.
 struct SearchRequest {
@@ -34,6 +44,7 @@ struct SearchRequest {
     std::optional<std::vector<bool>> Ticked;
     // Keep the search's pages for "Learn results".
     bool KeepPages = false;
+    JournalChoice Journal;
 };
 
 class Session {
@@ -64,10 +75,31 @@ public:
     // The same for phrases given as a list (the command line's).
     void RunSearch(const std::vector<std::string>& phrases, const SearchRequest& request);
     // Verifies every row listed now, or the rows named, then gives the completion signal.
-    void VerifyRows();
-    void VerifyRows(const std::vector<RowId>& ids);
+    // Going on with a journal, the rows are the journal's and only those it did not mark are
+    // verified; they must be the rows listed now.
+    void VerifyRows(const JournalChoice& journal = {});
+    void VerifyRows(const std::vector<RowId>& ids, const JournalChoice& journal = {});
     // Get All into the folder the user chose; nullopt (a cancelled dialog) only signals.
-    void DownloadRows(const std::optional<std::string>& folder);
+    void DownloadRows(const std::optional<std::string>& folder, const JournalChoice& journal = {});
+
+    // The journal of the last run: it stays (synced) after the run, whatever ended it, until
+    // the front end no longer needs it (the rows were written, saved or set aside, or the run
+    // ended as it should). Empty when none is kept.
+    std::string KeptJournal() const;
+    // The kept journal is no longer needed: it is removed.
+    void SetJournalAside();
+    // Whether the last run ended as it should, neither cut by Stop nor by a failure.
+    bool LastRunComplete() const { return lastRunComplete_; }
+    // Lists every row a cut run's journal holds, and keeps the journal until SetJournalAside.
+    // Throws JournalError, JournalBusyError.
+    void RestoreRows(const std::string& journal);
+    // Goes on with the run a cut run's journal holds, with its own phrases, engines and options.
+    void GoOnWith(const std::string& journal);
+    // Told once when the journal of a run cannot be written ("cannot write the journal ...");
+    // the run goes on without it.
+    void SetJournalNotice(std::function<void(const std::string&)> notice) {
+        journalNotice_ = std::move(notice);
+    }
     // Stop: the run under way ends after its step, every request in flight at once.
     void RequestStop();
     bool StopRequested() const { return stop_.Requested(); }
@@ -86,6 +118,19 @@ public:
 private:
     void Search(const SearchRequest& request,
                 const std::function<std::vector<std::string>()>& phrases);
+    // Opens the run's journal: afresh with its description, or going on with the run it holds
+    // (which must be the same run). Returns that run when there is one to go on with.
+    std::optional<JournaledRun> OpenJournal(const JournalChoice& choice,
+                                            const RunDescription& description);
+    // One pass over the rows, in the journal when one is open.
+    void RunPass(PassKind kind, const std::string& folder, std::vector<RowId> ids, bool journaled,
+                 const PassResume* resume);
+    // A pass of its own (not after a search): its journal holds the rows it was given.
+    void Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
+              const JournalChoice& choice);
+    std::string EndWords(std::string text) const;
+    RunDescription DescribeSearch(const SearchRequest& request,
+                                  const std::vector<std::string>& phrases) const;
 
     RunPort& port_;
     CompletionKeys& keys_;
@@ -100,6 +145,11 @@ private:
     RunPages keptPages_;
     const SearchRun* search_ = nullptr; // the search under way
     std::optional<RunProgress> lastProgress_;
+    // The journal of the run under way, or the one kept after it.
+    std::unique_ptr<JournalFile> journal_;
+    std::function<void(const std::string&)> journalNotice_;
+    std::string journalProblem_; // the journal of the run under way could not be written
+    bool lastRunComplete_ = false;
 };
 
 } // namespace vestrel

@@ -1,0 +1,266 @@
+#include "session/run_journal.h"
+
+#include "common/rows_journal.h"
+#include "common/short_text.h"
+
+#include <algorithm>
+
+namespace vestrel {
+namespace {
+
+std::string KindWord(RunKind kind) {
+    switch (kind) {
+    case RunKind::Search:
+        return "search";
+    case RunKind::Verify:
+        return "verify";
+    case RunKind::GetAll:
+        return "get-all";
+    }
+    return {};
+}
+
+std::optional<RunKind> KindOf(const std::string& word) {
+    for (const RunKind kind : {RunKind::Search, RunKind::Verify, RunKind::GetAll}) {
+        if (KindWord(kind) == word) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Flag(bool on) {
+    return on ? "1" : "0";
+}
+
+std::string OnOff(bool on) {
+    return on ? "on" : "off";
+}
+
+std::string EngineTitles(const std::vector<JournaledEngine>& engines) {
+    std::string titles;
+    for (const JournaledEngine& engine : engines) {
+        titles += (titles.empty() ? "" : ", ") + engine.Engine.Title;
+    }
+    return titles.empty() ? "none" : titles;
+}
+
+// Reads one record of the description; false when it is none of them.
+bool ApplyDescription(const JournalRecord& record, RunDescription& d) {
+    const std::vector<std::string>& f = record.Fields;
+    if (record.Kind == "phrase" && f.size() == 1) {
+        d.Phrases.push_back(f[0]);
+        return true;
+    }
+    if (record.Kind == "engine" && f.size() == 4) {
+        const std::size_t index = JournalNumber(f[0]);
+        if (index == std::string::npos) {
+            return false;
+        }
+        d.Engines.push_back({index, {f[1], f[2], f[3]}});
+        return true;
+    }
+    if (record.Kind == "option" && f.size() == 2) {
+        if (f[0] == "pages") {
+            const std::size_t pages = JournalNumber(f[1]);
+            if (pages == std::string::npos || pages > 1000) {
+                return false;
+            }
+            d.Pages = int(pages);
+            return true;
+        }
+        const bool on = f[1] == "1";
+        if (f[0] == "whole1") {
+            d.Whole1 = on;
+        } else if (f[0] == "whole2") {
+            d.Whole2 = on;
+        } else if (f[0] == "results-only") {
+            d.ResultsOnly = on;
+        } else if (f[0] == "verify") {
+            d.AutoVerify = on;
+        } else if (f[0] == "multi") {
+            d.MultiMode = on;
+        } else if (f[0] == "keywords") {
+            d.Keywords = f[1];
+        } else if (f[0] == "phrase-file") {
+            d.PhraseFile = f[1];
+        } else if (f[0] == "folder") {
+            d.Folder = f[1];
+        } else {
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool IsStep(const JournalRecord& record) {
+    return record.Kind == "begin" || record.Kind == "page" || record.Kind == "phrase-done" ||
+           record.Kind == "searched" || record.Kind == "pass" || record.Kind == "mark" ||
+           record.Kind == "file";
+}
+
+} // namespace
+
+std::string RunKindWords(RunKind kind) {
+    switch (kind) {
+    case RunKind::Search:
+        return "search";
+    case RunKind::Verify:
+        return "verification";
+    case RunKind::GetAll:
+        return "Get All";
+    }
+    return {};
+}
+
+std::string RunDifference(const RunDescription& journal, const RunDescription& now) {
+    if (journal.Kind != now.Kind) {
+        return "it is the journal of a " + RunKindWords(journal.Kind) + ", not of a " +
+               RunKindWords(now.Kind);
+    }
+    if (journal.Phrases.size() != now.Phrases.size()) {
+        return "it has " + std::to_string(journal.Phrases.size()) + " phrases, this run " +
+               std::to_string(now.Phrases.size());
+    }
+    for (std::size_t k = 0; k < journal.Phrases.size(); ++k) {
+        if (journal.Phrases[k] != now.Phrases[k]) {
+            return "its phrase " + std::to_string(k + 1) + " is \"" +
+                   ShortText(journal.Phrases[k]) + "\", this run's \"" + ShortText(now.Phrases[k]) +
+                   "\"";
+        }
+    }
+    if (journal.Engines != now.Engines) {
+        const std::string before = EngineTitles(journal.Engines);
+        const std::string after = EngineTitles(now.Engines);
+        if (before == after) {
+            return "its engines (" + before + ") are asked at other addresses now";
+        }
+        return "its engines are " + before + ", this run's " + after;
+    }
+    const auto option = [](const std::string& name, bool before, bool after) {
+        return name + " is " + OnOff(before) + " in it, " + OnOff(after) + " in this run";
+    };
+    // The second box undoes the first: what counts is whether the phrases go out quoted.
+    const bool quotedBefore = journal.Whole1 && !journal.Whole2;
+    const bool quotedNow = now.Whole1 && !now.Whole2;
+    if (quotedBefore != quotedNow) {
+        return option("searching phrases whole", quotedBefore, quotedNow);
+    }
+    if (journal.ResultsOnly != now.ResultsOnly) {
+        return option("Results only", journal.ResultsOnly, now.ResultsOnly);
+    }
+    if (journal.AutoVerify != now.AutoVerify) {
+        return option("verifying the links found", journal.AutoVerify, now.AutoVerify);
+    }
+    if (journal.Pages != now.Pages) {
+        return "it reads " + std::to_string(journal.Pages) + " result pages per engine, this run " +
+               std::to_string(now.Pages);
+    }
+    if (journal.Folder != now.Folder) {
+        return "its pages go to " + journal.Folder + ", this run's to " + now.Folder;
+    }
+    return {};
+}
+
+void BeginRunJournal(JournalFile& file, const RunDescription& d) {
+    file.Begin();
+    file.Add({"run", {KindWord(d.Kind)}});
+    for (const std::string& phrase : d.Phrases) {
+        file.Add({"phrase", {phrase}});
+    }
+    for (const JournaledEngine& engine : d.Engines) {
+        file.Add({"engine",
+                  {std::to_string(engine.Index), engine.Engine.Title, engine.Engine.BeforeTerm,
+                   engine.Engine.AfterTerm}});
+    }
+    file.Add({"option", {"whole1", Flag(d.Whole1)}});
+    file.Add({"option", {"whole2", Flag(d.Whole2)}});
+    file.Add({"option", {"results-only", Flag(d.ResultsOnly)}});
+    file.Add({"option", {"verify", Flag(d.AutoVerify)}});
+    file.Add({"option", {"pages", std::to_string(d.Pages)}});
+    file.Add({"option", {"multi", Flag(d.MultiMode)}});
+    file.Add({"option", {"keywords", d.Keywords}});
+    file.Add({"option", {"phrase-file", d.PhraseFile}});
+    file.Add({"option", {"folder", d.Folder}});
+    file.Add({"begin", {}});
+    file.Sync();
+}
+
+std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
+    const JournalContents contents = ReadJournal(path);
+    const std::vector<JournalRecord>& records = contents.Records;
+    const JournalError unreadable(path + " does not read as a Vestrel run; it is left in place");
+    JournaledRun run;
+    std::size_t at = 0;
+    if (records.empty()) {
+        return std::nullopt;
+    }
+    if (records[0].Kind != "run" || records[0].Fields.size() != 1) {
+        throw unreadable;
+    }
+    const std::optional<RunKind> kind = KindOf(records[0].Fields[0]);
+    if (!kind) {
+        throw unreadable;
+    }
+    run.Description.Kind = *kind;
+    for (at = 1; at < records.size() && records[at].Kind != "begin"; ++at) {
+        if (!ApplyDescription(records[at], run.Description)) {
+            throw unreadable;
+        }
+    }
+    if (at == records.size()) {
+        return std::nullopt; // cut off before its run began
+    }
+    const std::size_t begin = at;
+    std::size_t lastStep = begin;
+    for (std::size_t k = begin; k < records.size(); ++k) {
+        if (IsStep(records[k])) {
+            lastStep = k;
+        }
+    }
+    run.FinishedBytes = contents.Ends[lastStep];
+    const std::size_t phrases = run.Description.Phrases.size();
+    for (std::size_t k = begin + 1; k < records.size(); ++k) {
+        const JournalRecord& record = records[k];
+        const bool finished = k <= lastStep;
+        if (record.Kind == "row" || record.Kind == "gone" || record.Kind == "clear" ||
+            record.Kind == "mark") {
+            if (!ApplyRowRecord(record, run.AllRows)) {
+                throw unreadable;
+            }
+            if (finished) {
+                ApplyRowRecord(record, run.Rows);
+            }
+            if (record.Kind != "mark") {
+                continue;
+            }
+        }
+        if (!finished) {
+            continue; // a page left unfinished: its rows count for the rows alone
+        }
+        if (record.Kind == "searched" && record.Fields.empty()) {
+            run.Searched = true;
+            continue;
+        }
+        if (record.Kind == "pass" && !run.Pass.Begun) {
+            run.RowsBeforePass = run.Rows;
+        }
+        if (ApplyPassRecord(record, run.Pass)) {
+            continue;
+        }
+        if (ApplySearchRecord(record, run.Search)) {
+            if (!run.Search.Pages.empty() && run.Search.Pages.back().Phrase >= phrases) {
+                throw unreadable;
+            }
+            continue;
+        }
+        throw unreadable;
+    }
+    if (run.Description.Kind == RunKind::Search && run.Search.PhrasesDone > phrases) {
+        throw unreadable;
+    }
+    return run;
+}
+
+} // namespace vestrel

@@ -1,0 +1,91 @@
+// A run's journal as a whole: what the run was asked with (written first, so a run that goes on
+// can be told from another), and everything the run finished, read back for the run that goes
+// on with it or for the rows alone.
+#pragma once
+
+#include "checking/pass_journal.h"
+#include "common/journal_file.h"
+#include "common/result_row.h"
+#include "common/search_engine.h"
+#include "search/search_journal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+enum class RunKind { Search, Verify, GetAll };
+
+// An engine a search asks, as the engine list stood when it began.
+struct JournaledEngine {
+    std::size_t Index = 0; // in the engine list
+    SearchEngine Engine;
+
+    bool operator==(const JournaledEngine&) const = default;
+};
+
+// What a run was asked with.
+struct RunDescription {
+    RunKind Kind = RunKind::Search;
+    // A search's phrases, engines and the options its rows depend on.
+    std::vector<std::string> Phrases;
+    std::vector<JournaledEngine> Engines;
+    bool Whole1 = false;
+    bool Whole2 = false;
+    bool ResultsOnly = false;
+    bool AutoVerify = false;
+    int Pages = 1;
+    // The Search page as it stood, for a window to show again; not compared.
+    std::string Keywords;
+    std::string PhraseFile;
+    bool MultiMode = false;
+    // Get All's folder.
+    std::string Folder;
+};
+
+// What differs between the run a journal holds and the one asked for now, in the user's words
+// ("it has 12 phrases, this run 13"); empty for the same run.
+std::string RunDifference(const RunDescription& journal, const RunDescription& now);
+
+// A journal's place holds a run that was cut short, and the run asked for is not going on with
+// it: "<path> holds a search that was cut short; go on with it, or remove it to start afresh".
+class CutRunError : public JournalError {
+public:
+    using JournalError::JournalError;
+};
+
+// The end status's word for a run whose journal could not be written.
+inline constexpr const char* kJournalLost =
+    "cannot write the journal: the run can no longer be resumed";
+
+// Starts the journal afresh with the run's description.
+void BeginRunJournal(JournalFile& file, const RunDescription& description);
+
+// Everything a journal says of its run.
+struct JournaledRun {
+    RunDescription Description;
+    // The rows as they stood after the last finished step: what a run that goes on keeps.
+    std::vector<ResultRow> Rows;
+    // Every row the journal holds, those of a page left unfinished too.
+    std::vector<ResultRow> AllRows;
+    SearchResume Search;
+    bool Searched = false; // the search itself came to its end
+    // The rows as the pass over them began (for a pass of its own: the rows it was given).
+    std::vector<ResultRow> RowsBeforePass;
+    PassResume Pass;
+    // Where the last finished step ends in the file: a run that goes on cuts the rest off.
+    std::uint64_t FinishedBytes = 0;
+};
+
+// Reads the journal's run; nothing when it holds none yet (it is empty, or was cut off while
+// its description was written). Throws JournalError for a file that is not a journal of ours
+// or whose records do not make a run, FileOpenError when it cannot be read.
+std::optional<JournaledRun> ReadRunJournal(const std::string& path);
+
+// "search", "verification", "Get All": what a message calls the run.
+std::string RunKindWords(RunKind kind);
+
+} // namespace vestrel

@@ -1,0 +1,292 @@
+// A long vestrel-cli run killed as a crash would (SIGKILL) and started again with --resume: the
+// rows written at the end are byte for byte those of a run never cut, and only what was in
+// flight is asked again. Also the journals that are refused, and a journal on a full disk.
+#include "common/line_file.h"
+#include "documents/saved_search.h"
+#include "session/run_journal.h"
+#include "support/child_process.h"
+#include "support/small_tmpfs.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two engines with two result pages a phrase, each page answered after 60 ms and each result's
+// probe after 15 ms: a run of eight phrases takes long enough to be cut anywhere.
+class CliResumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code failed;
+        fs::create_hard_link(VESTREL_CLI_PATH, cli, failed);
+        if (failed) {
+            fs::copy_file(VESTREL_CLI_PATH, cli);
+        }
+        for (const std::string engine : {"A", "B"}) {
+            server.Get("/" + engine, [this, engine](const httplib::Request& request,
+                                                    httplib::Response& response) {
+                server.Sleep(60ms);
+                const std::string phrase = request.get_param_value("q");
+                const bool second = request.has_param("n");
+                std::string body = "<html><body>";
+                for (int k = 1; k <= 4; ++k) {
+                    body += "<a href=\"/r/" + engine + "/" + phrase + (second ? "/2/" : "/1/") +
+                            std::to_string(k) + "\">result</a>";
+                }
+                // Each engine lists one result of the other's, so duplicates are dropped.
+                body += "<a href=\"/r/" + std::string(engine == "A" ? "B" : "A") + "/" + phrase +
+                        "/1/1\">again</a>";
+                if (!second) {
+                    body += "<a href=\"/" + engine + "?q=" + phrase + "&amp;n=2\">Next</a>";
+                }
+                response.set_content(body + "</body></html>", "text/html");
+            });
+        }
+        server.Otherwise([this](const httplib::Request& request, httplib::Response& response) {
+            server.Sleep(15ms);
+            if (request.path.rfind("/r/", 0) == 0 && request.path.back() == '3') {
+                response.status = 301;
+                response.set_header("Location", "/moved" + request.path);
+                return;
+            }
+            response.set_content("page", "text/plain");
+        });
+        WriteLines(folder.File("Vestrel.lst"),
+                   {"A," + server.Url("/A") + "?q=,@", "B," + server.Url("/B") + "?q=,@"});
+        WriteLines(folder.File("exclude.lst"), {"/A?", "/B?"});
+        std::vector<std::string> phrases;
+        for (int k = 1; k <= kPhrases; ++k) {
+            phrases.push_back("phrase" + std::to_string(k));
+        }
+        WriteLines(phraseFile, phrases);
+    }
+
+    std::vector<std::string> SearchArgs(const std::string& output) const {
+        return {"--quiet",        "search", "--phrases",  phraseFile, "--pages", "2",
+                "--engine-pause", "0",      "--parallel", "4",        "-o",      output};
+    }
+    ProcessOutcome Run(std::vector<std::string> args) const { return RunProcess(cli, args); }
+
+    // Waits (20 s at most) until the server has seen a request that the test names.
+    bool WaitFor(const std::function<bool(const SeenRequest&)>& seen) const {
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < giveUp) {
+            for (const SeenRequest& request : server.Requests()) {
+                if (seen(request)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    size_t PagesAsked() const {
+        size_t pages = 0;
+        for (const SeenRequest& request : server.Requests()) {
+            pages += request.method == "GET" && (request.path == "/A" || request.path == "/B");
+        }
+        return pages;
+    }
+
+    // What a run never cut writes.
+    std::string Uninterrupted() {
+        const std::string output = folder.File("whole.vsrk");
+        const ProcessOutcome run = Run(SearchArgs(output));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        // The run ended as it should: no journal is left.
+        EXPECT_FALSE(fs::exists(output + ".journal"));
+        return ReadBytes(output);
+    }
+
+    static constexpr int kPhrases = 8;
+    TempDir folder;
+    TestServer server;
+    const std::string cli = folder.File("vestrel-cli");
+    const std::string phraseFile = folder.File("phrases.txt");
+};
+
+TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
+    const std::string whole = Uninterrupted();
+    ASSERT_FALSE(whole.empty());
+    const size_t pages = PagesAsked();
+    ASSERT_EQ(pages, size_t(kPhrases) * 2 * 2);
+
+    struct Moment {
+        const char* name;
+        // The request in flight when the kill comes.
+        std::function<bool(const SeenRequest&)> during;
+        // Bytes taken off the journal's end after the kill: a write torn half way.
+        size_t tear = 0;
+    };
+    const std::vector<Moment> moments = {
+        {"during the first page",
+         [](const SeenRequest& r) {
+             return r.path == "/A" && r.target.find("phrase1") != std::string::npos;
+         }},
+        {"during a page",
+         [](const SeenRequest& r) {
+             return r.path == "/B" && r.target.find("phrase3") != std::string::npos &&
+                    r.target.find("n=2") != std::string::npos;
+         }},
+        {"during a probe",
+         [](const SeenRequest& r) { return r.method == "HEAD" && r.path == "/r/A/phrase5/1/2"; }},
+        {"during a journal write",
+         [](const SeenRequest& r) { return r.method == "HEAD" && r.path == "/r/B/phrase6/2/4"; },
+         7},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const std::string output = folder.File("cut.vsrk");
+        const std::string journal = output + ".journal";
+        fs::remove(output);
+        server.ClearRequests();
+        {
+            ChildProcess child(cli, SearchArgs(output));
+            ASSERT_TRUE(WaitFor(moment.during));
+            child.Signal(SIGKILL);
+            EXPECT_EQ(child.Wait().exitCode, 128 + SIGKILL);
+        }
+        // Nothing but the journal is left of the cut run.
+        EXPECT_FALSE(fs::exists(output));
+        ASSERT_TRUE(fs::exists(journal));
+        if (moment.tear > 0) {
+            fs::resize_file(journal, fs::file_size(journal) - moment.tear);
+        }
+        const std::optional<JournaledRun> held = ReadRunJournal(journal);
+        const size_t finished = held ? held->Search.Pages.size() : 0;
+
+        server.ClearRequests();
+        std::vector<std::string> args = SearchArgs(output);
+        args.push_back("--resume");
+        const ProcessOutcome resumed = Run(args);
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(ReadBytes(output), whole);
+        EXPECT_EQ(PagesAsked(), pages - finished) << finished << " pages were finished";
+        EXPECT_FALSE(fs::exists(journal));
+    }
+}
+
+TEST_F(CliResumeTest, JournalsThatAreNotThisRunsAreRefusedAndLeftInPlace) {
+    const std::string output = folder.File("cut.vsrk");
+    const std::string journal = output + ".journal";
+    {
+        ChildProcess child(cli, SearchArgs(output));
+        ASSERT_TRUE(WaitFor([](const SeenRequest& r) { return r.method == "HEAD"; }));
+        // While it runs, a second run of the same output is refused.
+        const ProcessOutcome second = Run(SearchArgs(output));
+        EXPECT_EQ(second.exitCode, 3);
+        EXPECT_EQ(second.err,
+                  "vestrel-cli: " + journal + " belongs to another run that is still going\n");
+        child.Signal(SIGKILL);
+        child.Wait();
+    }
+    const std::string cut = ReadBytes(journal);
+    server.ClearRequests();
+
+    // Started again without --resume.
+    ProcessOutcome run = Run(SearchArgs(output));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "vestrel-cli: " + journal +
+                           " holds a search that was cut short; go on with it, or remove it to "
+                           "start afresh (--resume goes on with it)\n");
+
+    // Going on with other phrases.
+    std::vector<std::string> fewer = ReadLines(phraseFile);
+    fewer.pop_back();
+    WriteLines(phraseFile, fewer);
+    std::vector<std::string> args = SearchArgs(output);
+    args.push_back("--resume");
+    run = Run(args);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "vestrel-cli: " + journal +
+                           " holds another run: it has 8 phrases, this "
+                           "run 7; it is left in place\n");
+    EXPECT_EQ(ReadBytes(journal), cut);
+
+    // Another program's file where the journal goes.
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << "Keywords=fox\r\n";
+    run = Run(args);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err,
+              "vestrel-cli: " + journal + " is not a Vestrel journal; it is left in place\n");
+    EXPECT_EQ(ReadBytes(journal), "Keywords=fox\r\n");
+    // None of the refused runs asked anything.
+    EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+// Verify killed half way goes on: statuses already set are kept and not asked again.
+TEST_F(CliResumeTest, AKilledVerificationGoesOnWithTheRowsItDidNotMark) {
+    SearchDocument document;
+    document.Keywords = "cats";
+    for (int k = 1; k <= 30; ++k) {
+        document.Rows.push_back(
+            {"A", "cats", server.Url("/v/" + std::to_string(k)), "Pending", kImagePending});
+    }
+    const std::string saved = folder.File("saved.vsrk");
+    const std::string copy = folder.File("copy.vsrk");
+    WriteSearchFile(saved, document);
+    WriteSearchFile(copy, document);
+    ProcessOutcome run = Run({"--quiet", "--parallel", "2", "verify", copy});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string verified = ReadBytes(copy);
+
+    server.ClearRequests();
+    {
+        ChildProcess child(cli, {"--quiet", "--parallel", "2", "verify", saved});
+        ASSERT_TRUE(WaitFor([](const SeenRequest& r) { return r.path == "/v/17"; }));
+        child.Signal(SIGKILL);
+        child.Wait();
+    }
+    const std::optional<JournaledRun> held = ReadRunJournal(saved + ".journal");
+    ASSERT_TRUE(held);
+    const size_t marked = held->Pass.Marked.size();
+    EXPECT_GT(marked, 5u);
+    server.ClearRequests();
+    run = Run({"--quiet", "--parallel", "2", "verify", saved, "--resume"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(saved), verified);
+    EXPECT_EQ(server.Requests().size(), document.Rows.size() - marked);
+    EXPECT_FALSE(fs::exists(saved + ".journal"));
+}
+
+TEST_F(CliResumeTest, AJournalOnAFullDiskIsToldOnceAndTheRunGoesOn) {
+    const std::string whole = Uninterrupted();
+    SmallTmpfs disk(folder.Path() / "disk");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    disk.Fill();
+    const std::string journal = (folder.Path() / "disk" / "run.journal").string();
+    const std::string output = folder.File("full.vsrk");
+    std::vector<std::string> args = SearchArgs(output);
+    args.insert(args.end(), {"--journal", journal});
+    const ProcessOutcome run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "vestrel-cli: cannot write the journal " + journal +
+                           ": No space left on device; the run goes on, but can no longer be "
+                           "resumed\n");
+    EXPECT_EQ(ReadBytes(output), whole);
+}
+
+} // namespace
+} // namespace vestrel::test

@@ -1,0 +1,417 @@
+// Runs that keep a journal and runs that go on from one: the journal as a cut run left it at
+// every moment (also cut in the middle of a record) goes on to the very rows, statuses and files
+// of a run that was never cut, asking again only what was in flight; a journal of another run
+// is refused saying what differs.
+#include "common/journal_file.h"
+#include "search/harvest_fixture.h"
+#include "session/run_journal.h"
+#include "support/small_tmpfs.h"
+#include "support/test_server.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder's files and their bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// Rows as texts, so a difference shows.
+std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
+    std::vector<std::string> texts;
+    for (const ResultRow& row : rows) {
+        texts.push_back(row.Caption + " | " + row.Phrase + " | " + row.Url + " | " + row.Status +
+                        " | " + std::to_string(row.ImageIndex));
+    }
+    return texts;
+}
+
+constexpr int kPages = 3;
+// Of A and B, for three phrases.
+constexpr size_t kRows = 3 * 2 * (kPages * 3 + kPages - 1);
+
+// Engines A and B answer three pages per phrase, each with its results and a "Next" link; some
+// results redirect, B repeats one of A's, and engine C refuses every query, so it is suspended
+// after its first.
+class RunJournalTest : public ::testing::Test, public SessionFixture {
+protected:
+    RunJournalTest() {
+        for (const std::string engine : {"A", "B"}) {
+            server.Get("/" + engine, [this, engine](const httplib::Request& request,
+                                                    httplib::Response& response) {
+                const std::string phrase = request.get_param_value("q");
+                const int page =
+                    request.has_param("n") ? std::stoi(request.get_param_value("n")) : 1;
+                std::string body = "<html><body>";
+                for (int k = 1; k <= 3; ++k) {
+                    body += "<a href=\"" +
+                            server.Url("/r/" + engine + "/" + phrase + "/" + std::to_string(page) +
+                                       "/" + std::to_string(k)) +
+                            "\">result</a>";
+                }
+                // B's first page lists one of A's results again.
+                if (engine == "B" && page == 1) {
+                    body += "<a href=\"" + server.Url("/r/A/" + phrase + "/1/1") + "\">again</a>";
+                }
+                if (page < kPages) {
+                    body += "<a href=\"/" + engine + "?q=" + phrase +
+                            "&amp;n=" + std::to_string(page + 1) + "\">Next</a>";
+                }
+                response.set_content(body + "</body></html>", "text/html");
+            });
+        }
+        server.Get("/C", TestServer::Text("go away", 403));
+        server.Otherwise([](const httplib::Request& request, httplib::Response& response) {
+            // Every second result moves elsewhere.
+            if (request.path.back() == '2' && request.path.rfind("/r/", 0) == 0) {
+                response.status = 302;
+                response.set_header("Location", "/moved" + request.path);
+                return;
+            }
+            response.set_content("page", "text/plain");
+        });
+        WriteLines(paths.EngineListPath(),
+                   {"A," + server.Url("/A") + "?q=,@", "B," + server.Url("/B") + "?q=,@",
+                    "C," + server.Url("/C") + "?q=,@"});
+        WriteLines(paths.ExclusionPath(), {"/excluded"});
+        session->Apply(settings());
+        request.Journal = {journal, false};
+    }
+
+    // A new session on the same folders, as the program started again.
+    void Restart() {
+        keeping = false; // the moments kept are those of the first run
+        port.ClearCalls();
+        session = std::make_unique<Session>(port, port, paths);
+        session->Apply(settings());
+    }
+    RunSettings settings() const {
+        RunSettings s = OneAtATime();
+        s.ParallelRequests = 4;
+        s.PerHost = 4;
+        s.ResultPages = kPages;
+        return s;
+    }
+
+    // Keeps what the journal file holds at each moment the run lets the window act, as a kill
+    // there would leave it.
+    void KeepSnapshots(const std::function<void()>& alsoKeep = {}) {
+        // A condition that never holds is asked at every call: each pump is a moment.
+        port.When(
+            [this, alsoKeep](const PortCall& call) {
+                if (keeping && call.kind == PortCall::ProcessMessages && Snapshot() && alsoKeep) {
+                    alsoKeep();
+                }
+                return false;
+            },
+            [] {});
+    }
+    // True when the journal changed since the last moment kept.
+    bool Snapshot() {
+        std::error_code ignored;
+        const auto size = fs::file_size(journal, ignored);
+        if (ignored || (!snapshots.empty() && snapshots.back().size() == size)) {
+            return false;
+        }
+        snapshots.push_back(ReadBytes(journal));
+        return true;
+    }
+
+    size_t PagesAsked() const {
+        size_t pages = 0;
+        for (const SeenRequest& seen : server.Requests()) {
+            pages += seen.method == "GET" &&
+                     (seen.path == "/A" || seen.path == "/B" || seen.path == "/C");
+        }
+        return pages;
+    }
+    size_t Heads() const {
+        size_t heads = 0;
+        for (const SeenRequest& seen : server.Requests()) {
+            heads += seen.method == "HEAD";
+        }
+        return heads;
+    }
+
+    const std::vector<std::string> phrases = {"owl", "fox", "cat"};
+    const std::string journal = dir.File("run.journal");
+    SearchRequest request;
+    TestServer server;
+    std::vector<std::string> snapshots;
+    bool keeping = true;
+};
+
+TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
+    KeepSnapshots();
+    session->RunSearch(phrases, request);
+    ASSERT_TRUE(session->LastRunComplete());
+    const std::vector<ResultRow> rows = session->Rows().Rows();
+    const std::vector<std::string> report = session->LastRun().Lines();
+    const std::string status = port.StatusText();
+    const size_t pages = PagesAsked();
+    // A and B: three pages for each phrase; C once, then suspended.
+    ASSERT_EQ(pages, phrases.size() * 2 * kPages + 1);
+    // Each page's three results, and its "Next" link, which is a link like any other.
+    ASSERT_EQ(rows.size(), kRows);
+    EXPECT_NE(status.find("1 of 3 engines suspended: C (HTTP 403)"), std::string::npos) << status;
+    // The journal stays until the rows it holds are written or set aside.
+    EXPECT_TRUE(fs::exists(journal));
+    session->SetJournalAside();
+    EXPECT_FALSE(fs::exists(journal));
+    ASSERT_GT(snapshots.size(), 10u);
+
+    const std::string whole = snapshots.back();
+    size_t tried = 0;
+    for (size_t k = 0; k < snapshots.size(); ++k) {
+        // As the kill left it, and with the next record half written.
+        std::vector<std::string> cuts = {snapshots[k]};
+        if (k + 1 < snapshots.size() && snapshots[k + 1].size() > snapshots[k].size() + 9) {
+            cuts.push_back(snapshots[k + 1].substr(0, snapshots[k].size() + 9));
+        }
+        for (const std::string& cut : cuts) {
+            SCOPED_TRACE("moment " + std::to_string(k) + ", " + std::to_string(cut.size()) +
+                         " bytes");
+            WriteBytes(journal, cut);
+            const std::optional<JournaledRun> held = ReadRunJournal(journal);
+            // A suspended engine's page was never asked.
+            size_t finished = 0;
+            for (const FinishedPage& page :
+                 held ? held->Search.Pages : std::vector<FinishedPage>()) {
+                finished += page.Outcome.Verdict != EngineVerdict::Suspended;
+            }
+            Restart();
+            server.ClearRequests();
+            SearchRequest resume = request;
+            resume.Journal.Resume = true;
+            session->RunSearch(phrases, resume);
+            EXPECT_TRUE(session->LastRunComplete());
+            EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
+            EXPECT_EQ(session->LastRun().Lines(), report);
+            EXPECT_EQ(port.StatusText(), status);
+            // Only what was not finished is asked again.
+            EXPECT_EQ(PagesAsked(), pages - finished);
+            // Goes on again to the same journal as a run never cut.
+            const std::optional<JournaledRun> after = ReadRunJournal(journal);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(Texts(after->AllRows), Texts(rows));
+            EXPECT_EQ(after->Search.PhrasesDone, phrases.size());
+            session->SetJournalAside();
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, snapshots.size());
+}
+
+// With "Restore only" the rows of a page cut half way are listed too; going on drops them and
+// reads that page again.
+TEST_F(RunJournalTest, RestoringListsEveryRowTheJournalHolds) {
+    // Stop among the first page's links: some of its rows are in, the page is not finished.
+    port.OnStatus("Checking Redirect... Item(1)", [this] { session->RequestStop(); });
+    session->RunSearch(phrases, request);
+    ASSERT_FALSE(session->LastRunComplete());
+    const std::vector<ResultRow> shown = session->Rows().Rows();
+    ASSERT_FALSE(shown.empty());
+    Restart();
+    session->RestoreRows(journal);
+    EXPECT_EQ(Texts(session->Rows().Rows()), Texts(shown));
+    EXPECT_EQ(session->KeptJournal(), journal);
+    // Kept while its rows are not saved; set aside, it goes.
+    session->SetJournalAside();
+    EXPECT_FALSE(fs::exists(journal));
+}
+
+TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {
+    port.OnStatus("Checking Redirect... Item(1)", [this] { session->RequestStop(); });
+    session->RunSearch(phrases, request);
+    const std::string cut = ReadBytes(journal);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&, SearchRequest&, RunSettings&)> change;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a phrase more", [](auto& p, auto&, auto&) { p.push_back("emu"); },
+         "it has 3 phrases, this run 4"},
+        {"another phrase", [](auto& p, auto&, auto&) { p[1] = "fax"; },
+         "its phrase 2 is \"fox\", this run's \"fax\""},
+        {"fewer engines",
+         [](auto&, auto& r, auto&) {
+             r.Ticked = std::vector<bool>{true, false};
+         },
+         "its engines are A, B, C, this run's A"},
+        {"quoted", [](auto&, auto& r, auto&) { r.Whole1 = true; },
+         "searching phrases whole is off in it, on in this run"},
+        {"results only", [](auto&, auto&, auto& s) { s.ResultsOnly = true; },
+         "Results only is off in it, on in this run"},
+        {"pages", [](auto&, auto&, auto& s) { s.ResultPages = 1; },
+         "it reads 3 result pages per engine, this run 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> otherPhrases = phrases;
+        SearchRequest other = request;
+        other.Journal.Resume = true;
+        RunSettings otherSettings = settings();
+        c.change(otherPhrases, other, otherSettings);
+        Restart();
+        session->Apply(otherSettings);
+        server.ClearRequests();
+        try {
+            session->RunSearch(otherPhrases, other);
+            ADD_FAILURE() << "went on with another run";
+        } catch (const JournalError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      journal + " holds another run: " + c.says + "; it is left in place");
+        }
+        EXPECT_EQ(ReadBytes(journal), cut);
+        EXPECT_EQ(PagesAsked(), 0u);
+    }
+    // Not asked to go on, a new run does not write over the cut one.
+    Restart();
+    try {
+        session->RunSearch(phrases, request);
+        ADD_FAILURE() << "a new run replaced the cut one";
+    } catch (const CutRunError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  journal + " holds a search that was cut short; go on with it, or remove it to "
+                            "start afresh");
+    }
+    EXPECT_EQ(ReadBytes(journal), cut);
+}
+
+TEST_F(RunJournalTest, AFileThatIsNoJournalIsRefusedAndLeftInPlace) {
+    WriteBytes(journal, "<html>not mine</html>\n");
+    request.Journal.Resume = true;
+    EXPECT_THROW(session->RunSearch(phrases, request), JournalError);
+    EXPECT_EQ(ReadBytes(journal), "<html>not mine</html>\n");
+    EXPECT_EQ(PagesAsked(), 0u);
+}
+
+// A verification cut at any moment goes on to the statuses of one never cut; rows it marked are
+// not asked again.
+TEST_F(RunJournalTest, AVerificationGoesOnWithTheRowsItDidNotMark) {
+    std::vector<ResultRow> given;
+    for (int k = 1; k <= 12; ++k) {
+        const std::string path = k % 4 == 0 ? "/gone" : "/v/" + std::to_string(k);
+        given.push_back({"A", "owl", server.Url(path), "Pending", kImagePending});
+    }
+    server.Get("/gone", TestServer::Text("no", 404));
+    session->Rows().AppendRows(given);
+    KeepSnapshots();
+    session->VerifyRows(JournalChoice{journal, false});
+    const std::vector<ResultRow> verified = session->Rows().Rows();
+    ASSERT_EQ(verified[3].Status, "Failed");
+    ASSERT_EQ(verified[0].Status, "Passed");
+    ASSERT_GT(snapshots.size(), 3u);
+    for (size_t k = 0; k < snapshots.size(); ++k) {
+        SCOPED_TRACE("moment " + std::to_string(k));
+        WriteBytes(journal, snapshots[k]);
+        const std::optional<JournaledRun> held = ReadRunJournal(journal);
+        const size_t marked = held ? held->Pass.Marked.size() : 0;
+        Restart();
+        session->Rows().AppendRows(given);
+        server.ClearRequests();
+        session->VerifyRows(JournalChoice{journal, true});
+        EXPECT_EQ(Texts(session->Rows().Rows()), Texts(verified));
+        EXPECT_EQ(Heads(), given.size() - marked);
+        session->SetJournalAside();
+    }
+    // The journal of other rows (the saved search changed since) is refused.
+    WriteBytes(journal, snapshots[snapshots.size() / 2]);
+    Restart();
+    given[0].Url = server.Url("/v/other");
+    session->Rows().AppendRows(given);
+    EXPECT_THROW(session->VerifyRows(JournalChoice{journal, true}), JournalError);
+}
+
+// Get All cut at any moment goes on to the files of one never cut: the page a cut download
+// left half written is made again under its own name, not beside it.
+TEST_F(RunJournalTest, GetAllGoesOnToTheFilesOfARunNeverCut) {
+    const fs::path folder = dir.Path() / "pages";
+    fs::create_directories(folder);
+    std::vector<ResultRow> given;
+    for (int k = 1; k <= 6; ++k) {
+        given.push_back({"A", "owl", server.Url("/doc" + std::to_string(k) + ".html"), "Pending",
+                         kImagePending});
+        server.Get("/doc" + std::to_string(k) + ".html",
+                   server.Delayed("<p>" + std::string(2000, char('a' + k)),
+                                  std::chrono::milliseconds(30), "</p>"));
+    }
+    session->Rows().AppendRows(given);
+    std::vector<std::map<std::string, std::string>> folders;
+    // Each moment: the journal and the folder as a kill would leave them.
+    KeepSnapshots([&] { folders.push_back(FolderFiles(folder)); });
+    session->DownloadRows(folder.string(), JournalChoice{journal, false});
+    const std::map<std::string, std::string> done = FolderFiles(folder);
+    const std::vector<ResultRow> marked = session->Rows().Rows();
+    ASSERT_EQ(done.size(), given.size());
+    ASSERT_GT(snapshots.size(), 3u);
+    for (size_t k = 0; k < snapshots.size(); ++k) {
+        SCOPED_TRACE("moment " + std::to_string(k));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : folders[k]) {
+            WriteBytes((folder / name).string(), bytes);
+        }
+        WriteBytes(journal, snapshots[k]);
+        Restart();
+        session->Rows().AppendRows(given);
+        session->DownloadRows(folder.string(), JournalChoice{journal, true});
+        EXPECT_EQ(FolderFiles(folder), done);
+        EXPECT_EQ(Texts(session->Rows().Rows()), Texts(marked));
+        session->SetJournalAside();
+    }
+}
+
+// The disk under the journal fills: the run says so once, goes on to all its rows, and its end
+// status says it can no longer be resumed.
+TEST_F(RunJournalTest, AJournalOnAFullDiskIsToldOnceAndTheRunGoesOn) {
+    SmallTmpfs disk(dir.Path() / "disk");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const std::string full = (dir.Path() / "disk" / "run.journal").string();
+    std::vector<std::string> told;
+    session->SetJournalNotice([&told](const std::string& problem) { told.push_back(problem); });
+    // Full once the run's description is in.
+    port.OnStatus(
+        "Checking Redirect...", [&] { disk.Fill(); }, true);
+    request.Journal = {full, false};
+    session->RunSearch(phrases, request);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "cannot write the journal " + full + ": No space left on device");
+    EXPECT_EQ(session->Rows().Count(), kRows);
+    EXPECT_NE(port.StatusText().find("; cannot write the journal: the run can no longer be "
+                                     "resumed"),
+              std::string::npos)
+        << port.StatusText();
+}
+
+} // namespace
+} // namespace vestrel::test
