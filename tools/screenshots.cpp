@@ -3,6 +3,7 @@
 // it under the offscreen platform; --scale 2 (or QT_SCALE_FACTOR=2) and --dark show the other
 // looks.
 //   vestrel_screenshots OUT_FOLDER [--dark] [--scale FACTOR]
+#include "gui/common/dialogs.h"
 #include "gui/common/editor_support_dialog.h"
 #include "gui/engines/engine_edit_dialog.h"
 #include "gui/engines/engine_editor_dialog.h"
@@ -192,6 +193,19 @@ int main(int argc, char* argv[]) {
         });
         AskListChangedBox(w.window.get(), "Vestrel",
                           "The engine list was changed by another program.");
+    }
+    {
+        // The question at start-up after a run was cut short.
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Save(*box, out, "dialog-restore-run");
+                box->reject();
+            }
+        });
+        QtDialogs(w.window.get())
+            .AskRestoreRun(
+                "Vestrel",
+                "Vestrel was closed during a search. Restore the 214 rows found and go on?");
     }
     // The "Last run" report as a search with two failing engines leaves it.
     RunReport report;

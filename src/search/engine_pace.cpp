@@ -72,7 +72,10 @@ std::int64_t WallSeconds(EnginePace::Clock::time_point moment) {
 }
 
 EnginePace::Clock::time_point SteadyMoment(std::int64_t seconds) {
-    const auto wall = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    // The middle of that second: the two clocks are read a moment apart, and WallSeconds of
+    // the start itself could fall into the second before.
+    const auto wall = std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) +
+                      std::chrono::milliseconds(500);
     return EnginePace::Clock::now() + std::chrono::duration_cast<EnginePace::Clock::duration>(
                                           wall - std::chrono::system_clock::now());
 }

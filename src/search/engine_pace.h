@@ -55,7 +55,8 @@ private:
 
 // A steady-clock moment as the wall clock will read it, in seconds since 1970.
 std::int64_t WallSeconds(EnginePace::Clock::time_point moment);
-// The steady-clock moment at which the wall clock reads `seconds` since 1970.
+// A steady-clock moment at which the wall clock reads `seconds` since 1970 (WallSeconds of it
+// gives them back).
 EnginePace::Clock::time_point SteadyMoment(std::int64_t seconds);
 
 } // namespace vestrel

@@ -56,6 +56,31 @@ TEST(EnginePace, ACoolDownDoublesEachTimeTheEngineBlocksAgain) {
     EXPECT_FALSE(pace.SuspendedAt("Other", later));
 }
 
+// A journal keeps a suspension's end in wall seconds; the run that goes on must name the same
+// second again, or its report differs from the cut run's by one.
+TEST(EnginePace, AWallSecondComesBackFromItsSteadyMoment) {
+    const std::int64_t now = WallSeconds(EnginePace::Clock::now());
+    for (const std::int64_t seconds : {now - 30, now, now + 1, now + 900, now + 86400}) {
+        for (int k = 0; k < 200; ++k) {
+            ASSERT_EQ(WallSeconds(SteadyMoment(seconds)), seconds);
+        }
+    }
+}
+
+// A block restored from the journal counts for the next cool-down as one that happened here.
+TEST(EnginePace, ARestoredBlockSuspendsAndCountsForTheNextCoolDown) {
+    EnginePace pace(std::chrono::milliseconds(0), std::chrono::minutes(15));
+    const auto now = EnginePace::Clock::now();
+    pace.RestoreBlock("Bing", "HTTP 403", now + std::chrono::minutes(10));
+    ASSERT_TRUE(pace.SuspendedAt("Bing", now));
+    EXPECT_EQ(pace.SuspendedAt("Bing", now)->Reason, "HTTP 403");
+    EXPECT_FALSE(pace.SuspendedAt("Bing", now + std::chrono::minutes(11)));
+    const auto later = now + std::chrono::minutes(11);
+    pace.Blocked("Bing", "HTTP 429", later);
+    EXPECT_TRUE(pace.SuspendedAt("Bing", later + std::chrono::minutes(29)));
+    EXPECT_FALSE(pace.SuspendedAt("Bing", later + std::chrono::minutes(31)));
+}
+
 TEST(EnginePace, ACoolDownNeverGrowsPastADay) {
     EnginePace pace(0ms, 15min);
     const auto now = Clock::now();

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vestrel::test {
@@ -50,6 +51,14 @@ std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
                         " | " + std::to_string(row.ImageIndex));
     }
     return texts;
+}
+
+// Report lines without the time a suspension ends.
+std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        line = line.substr(0, line.find("; not asked again before"));
+    }
+    return lines;
 }
 
 constexpr int kPages = 3;
@@ -212,7 +221,18 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
             session->RunSearch(phrases, resume);
             EXPECT_TRUE(session->LastRunComplete());
             EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
-            EXPECT_EQ(session->LastRun().Lines(), report);
+            // A block the cut run had not finished happens again, later: only its time differs.
+            EXPECT_EQ(WithoutTimes(session->LastRun().Lines()), WithoutTimes(report));
+            for (const FinishedPage& page :
+                 held ? held->Search.Pages : std::vector<FinishedPage>()) {
+                if (page.Outcome.Verdict == EngineVerdict::Blocked) {
+                    for (const EngineOutcome& outcome : session->LastRun().Outcomes()) {
+                        if (outcome.Engine == page.Outcome.Engine) {
+                            EXPECT_EQ(outcome.SuspendedUntil, page.Outcome.SuspendedUntil);
+                        }
+                    }
+                }
+            }
             EXPECT_EQ(port.StatusText(), status);
             // Only what was not finished is asked again.
             EXPECT_EQ(PagesAsked(), pages - finished);
@@ -250,6 +270,9 @@ TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {
     port.OnStatus("Checking Redirect... Item(1)", [this] { session->RequestStop(); });
     session->RunSearch(phrases, request);
     const std::string cut = ReadBytes(journal);
+    // Requests Stop cut off may still reach the server a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.ClearRequests();
     struct Case {
         const char* name;
         std::function<void(std::vector<std::string>&, SearchRequest&, RunSettings&)> change;
@@ -281,7 +304,6 @@ TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {
         c.change(otherPhrases, other, otherSettings);
         Restart();
         session->Apply(otherSettings);
-        server.ClearRequests();
         try {
             session->RunSearch(otherPhrases, other);
             ADD_FAILURE() << "went on with another run";

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
@@ -100,6 +101,21 @@ SaveChangesAnswer QtDialogs::AskSaveChanges(const QString& caption, const QStrin
     default:
         return SaveChangesAnswer::Cancel;
     }
+}
+
+RestoreAnswer QtDialogs::AskRestoreRun(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, Owner(parent_));
+    // One role for all three: the style would order buttons of different roles its own way.
+    QPushButton* goOn = box.addButton("Restore and go on", QMessageBox::ActionRole);
+    QPushButton* only = box.addButton("Restore only", QMessageBox::ActionRole);
+    QPushButton* discard = box.addButton("Discard", QMessageBox::ActionRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(only);
+    box.exec();
+    if (box.clickedButton() == goOn) {
+        return RestoreAnswer::GoOn;
+    }
+    return box.clickedButton() == discard ? RestoreAnswer::Discard : RestoreAnswer::RestoreOnly;
 }
 
 // Asked from inside an editor: the editor is the active window, and the box stands over it.

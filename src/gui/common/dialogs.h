@@ -13,6 +13,9 @@ namespace vestrel {
 // The answers to "Save changes to <name>?".
 enum class SaveChangesAnswer { Save, Discard, Cancel };
 
+// The answers to "Vestrel was closed during a search. Restore the N rows found and go on?".
+enum class RestoreAnswer { GoOn, RestoreOnly, Discard };
+
 // A file to write and the entry of the filter list it was chosen under.
 struct SaveChoice {
     QString Path;
@@ -48,6 +51,9 @@ public:
     virtual ChangedListAnswer AskListChanged(const QString& caption, const QString& text) = 0;
     // A password, typed hidden; nothing when cancelled.
     virtual std::optional<QString> AskPassword(const QString& caption, const QString& text) = 0;
+    // A run cut short: "Restore and go on", "Restore only" or "Discard"; closing the box is
+    // Restore only, which loses nothing.
+    virtual RestoreAnswer AskRestoreRun(const QString& caption, const QString& text) = 0;
 };
 
 // The real boxes: QMessageBox and QFileDialog, owned by `parent`. A box asked for before the
@@ -67,6 +73,7 @@ public:
     bool AskDiscard(const QString& caption, const QString& text) override;
     ChangedListAnswer AskListChanged(const QString& caption, const QString& text) override;
     std::optional<QString> AskPassword(const QString& caption, const QString& text) override;
+    RestoreAnswer AskRestoreRun(const QString& caption, const QString& text) override;
 
 private:
     QWidget* parent_;

@@ -14,6 +14,7 @@
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 #include "gui/window/settings_store.h"
+#include "session/journal_folder.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
       session_(std::make_unique<Session>(
           *this, *this,
           ProgramPaths(ToBytes(programFile), ChooseDataFolder(ToBytes(programFile))))) {
+    journalFolder_ = DefaultJournalFolder();
     UseIconTheme();
     BuildLayout();
     ConnectCommands();
@@ -198,6 +200,8 @@ void TfrmVestrel::showEvent(QShowEvent* event) {
     if (onFirstShow_) {
         Guarded(onFirstShow_);
     }
+    // Once the window stands, with the stored settings on it: a run it restores shows there.
+    QTimer::singleShot(0, this, &TfrmVestrel::OfferCutRun);
 }
 
 // Closing while a long operation pumps messages would destroy the session under it: the
@@ -217,6 +221,8 @@ void TfrmVestrel::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // The rows were saved or the user let them go.
+    Guarded([this] { session_->SetJournalAside(); });
     if (onCloseAccepted_) {
         Guarded(onCloseAccepted_);
     }

@@ -74,6 +74,13 @@ public:
     // Where a proxy password is kept; the desktop's keyring unless a test puts another.
     void SetSecretStore(std::unique_ptr<SecretStore> secrets);
 
+    // Where the window's runs keep their journals (the user's data folder's unless a test puts
+    // another); empty: no journal.
+    void SetJournalFolder(std::string folder) { journalFolder_ = std::move(folder); }
+    // A run that a closed window cut short: offered to be restored, and gone on with, restored
+    // or discarded as the user answers. Runs once the window is first shown.
+    void OfferCutRun();
+
     // Called with a command-line argument that is not an engine import file.
     void SetOpenSearchHook(std::function<void(const QString&)> openSearch);
     // `onFirstShow` runs when the window is first shown, `onCloseAccepted` when a close has
@@ -173,6 +180,15 @@ private:
     void ShowRunState();
     void ImportEngines(const std::string& importPath);
 
+    // Journals (main_window_journal.cpp).
+    // Where the next run keeps its journal.
+    JournalChoice NextJournal() const;
+    // After a run: one that ended as it should needs its journal no more; one that Stop cut
+    // keeps it until its rows are saved or set aside.
+    void AfterRun();
+    // The Search page as the cut run was asked.
+    void ShowRunInputs(const RunDescription& run);
+
     // Saved searches and the export (main_window_documents.cpp).
     // New's steps: no current file, empty inputs, single-search mode, no rows.
     void ClearSearch();
@@ -195,6 +211,7 @@ private:
     // Verification, Get All, the editors and Exclude (main_window_tools.cpp).
 
     QString applicationTitle_ = QStringLiteral("Vestrel");
+    std::string journalFolder_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<SecretStore> secrets_;
     // The password of a proxy address's user for this session, and the address it belongs to.

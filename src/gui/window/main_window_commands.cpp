@@ -215,9 +215,11 @@ void TfrmVestrel::btnGoClick() {
                 ticked.push_back(IsEngineTicked(size_t(i)));
             }
             request.Ticked = std::move(ticked);
+            request.Journal = NextJournal();
             showPassCounts_ = false;
             const std::string phraseFile = session_->RunSearch(request);
             showPassCounts_ = request.AutoVerify;
+            AfterRun();
             // Only what the run itself changed: an edit made during a single search stays.
             if (phraseFile != request.PhraseFile) {
                 feFilename_->setText(ToQString(phraseFile));

@@ -210,6 +210,7 @@ void TfrmVestrel::ClearSearch() {
     chkSingle_->setChecked(true);
     chkSingleClick();
     session_->Rows().Clear();
+    session_->SetJournalAside();
     showPassCounts_ = false;
     MarkSaved();
 }
@@ -232,6 +233,8 @@ void TfrmVestrel::SaveSearch(const std::string& path) {
     document.Rows = session_->Rows().Rows();
     // A failed write throws here, before the file is made current.
     WriteSearchFile(path, document);
+    // Saved, the rows no longer need the journal of the run that found them.
+    session_->SetJournalAside();
     ShowCurrentSearchFile(path);
 }
 

@@ -51,8 +51,9 @@ void TfrmVestrel::btnVerifyClick() {
             if (!ProxyReady()) {
                 return;
             }
-            session_->VerifyRows();
+            session_->VerifyRows(NextJournal());
             CountAfterPass();
+            AfterRun();
         });
     });
 }
@@ -68,8 +69,9 @@ void TfrmVestrel::VerifySelectedClick() {
             if (ids.empty() || !ProxyReady()) {
                 return;
             }
-            session_->VerifyRows(ids);
+            session_->VerifyRows(ids, NextJournal());
             CountAfterPass();
+            AfterRun();
         });
     });
 }
@@ -88,8 +90,9 @@ void TfrmVestrel::btnGetAllClick() {
             if (chosen) {
                 folder = ToBytes(*chosen);
             }
-            session_->DownloadRows(folder);
+            session_->DownloadRows(folder, NextJournal());
             CountAfterPass();
+            AfterRun();
         });
     });
 }

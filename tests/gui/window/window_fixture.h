@@ -27,7 +27,8 @@ namespace vestrel::test {
 
 // One question or notice the window put to the user.
 struct DialogCall {
-    // "error", "message", "open", "save", "folder", "ask", "discard", "changed", "password"
+    // "error", "message", "open", "save", "folder", "ask", "discard", "changed", "password",
+    // "restore"
     QString kind;
     QString caption;
     QString text;   // message text, or the file dialog's filter
@@ -51,6 +52,8 @@ struct DialogScript {
     std::deque<ChangedListAnswer> changed;
     // The passwords typed when asked; none left: cancelled.
     std::deque<QString> passwords;
+    // The answers to "Vestrel was closed during a search..."; none left: Restore only.
+    std::deque<RestoreAnswer> restores;
 
     std::vector<DialogCall> Of(const QString& kind) const {
         std::vector<DialogCall> found;
@@ -135,6 +138,16 @@ public:
         return password;
     }
 
+    RestoreAnswer AskRestoreRun(const QString& caption, const QString& text) override {
+        script_.calls.push_back({"restore", caption, text, {}});
+        if (script_.restores.empty()) {
+            return RestoreAnswer::RestoreOnly;
+        }
+        const RestoreAnswer answer = script_.restores.front();
+        script_.restores.pop_front();
+        return answer;
+    }
+
 private:
     std::optional<QString> Next() {
         std::optional<QString> answer;
@@ -215,6 +228,8 @@ public:
     explicit WindowUnderTest(const ProgramFolder& folder)
         : window(std::make_unique<TfrmVestrel>(ToQString(folder.ProgramFile()))) {
         window->SetDialogs(std::make_unique<ScriptedDialogs>(script));
+        // Journals in the program folder, never the user's data folder.
+        window->SetJournalFolder(folder.File("journals"));
         // Never the desktop's own keyring.
         window->SetSecretStore(std::make_unique<ScriptedSecrets>(secrets));
         previousOpener_ = SetDesktopOpener([this](const QUrl& url) {
