@@ -1,11 +1,14 @@
 // Peak memory and time of the core's readers on hostile sizes: exclusion lists of many lines and
-// of one enormous line, saved searches of one enormous address and of many rows. Each case runs
-// once, in a child process of its own (see child_measure.h).
+// of one enormous line, saved searches of one enormous address and of many rows, and learning a
+// result rule on a page of 100,000 nested elements or of 1 MB class names. Each case runs once,
+// in a child process of its own (see child_measure.h).
 #include "child_measure.h"
 #include "common/errors.h"
 #include "documents/saved_search.h"
 #include "exclusions/exclusion_filter.h"
 #include "hostile_inputs.h"
+#include "search/harvest.h"
+#include "search/rule_learner.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -120,6 +123,54 @@ void BM_SavedSearchOfRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SavedSearchOfRows)
     ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A result page of 1,000 results inside `depth` nested elements of 32 classes each, and inside
+// one element of a class name of `classBytes`; two of them marked.
+std::string LearnWork(std::size_t depth, std::size_t classBytes) {
+    std::string page = "<html><body><div class='" + std::string(classBytes, 'x') + "'>";
+    std::string classes;
+    for (int c = 0; c < 32; ++c) {
+        classes += "c" + std::to_string(c) + " ";
+    }
+    for (std::size_t k = 0; k < depth; ++k) {
+        page += "<div class='" + classes + "d" + std::to_string(k) + "'>";
+    }
+    for (int r = 0; r < 1000; ++r) {
+        page += "<div class='result'><h3><a class='t' href='https://r" + std::to_string(r) +
+                ".example/'>r</a></h3><a href='https://cache.example/" + std::to_string(r) +
+                "'>cached</a></div>";
+    }
+    page += "</body></html>";
+    vestrel::KeptPage kept;
+    kept.Links = vestrel::HarvestPage(page, "https://engine.example", &kept.Contexts);
+    const vestrel::ProposedRule proposal =
+        vestrel::LearnResultRule(kept, {"https://r1.example/", "https://r2.example/"});
+    std::ostringstream note;
+    note << page.size() / (1 << 20) << " MB page, rule \""
+         << vestrel::FormatResultRule(proposal.Rule).substr(0, 40) << "\", keeps "
+         << proposal.Kept.size() << " links";
+    return note.str();
+}
+
+void BM_LearnOnDeepPage(benchmark::State& state) {
+    ReportChild(
+        state, 0, [] {}, [&state] { return LearnWork(std::size_t(state.range(0)), 0); });
+}
+BENCHMARK(BM_LearnOnDeepPage)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LearnWithHugeClassNames(benchmark::State& state) {
+    ReportChild(
+        state, 0, [] {}, [&state] { return LearnWork(0, std::size_t(state.range(0)) << 10); });
+}
+BENCHMARK(BM_LearnWithHugeClassNames)
+    ->Arg(1024)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_filter.h"
 #include "search/harvest.h"
+#include "search/next_page_rule.h"
 #include "search/result_rule.h"
 #include "search/rule_learner.h"
 #include "support/serp_pages.h"
@@ -272,7 +273,7 @@ void PrintTable() {
             Measure(second, ByExclusionList(second), crafted.Marked));
         const std::string shippedText = RuleTextFor(shipped, engine);
         if (!shippedText.empty()) {
-            const ResultRule rule = ParseResultRule(shippedText);
+            const ResultRule rule = ParseProfileRules(shippedText).Results;
             row("shipped rule (capture)", Measure(page, ByRule(page, rule), captured.Marked),
                 "\"" + shippedText + "\"");
             row("shipped rule (crafted)", Measure(second, ByRule(second, rule), crafted.Marked));
@@ -410,7 +411,8 @@ void BM_ResultLinks(benchmark::State& state) {
     const SerpPage& captured = Captured(size_t(state.range(0)));
     const KeptPage page = Harvested(captured);
     const ResultRule rule =
-        ParseResultRule(RuleTextFor(ReadProfiles(kDataDir + "profiles.lst"), captured.Engine));
+        ParseProfileRules(RuleTextFor(ReadProfiles(kDataDir + "profiles.lst"), captured.Engine))
+            .Results;
     for (auto _ : state) {
         benchmark::DoNotOptimize(PageRule(rule, page.Contexts).MatchAll());
     }

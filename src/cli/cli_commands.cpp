@@ -372,8 +372,7 @@ int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options
     int exit = kExitDone;
     if (!options.Results.empty()) {
         if (learned.Rule.empty()) {
-            PrintLine(stderr,
-                      "vestrel-cli: no rule learned: none of the marked results is on the page");
+            PrintLine(stderr, "vestrel-cli: no rule learned: " + learned.RuleProblem);
             exit = kExitSomeFailed;
         } else {
             PrintLine(stdout, learned.Rule);

@@ -76,6 +76,7 @@ LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base
     if (!marked.empty()) {
         proposal = LearnResultRule(page, marked);
         learned.Unfound = proposal.Unfound;
+        learned.RuleProblem = proposal.Problem;
     }
     if (!proposal.Rule.empty()) {
         learned.Rule = FormatResultRule(proposal.Rule);

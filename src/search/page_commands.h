@@ -32,7 +32,8 @@ struct PageHarvestResult {
 PageHarvestResult HarvestPageFile(const std::string& pagePath, const PageHarvestOptions& options);
 
 struct LearnedProfile {
-    std::string Rule;                 // the rule's text; empty when nothing marked is on the page
+    std::string Rule;                 // the rule's text; empty when none was learned
+    std::string RuleProblem;          // why no rule was learned when results were marked
     std::string Next;                 // the next-page rule's text; empty when none was learned
     std::string NextProblem;          // why no next-page rule was learned when one was asked
     std::vector<std::string> Kept;    // the addresses the rule keeps on the page

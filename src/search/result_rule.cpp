@@ -69,8 +69,15 @@ bool IsAttributeName(std::string_view name) {
 RuleCondition ParseCondition(std::string_view word) {
     const auto unknown = [word] {
         return RuleSyntaxError("The rule condition \"" + std::string(word) +
-                               "\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and <TAG>");
+                               "\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and <TAG>, with or "
+                               "without \"!\" in front");
     };
+    if (word.starts_with('!')) {
+        RuleCondition negated =
+            word.size() > 1 && word[1] != '!' ? ParseCondition(word.substr(1)) : throw unknown();
+        negated.Negated = true;
+        return negated;
+    }
     const bool onLink =
         word.size() > 1 && (word[0] == 'a' || word[0] == 'A') && (word[1] == '.' || word[1] == '[');
     if (onLink && word[1] == '.') {
@@ -113,27 +120,35 @@ ResultRule ParseResultRule(std::string_view text) {
     for (const std::string_view part : parts) {
         const std::vector<std::string_view> words = Words(part);
         if (words.empty() || words.size() > ResultRule::kMaxConditions) {
-            throw RuleSyntaxError("Each alternative of a rule has one or two conditions, not \"" +
+            throw RuleSyntaxError("Each alternative of a rule has one to three conditions, not \"" +
                                   std::string(Trimmed(part)) + "\"");
         }
         RuleAlternative& alternative = rule.Alternatives.emplace_back();
         for (const std::string_view word : words) {
             alternative.push_back(ParseCondition(word));
         }
+        // "!.ad" alone would keep every link that is no ad: a rule names what it keeps.
+        if (std::all_of(alternative.begin(), alternative.end(),
+                        [](const RuleCondition& condition) { return condition.Negated; })) {
+            throw RuleSyntaxError("Each alternative of a rule needs a condition without \"!\", "
+                                  "not \"" +
+                                  std::string(Trimmed(part)) + "\"");
+        }
     }
     return rule;
 }
 
 std::string FormatCondition(const RuleCondition& condition) {
+    const std::string no = condition.Negated ? "!" : "";
     switch (condition.Kind) {
     case ConditionKind::LinkClass:
-        return "a." + condition.Name;
+        return no + "a." + condition.Name;
     case ConditionKind::LinkAttribute:
-        return "a[" + condition.Name + "]";
+        return no + "a[" + condition.Name + "]";
     case ConditionKind::InsideClass:
-        return "." + condition.Name;
+        return no + "." + condition.Name;
     case ConditionKind::InsideTag:
-        return "<" + condition.Name + ">";
+        return no + "<" + condition.Name + ">";
     }
     return {};
 }
@@ -160,12 +175,16 @@ PageRule::PageRule(const ResultRule& rule, const LinkContexts& contexts) : conte
             const std::string name = condition.Kind == ConditionKind::InsideTag
                                          ? AsciiUpper(condition.Name)
                                          : condition.Name;
-            resolved.push_back({condition.Kind, strings.Find(name)});
+            resolved.push_back({condition.Kind, strings.Find(name), condition.Negated});
         }
     }
 }
 
 bool PageRule::Holds(const Resolved& condition, const ContextNode& link) const {
+    return Meets(condition, link) != condition.Negated;
+}
+
+bool PageRule::Meets(const Resolved& condition, const ContextNode& link) const {
     if (condition.Id == kNoString) {
         return false;
     }

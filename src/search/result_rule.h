@@ -1,12 +1,15 @@
 // Result rules: which links of an engine's page are its results, as one readable line of text.
 //
 // A rule is up to three alternatives separated by "|"; a link is a result when one of them holds.
-// An alternative is one or two conditions separated by blanks; it holds when all of them do:
+// An alternative is one to three conditions separated by blanks; it holds when all of them do:
 //   a.NAME    the link has class NAME
 //   a[NAME]   the link has an attribute NAME
 //   .NAME     the link is inside an element with class NAME
 //   <TAG>     the link is inside a TAG element
-// For example "a.result-header", ".b_algo <h2>" or "a[data-serp-pos] | .news-item".
+// A condition written with "!" in front holds where it would not ("!.ad-result": not inside an
+// element of class ad-result); each alternative needs one without.
+// For example "a.result-header", ".b_algo <h2>", "a[data-serp-pos] | .news-item" or
+// ".result <h2> !.ad-result".
 #pragma once
 
 #include "common/errors.h"
@@ -25,6 +28,7 @@ enum class ConditionKind { LinkClass, LinkAttribute, InsideClass, InsideTag };
 struct RuleCondition {
     ConditionKind Kind = ConditionKind::LinkClass;
     std::string Name;
+    bool Negated = false; // "!": the condition must not hold
 
     auto operator<=>(const RuleCondition&) const = default;
 };
@@ -33,7 +37,7 @@ using RuleAlternative = std::vector<RuleCondition>;
 
 struct ResultRule {
     static constexpr std::size_t kMaxAlternatives = 3;
-    static constexpr std::size_t kMaxConditions = 2;
+    static constexpr std::size_t kMaxConditions = 3;
 
     std::vector<RuleAlternative> Alternatives;
 
@@ -67,8 +71,11 @@ private:
     struct Resolved {
         ConditionKind Kind;
         uint32_t Id; // kNoString: the page has no such name
+        bool Negated;
     };
     bool Holds(const Resolved& condition, const ContextNode& link) const;
+    // Whether the link meets the condition as written without its "!".
+    bool Meets(const Resolved& condition, const ContextNode& link) const;
 
     const LinkContexts& contexts_;
     std::vector<std::vector<Resolved>> alternatives_;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +24,7 @@ public:
     explicit Bits(std::size_t size) : words_((size + 63) / 64) {}
 
     void Set(std::size_t k) { words_[k / 64] |= uint64_t(1) << (k % 64); }
+    void Reset(std::size_t k) { words_[k / 64] &= ~(uint64_t(1) << (k % 64)); }
     bool Test(std::size_t k) const { return (words_[k / 64] >> (k % 64)) & 1; }
     std::size_t Count() const {
         std::size_t count = 0;
@@ -45,6 +48,11 @@ public:
             }
         }
         return true;
+    }
+    Bits operator|(const Bits& other) const {
+        Bits either = *this;
+        either |= other;
+        return either;
     }
     Bits& operator|=(const Bits& other) {
         for (std::size_t k = 0; k < words_.size(); ++k) {
@@ -85,39 +93,145 @@ constexpr uint32_t NameOf(Feature f) {
     return f / 4;
 }
 
-// What a condition costs beyond what it keeps: generic tags and names that look generated
-// (many digits) are likelier to change or to mean something else on the engine's next page, and
-// an element far around the link likelier holds other links there. `distance` counts the
-// elements from the link out to the one that meets the condition (0 for the link's own).
-double ConditionCost(ConditionKind kind, std::string_view name, std::size_t distance) {
-    double cost = 0.004 * double(std::min<std::size_t>(distance, 20));
-    switch (kind) {
-    case ConditionKind::LinkClass:
-        break;
-    case ConditionKind::InsideClass:
-        cost += 0.02;
-        break;
-    case ConditionKind::LinkAttribute:
-        cost += 0.04;
-        break;
-    case ConditionKind::InsideTag:
-        cost += 0.15;
-        break;
+// How likely a name is to mean the same on the engine's other pages. A word of the markup's own
+// ("b_algo", "result") is; a generated one (digits, a hash, a build's scoped suffix: "2NDle",
+// "kCrYT"), a utility's ("fz-l", "td-hu", "Sr") or a place's ("first", "lst") is not.
+double NameCost(std::string_view name) {
+    static constexpr std::string_view kPlaces[] = {"first",   "last",     "fst",   "lst",
+                                                   "odd",     "even",     "top",   "active",
+                                                   "current", "selected", "hidden"};
+    // A word any part of a page may be called: a title, a link, a box.
+    static constexpr std::string_view kGeneric[] = {
+        "title", "link",  "links",   "item",   "items", "text", "content", "container", "wrapper",
+        "inner", "outer", "main",    "header", "row",   "col",  "box",     "card",      "list",
+        "block", "body",  "section", "info",   "meta",  "left", "right",   "clearfix",  "options"};
+    double cost = 0;
+    if (std::find(std::begin(kGeneric), std::end(kGeneric), AsciiLower(name)) !=
+        std::end(kGeneric)) {
+        cost += 0.05;
     }
-    const auto digits = std::count_if(name.begin(), name.end(), IsAsciiDigit);
-    if (digits >= 2) {
-        cost += 0.2;
+    if (std::count_if(name.begin(), name.end(), IsAsciiDigit) >= 2) {
+        cost += 0.3;
+    }
+    std::size_t longestWord = 0;
+    std::size_t parts = 0;
+    bool hashed = false;
+    for (std::size_t start = 0; start < name.size(); ++parts) {
+        const std::size_t end = std::min(name.find_first_of("-_", start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        if (std::find(std::begin(kPlaces), std::end(kPlaces), AsciiLower(part)) !=
+            std::end(kPlaces)) {
+            cost += 0.5;
+        }
+        std::size_t letters = 0;
+        int caseTurns = 0;
+        bool digit = false;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            digit = digit || IsAsciiDigit(part[k]);
+            letters += IsAsciiLetter(part[k]) ? 1 : 0;
+            if (k > 0 && IsAsciiLetter(part[k]) && IsAsciiLetter(part[k - 1]) &&
+                (part[k] >= 'a') != (part[k - 1] >= 'a')) {
+                ++caseTurns;
+            }
+        }
+        // "kCrYT", "2NDle", "yuRUbf": short parts whose case turns twice or that mix digits.
+        hashed = hashed || (part.size() >= 4 && part.size() <= 8 &&
+                            (caseTurns >= 2 || (digit && letters > 0)));
+        if (!digit && caseTurns < 2) {
+            longestWord = std::max(longestWord, letters);
+        }
+    }
+    if (hashed) {
+        cost += 0.3;
+    }
+    // Made of short parts only: "td-hu", "fz-l", "va-bot" (a lone "r" or "g" may well be the
+    // result's own name).
+    if (parts >= 2 && longestWord <= 3) {
+        cost += 0.25;
     }
     return cost;
 }
 
-constexpr double kSecondCondition = 0.3;
+// Whether a class names an advertisement: a part of it ("ad-result", "b_ad", "ads",
+// "sponsored-link") says so.
+bool NamesAnAd(std::string_view name) {
+    static constexpr std::string_view kWords[] = {"ad",        "ads",     "advert",   "adverts",
+                                                  "sponsored", "sponsor", "promoted", "commercial"};
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find_first_of("-_", start), name.size());
+        const std::string part = AsciiLower(name.substr(start, end - start));
+        if (std::find(std::begin(kWords), std::end(kWords), part) != std::end(kWords)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Tags that hold the whole page, or text that is no markup: no condition of a rule.
+bool PageWideTag(std::string_view tag) {
+    static constexpr std::string_view kTags[] = {"HTML",  "HEAD",     "BODY",     "SCRIPT",
+                                                 "STYLE", "NOSCRIPT", "TEMPLATE", "IFRAME"};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// What a condition costs beyond what it keeps: names that may not hold elsewhere (NameCost),
+// generic tags, and an element far around the link, likelier to hold other links there.
+// `distance` counts the elements from the link out to the one that meets the condition (0 for
+// the link's own). A heading is where a result's title stands, on every engine.
+double ConditionCost(ConditionKind kind, std::string_view name, std::size_t distance) {
+    double cost = 0.004 * double(std::min<std::size_t>(distance, 20));
+    switch (kind) {
+    case ConditionKind::LinkClass:
+        // A link's own classes are mostly its looks, which change more often than the names of
+        // what holds it.
+        return cost + 0.05 + NameCost(name);
+    case ConditionKind::InsideClass:
+        return cost + 0.02 + NameCost(name);
+    case ConditionKind::LinkAttribute: {
+        // What any link may carry says nothing of what it is; "data-serp-pos" does.
+        static constexpr std::string_view kAnyLink[] = {
+            "href",           "class", "id",      "style",       "target",   "rel",
+            "title",          "name",  "onclick", "onmousedown", "tabindex", "role",
+            "referrerpolicy", "lang",  "dir"};
+        const bool any =
+            std::find(std::begin(kAnyLink), std::end(kAnyLink), name) != std::end(kAnyLink);
+        return cost + 0.04 + (any ? 0.3 : 0) + NameCost(name);
+    }
+    case ConditionKind::InsideTag:
+        break;
+    }
+    const bool heading =
+        name.size() == 2 && (name[0] == 'h' || name[0] == 'H') && name[1] >= '1' && name[1] <= '6';
+    return cost + (heading ? 0.03 : 0.15);
+}
+
+constexpr double kSecondCondition = 0.25;
 constexpr double kMoreAlternative = 0.6;
 // A link the engine also shows for other phrases is its own: keeping one weighs like this many
 // stray links.
 constexpr double kEngineLinkWeight = 4;
 // A kept link of the group's shape in a look-alike holder elsewhere: perhaps a result.
 constexpr double kAlikeWeight = 0.5;
+// How far out from a link the learner looks for conditions, and how many of a marked link's
+// nearest conditions it pairs: what a page of thousands of nested elements costs is bounded.
+constexpr std::size_t kMaxDistance = 48;
+constexpr std::size_t kLongestName = 200;
+constexpr std::size_t kPairedConditions = 64;
+// What a condition that must not hold costs beyond its own cost.
+constexpr double kNegation = 0.15;
+// A condition that this share of the page's links meet tells no link from another.
+constexpr double kTrivialShare = 0.9;
+// An alternative that holds on none of the engine's other pages: a condition this page alone
+// has, or one that keeps far more elsewhere, is this page's accident.
+constexpr double kUnsupported = 0.5;
+// An alternative that does not tell a result's title from the other links of its block.
+constexpr double kWholeBlock = 0.35;
+// An alternative of tags alone: "<h2>" also keeps every other heading's link of the page.
+constexpr double kTagsAlone = 0.35;
+// The share of the marked links' common classes a link must have to be of their group.
+constexpr double kShapeClassShare = 0.6;
 // How many of the best alternatives are combined into rules of two or three.
 constexpr std::size_t kCombinationPool = 30;
 
@@ -129,6 +243,8 @@ struct Alternative {
     std::vector<Feature> Conditions;
     Bits Addresses;
     double Cost = 0; // of the conditions alone
+    Bits Entries;
+    std::vector<Feature> Negated; // conditions that must not hold
 };
 
 struct Candidate {
@@ -139,7 +255,10 @@ struct Candidate {
 class Learner {
 public:
     Learner(const KeptPage& page, const std::vector<const KeptPage*>& others)
-        : page_(page), contexts_(page.Contexts) {
+        : page_(page), contexts_(page.Contexts), others_(others) {
+        for (const KeptPage* other : others) {
+            otherPages_.emplace_back(*other);
+        }
         entryCount_ = std::min(page.Links.size(), contexts_.size());
         IndexAddresses();
         for (const KeptPage* other : others) {
@@ -163,14 +282,41 @@ private:
     double Score(const Bits& kept) const;
     RuleCondition ConditionOf(Feature f) const;
 
+    // How far an alternative holds on the engine's other pages: a share of those where it keeps
+    // about as many links as the group has here.
+    double Support(const Alternative& alternative) const;
+    // What an alternative keeps of the group against what it keeps besides, less its cost.
+    double Benefit(const Alternative& alternative) const;
+    // The alternative with one condition more, that most of its stray links meet and none of
+    // the results it keeps; nothing when no such condition is there.
+    std::optional<Alternative>
+    WithoutStrays(const Alternative& alternative,
+                  const std::vector<std::vector<Feature>>& features) const;
+    RuleAlternative Written(const Alternative& alternative) const;
+
+    // One of the engine's other pages, and which of its entries each condition keeps there
+    // (asked for again and again while alternatives are weighed).
+    struct OtherPage {
+        explicit OtherPage(const KeptPage& page);
+        const KeptPage* Page;
+        std::vector<int> AddressOf; // per entry; -1 for an entry without an address
+        std::size_t Addresses = 0;
+        mutable std::unordered_map<Feature, Bits> EntriesWith;
+    };
+    const Bits& EntriesOn(const OtherPage& other, Feature f) const;
+
     const KeptPage& page_;
     const LinkContexts& contexts_;
+    const std::vector<const KeptPage*>& others_;
+    std::vector<OtherPage> otherPages_;
     std::size_t entryCount_ = 0;
     std::vector<int> addressOf_; // per entry; -1 for an entry without an address
     std::size_t addressCount_ = 0;
     std::unordered_map<std::string, std::size_t> addressByKey_;
     std::vector<std::size_t> engineLinkAddresses_;
     Bits marked_, engine_, group_, alike_;
+    // How far out from a marked link its result block is (the element its holder repeats).
+    std::size_t blockDistance_ = SIZE_MAX;
 };
 
 void Learner::IndexAddresses() {
@@ -270,25 +416,24 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
             own.Tags.push_back((*it)->Tag);
             own.Classes.push_back(sortedClasses(**it));
         }
+        // The element the holder repeats for each result.
+        if (holder != nullptr && end != chain.begin()) {
+            blockDistance_ = std::min(blockDistance_, std::size_t(end - chain.begin()) - 1);
+        }
         bool merged = false;
         for (Shape& shape : shapes) {
             if (shape.Tags != own.Tags) {
                 continue;
             }
             std::vector<std::vector<uint32_t>> shared(own.Tags.size());
-            bool alike = true;
-            for (std::size_t level = 0; alike && level < own.Tags.size(); ++level) {
+            for (std::size_t level = 0; level < own.Tags.size(); ++level) {
                 std::set_intersection(shape.Classes[level].begin(), shape.Classes[level].end(),
                                       own.Classes[level].begin(), own.Classes[level].end(),
                                       std::back_inserter(shared[level]));
-                alike = !shared[level].empty() ||
-                        (shape.Classes[level].empty() && own.Classes[level].empty());
             }
-            if (alike) {
-                shape.Classes = std::move(shared);
-                merged = true;
-                break;
-            }
+            shape.Classes = std::move(shared);
+            merged = true;
+            break;
         }
         if (!merged) {
             shapes.push_back(std::move(own));
@@ -297,11 +442,31 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
     const std::vector<uint32_t> holderClasses =
         holder == nullptr ? std::vector<uint32_t>() : sortedClasses(*holder);
 
+    // Ads take a result's markup and a name that says so; unless the marked links are ads too,
+    // such a link is none of theirs.
+    std::vector<signed char> adName(contexts_.Strings().size(), -1); // each name read once
+    const auto adsOf = [this, &adName](const std::vector<const ContextNode*>& chain) {
+        std::size_t ads = 0;
+        for (const ContextNode* node : chain) {
+            for (const uint32_t c : contexts_.Classes(*node)) {
+                if (adName[c] < 0) {
+                    adName[c] = NamesAnAd(contexts_.Strings()[c]) ? 1 : 0;
+                }
+                ads += std::size_t(adName[c]);
+            }
+        }
+        return ads;
+    };
+    const bool markedAreAds = std::all_of(chains.begin(), chains.end(),
+                                          [&](const auto& chain) { return adsOf(chain) > 0; });
     for (std::size_t n = 0; n < entryCount_; ++n) {
         if (addressOf_[n] < 0) {
             continue;
         }
         const std::vector<const ContextNode*> chain = Chain(n);
+        if (!markedAreAds && adsOf(chain) > 0) {
+            continue;
+        }
         for (const Shape& shape : shapes) {
             const std::size_t depth = shape.Tags.size();
             if (chain.size() < depth + (holder == nullptr ? 0 : 1)) {
@@ -309,10 +474,25 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
             }
             bool fits = holder == nullptr ||
                         (chain[depth]->Tag == holder->Tag && hasAll(*chain[depth], holderClasses));
+            // The tags must be the marked links' own; of their shared classes, most will do:
+            // two marked links share some by chance (the first two results are both "first").
+            std::size_t required = 0;
+            std::size_t met = 0;
             for (std::size_t level = 0; fits && level < depth; ++level) {
-                fits = chain[level]->Tag == shape.Tags[level] &&
-                       hasAll(*chain[level], shape.Classes[level]);
+                fits = chain[level]->Tag == shape.Tags[level];
+                // The link's own classes tell a result's title from its other links ("cached").
+                if (level == 0) {
+                    fits = fits && hasAll(*chain[0], shape.Classes[0]);
+                    continue;
+                }
+                const auto own = contexts_.Classes(*chain[level]);
+                required += shape.Classes[level].size();
+                met += std::size_t(std::count_if(
+                    shape.Classes[level].begin(), shape.Classes[level].end(), [&own](uint32_t c) {
+                        return std::find(own.begin(), own.end(), c) != own.end();
+                    }));
             }
+            fits = fits && double(met) >= kShapeClassShare * double(required);
             if (fits) {
                 (holder == nullptr || chain[depth] == holder ? group_ : alike_)
                     .Set(std::size_t(addressOf_[n]));
@@ -326,8 +506,11 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
 
 bool Learner::Writable(Feature f) const {
     const std::string_view name = contexts_.Strings()[NameOf(f)];
-    // "|" parts a rule's alternatives and ";" a profile's rules.
-    if (name.empty() || name.find_first_of("|;") != std::string_view::npos) {
+    // "|" parts a rule's alternatives and ";" a profile's rules; a name of hundreds of bytes is
+    // generated, or a page's attempt to make the learner slow.
+    if (name.empty() || name.size() > kLongestName ||
+        name.find_first_of("|;") != std::string_view::npos ||
+        (KindOf(f) == ConditionKind::InsideTag && PageWideTag(name))) {
         return false;
     }
     try {
@@ -356,8 +539,8 @@ Learner::FeaturesOf(std::size_t n, std::unordered_map<Feature, std::size_t>* dis
         add(MakeFeature(ConditionKind::LinkAttribute, a), 0);
     }
     std::size_t distance = 1;
-    for (const ContextNode* node = contexts_.Parent(link); node != nullptr;
-         node = contexts_.Parent(*node), ++distance) {
+    for (const ContextNode* node = contexts_.Parent(link);
+         node != nullptr && distance <= kMaxDistance; node = contexts_.Parent(*node), ++distance) {
         add(MakeFeature(ConditionKind::InsideTag, node->Tag), distance);
         for (const uint32_t c : contexts_.Classes(*node)) {
             add(MakeFeature(ConditionKind::InsideClass, c), distance);
@@ -366,6 +549,132 @@ Learner::FeaturesOf(std::size_t n, std::unordered_map<Feature, std::size_t>* dis
     std::sort(features.begin(), features.end());
     features.erase(std::unique(features.begin(), features.end()), features.end());
     return features;
+}
+
+RuleAlternative Learner::Written(const Alternative& alternative) const {
+    RuleAlternative written;
+    for (const Feature f : alternative.Conditions) {
+        written.push_back(ConditionOf(f));
+    }
+    for (const Feature f : alternative.Negated) {
+        written.push_back(ConditionOf(f));
+        written.back().Negated = true;
+    }
+    return written;
+}
+
+double Learner::Benefit(const Alternative& a) const {
+    return double(a.Addresses.Common(group_)) -
+           double(a.Addresses.Without(group_).Without(engine_).Without(alike_).Count()) -
+           kAlikeWeight * double(a.Addresses.Common(alike_)) -
+           kEngineLinkWeight * double(a.Addresses.Common(engine_)) - a.Cost;
+}
+
+std::optional<Alternative>
+Learner::WithoutStrays(const Alternative& alternative,
+                       const std::vector<std::vector<Feature>>& features) const {
+    if (alternative.Conditions.size() >= ResultRule::kMaxConditions) {
+        return std::nullopt;
+    }
+    const Bits wanted = group_ | marked_ | alike_;
+    // What the stray links kept meet, and what the results kept meet.
+    std::unordered_map<Feature, std::size_t> onStrays;
+    std::unordered_set<Feature> onResults;
+    for (std::size_t n = 0; n < entryCount_; ++n) {
+        if (!alternative.Entries.Test(n) || addressOf_[n] < 0) {
+            continue;
+        }
+        const bool result = wanted.Test(std::size_t(addressOf_[n]));
+        for (const Feature f : features[n]) {
+            if (result) {
+                onResults.insert(f);
+            } else {
+                ++onStrays[f];
+            }
+        }
+    }
+    Feature chosen = 0;
+    std::size_t removed = 0;
+    double cost = 0;
+    for (const auto& [f, count] : onStrays) {
+        if (onResults.contains(f) || !Writable(f)) {
+            continue;
+        }
+        const RuleCondition condition = ConditionOf(f);
+        const double own = ConditionCost(condition.Kind, condition.Name, 0);
+        if (count > removed || (count == removed && own < cost)) {
+            chosen = f;
+            removed = count;
+            cost = own;
+        }
+    }
+    if (removed == 0) {
+        return std::nullopt;
+    }
+    Alternative without = alternative;
+    without.Negated.push_back(chosen);
+    without.Cost += cost + kNegation;
+    for (std::size_t n = 0; n < entryCount_; ++n) {
+        if (without.Entries.Test(n) &&
+            std::binary_search(features[n].begin(), features[n].end(), chosen)) {
+            without.Entries.Reset(n);
+        }
+    }
+    without.Addresses = AddressesOf(without.Entries);
+    return without;
+}
+
+Learner::OtherPage::OtherPage(const KeptPage& page) : Page(&page) {
+    std::unordered_map<std::string, std::size_t> ids;
+    const std::size_t count = std::min(page.Links.size(), page.Contexts.size());
+    AddressOf.assign(count, -1);
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::string address = AdmittedAddress(page.Links[n]);
+        if (!address.empty()) {
+            AddressOf[n] = int(ids.emplace(Key(address), ids.size()).first->second);
+        }
+    }
+    Addresses = ids.size();
+}
+
+const Bits& Learner::EntriesOn(const OtherPage& other, Feature f) const {
+    const auto found = other.EntriesWith.find(f);
+    if (found != other.EntriesWith.end()) {
+        return found->second;
+    }
+    ResultRule one;
+    one.Alternatives.push_back({ConditionOf(f)});
+    const std::vector<bool> keeps = PageRule(one, other.Page->Contexts).MatchAll();
+    Bits entries(other.AddressOf.size());
+    for (std::size_t n = 0; n < other.AddressOf.size() && n < keeps.size(); ++n) {
+        if (keeps[n]) {
+            entries.Set(n);
+        }
+    }
+    return other.EntriesWith.emplace(f, std::move(entries)).first->second;
+}
+
+double Learner::Support(const Alternative& alternative) const {
+    const double group = double(std::max(group_.Count(), marked_.Count()));
+    std::size_t holds = 0;
+    for (const OtherPage& other : otherPages_) {
+        Bits entries = EntriesOn(other, alternative.Conditions.front());
+        for (std::size_t k = 1; k < alternative.Conditions.size(); ++k) {
+            entries = entries & EntriesOn(other, alternative.Conditions[k]);
+        }
+        for (const Feature f : alternative.Negated) {
+            entries = entries.Without(EntriesOn(other, f));
+        }
+        Bits kept(other.Addresses);
+        for (std::size_t n = 0; n < other.AddressOf.size(); ++n) {
+            if (other.AddressOf[n] >= 0 && entries.Test(n)) {
+                kept.Set(std::size_t(other.AddressOf[n]));
+            }
+        }
+        const double count = double(kept.Count());
+        holds += count >= group / 2 && count <= 2 * group + 2 ? 1 : 0;
+    }
+    return double(holds) / double(otherPages_.size());
 }
 
 RuleCondition Learner::ConditionOf(Feature f) const {
@@ -414,6 +723,11 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
         }
     }
     if (marked_.Count() == 0) {
+        proposal.Problem = kNothingMarkedOnPage;
+        return proposal;
+    }
+    if (marked_.Count() < 2) {
+        proposal.Problem = kMarkTwo;
         return proposal;
     }
     // A marked link is a result even where the engine shows it for other phrases too.
@@ -438,8 +752,41 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
             }
         }
     }
+    // Marked links that share no condition but ones nearly every link of the page meets are
+    // no results of one engine's page, whatever rule would list them one by one.
+    {
+        std::vector<Feature> shared = features[representatives.front()];
+        for (const std::size_t n : representatives) {
+            std::vector<Feature> both;
+            std::set_intersection(shared.begin(), shared.end(), features[n].begin(),
+                                  features[n].end(), std::back_inserter(both));
+            shared = std::move(both);
+        }
+        std::size_t linkEntries = 0;
+        for (std::size_t n = 0; n < entryCount_; ++n) {
+            linkEntries += addressOf_[n] >= 0 ? 1 : 0;
+        }
+        const bool telling = std::any_of(shared.begin(), shared.end(), [&](Feature f) {
+            if (!Writable(f)) {
+                return false;
+            }
+            std::size_t meet = 0;
+            for (std::size_t n = 0; n < entryCount_; ++n) {
+                meet += std::binary_search(features[n].begin(), features[n].end(), f) ? 1 : 0;
+            }
+            return double(meet) < kTrivialShare * double(linkEntries);
+        });
+        if (!telling) {
+            proposal.Problem = kNothingShared;
+            return proposal;
+        }
+    }
     FindGroup(representatives);
 
+    std::size_t linkEntries = 0;
+    for (std::size_t n = 0; n < entryCount_; ++n) {
+        linkEntries += addressOf_[n] >= 0 ? 1 : 0;
+    }
     // Every condition a marked link meets, and every pair one marked link meets together.
     std::unordered_map<Feature, Bits> entriesWith;
     for (const Feature f : candidates) {
@@ -457,7 +804,7 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
     // Alternatives that keep the same addresses are one: the cheapest stands for them.
     std::map<Bits, Alternative> byAddresses;
     const auto offer = [&](std::vector<Feature> conditions, const Bits& entries) {
-        Alternative alternative{std::move(conditions), AddressesOf(entries), 0};
+        Alternative alternative{std::move(conditions), AddressesOf(entries), 0, entries, {}};
         if (alternative.Addresses.Common(marked_) == 0) {
             return;
         }
@@ -466,6 +813,25 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
             alternative.Cost += ConditionCost(condition.Kind, condition.Name,
                                               distances.at(alternative.Conditions[k])) +
                                 (k > 0 ? kSecondCondition : 0);
+        }
+        // Only conditions on the result block or around it, or ones nearly every link meets
+        // ("a[href]"), keep the block's every link: on another page its "cached" and "more
+        // from this site" links too.
+        const auto pinsTitle = [&](Feature f) {
+            return distances.at(f) < blockDistance_ &&
+                   double(entriesWith.at(f).Count()) < kTrivialShare * double(linkEntries);
+        };
+        if (blockDistance_ != SIZE_MAX &&
+            std::none_of(alternative.Conditions.begin(), alternative.Conditions.end(), pinsTitle)) {
+            alternative.Cost += kWholeBlock;
+        }
+        if (std::all_of(alternative.Conditions.begin(), alternative.Conditions.end(),
+                        [](Feature f) { return KindOf(f) == ConditionKind::InsideTag; })) {
+            alternative.Cost += kTagsAlone;
+        }
+        // Before alternatives of the same links here become one: elsewhere they may differ.
+        if (!others_.empty()) {
+            alternative.Cost += kUnsupported * (1 - Support(alternative));
         }
         const auto [at, added] = byAddresses.emplace(alternative.Addresses, alternative);
         if (!added && alternative.Cost < at->second.Cost) {
@@ -488,6 +854,12 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
                 own.push_back(f);
             }
         }
+        // Pairs of the nearest conditions only: a page of deep elements of many classes would
+        // otherwise make millions.
+        std::stable_sort(own.begin(), own.end(), [&distances](Feature a, Feature b) {
+            return distances.at(a) < distances.at(b);
+        });
+        own.resize(std::min(own.size(), kPairedConditions));
         for (std::size_t i = 0; i < own.size(); ++i) {
             for (std::size_t j = i + 1; j < own.size(); ++j) {
                 pairs.emplace(own[i], own[j]);
@@ -497,17 +869,29 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
     for (const auto& [f, g] : pairs) {
         const Bits& first = entriesWith.at(f);
         const Bits& second = entriesWith.at(g);
-        const Bits both = first & second;
-        // A pair that keeps what one of its conditions keeps alone says nothing more.
-        if (both == first || both == second) {
-            continue;
-        }
-        offer({f, g}, both);
+        // A pair may keep what one of its conditions keeps alone, and still be the better rule:
+        // "<h2>" alone would keep any heading's link, ".b_algo" alone a result's every link.
+        offer({f, g}, first & second);
     }
 
     std::vector<const Alternative*> alternatives;
     for (const auto& entry : byAddresses) {
         alternatives.push_back(&entry.second);
+    }
+    // Alternatives that keep stray links get one condition more that those links meet and none
+    // of the results: "!.ad-result" where ads look like results.
+    std::deque<Alternative> refined;
+    {
+        const std::vector<const Alternative*> all = alternatives;
+        for (const Alternative* alternative : all) {
+            if (std::optional<Alternative> without = WithoutStrays(*alternative, features)) {
+                if (!others_.empty()) {
+                    without->Cost += kUnsupported * (1 - Support(*without));
+                }
+                refined.push_back(std::move(*without));
+                alternatives.push_back(&refined.back());
+            }
+        }
     }
     Candidate best;
     bool found = false;
@@ -533,15 +917,9 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
     // Marked links of different kinds need alternatives of their own: the best few, by what
     // they keep of the group against what they keep besides, are combined.
     std::vector<const Alternative*> pool = alternatives;
-    const auto benefit = [this](const Alternative* a) {
-        return double(a->Addresses.Common(group_)) -
-               double(a->Addresses.Without(group_).Without(engine_).Without(alike_).Count()) -
-               kAlikeWeight * double(a->Addresses.Common(alike_)) -
-               kEngineLinkWeight * double(a->Addresses.Common(engine_)) - a->Cost;
-    };
-    std::stable_sort(
-        pool.begin(), pool.end(),
-        [&benefit](const Alternative* x, const Alternative* y) { return benefit(x) > benefit(y); });
+    std::stable_sort(pool.begin(), pool.end(), [this](const Alternative* x, const Alternative* y) {
+        return Benefit(*x) > Benefit(*y);
+    });
     pool.resize(std::min(pool.size(), kCombinationPool));
     for (std::size_t i = 0; i < pool.size(); ++i) {
         for (std::size_t j = i + 1; j < pool.size(); ++j) {
@@ -552,14 +930,12 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
         }
     }
     if (!found) {
+        proposal.Problem = kNothingShared;
         return proposal;
     }
 
     for (const Alternative* alternative : best.Alternatives) {
-        RuleAlternative& written = proposal.Rule.Alternatives.emplace_back();
-        for (const Feature f : alternative->Conditions) {
-            written.push_back(ConditionOf(f));
-        }
+        proposal.Rule.Alternatives.push_back(Written(*alternative));
     }
     const std::vector<bool> keeps = PageRule(proposal.Rule, contexts_).MatchAll();
     for (std::size_t n = 0; n < keeps.size(); ++n) {
@@ -581,7 +957,7 @@ ProposedRule LearnFromRun(const RunPages& pages, const std::string& engine,
                           const std::string& phrase, const std::vector<std::string>& marked) {
     const KeptPage* page = pages.Find(engine, phrase);
     if (page == nullptr) {
-        return {{}, {}, marked};
+        return {{}, {}, marked, kNothingMarkedOnPage};
     }
     return LearnResultRule(*page, marked, pages.OthersOf(*page));
 }

@@ -479,6 +479,16 @@ TEST_F(CliTest, ProfileLearnNextSavesTheNextPageRuleBesideTheResultRule) {
              "http://engine.example/", "--next", "http://elsewhere.example/"});
     EXPECT_EQ(elsewhere.exitCode, 1);
     EXPECT_NE(elsewhere.err.find("no next-page rule learned"), std::string::npos) << elsewhere.err;
+
+    // One result alone: the reason, and the file as it was.
+    const std::vector<std::string> before = ReadLines(folder.File("profiles.lst"));
+    const ProcessOutcome one =
+        Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
+             "http://engine.example/", "--result", "http://engine.example/one"});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.err, "vestrel-cli: no rule learned: mark two or more results: one alone does "
+                       "not show what the engine's results share\n");
+    EXPECT_EQ(ReadLines(folder.File("profiles.lst")), before);
 }
 
 TEST_F(CliTest, SearchPagesReadsEachEnginesNextPages) {

@@ -216,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"zhwikipedia_prob_2018.html", "https://zh.wikipedia.org/w/index.php?search=prob",
                  "https://zh.wikipedia.org/w/"
                  "index.php?title=Special:搜索&limit=20&offset=20&profile=default&search=prob"},
-        RealCase{"pages/ecosia_foot-to-centimeter_2021.html",
+        RealCase{"../serp-dev/ecosia_foot-to-centimeter_2021.html",
                  "https://www.ecosia.org/search?q=foot+to+centimeter",
                  "https://www.ecosia.org/search?p=1&q=foot+to+centimeter"},
-        RealCase{"yahoo/yahoo_dating-sites_2022.html", "https://search.yahoo.com/search?p=dating",
+        RealCase{"../serp-dev/yahoo_dating-sites_2022.html", "https://search.yahoo.com/search?p=dating",
                  "https://search.yahoo.com/search?p=dating+sites&ei=UTF-8&fr=sfp&fr2=p%3As%2Cv%"
                  "3Asfp%2Cm%3Aovncp&b=8&pz=7&bct=0&pstart=9"}));
 
@@ -264,22 +264,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LearnCase{"Bing", "https://www.bing.com", "bing_dan-robitzski_2022.html",
                   "https://www.bing.com/search?q=Dan+Robitzski&first=11&FORM=PORE",
-                  "pages/bing_blockbench-github_2022.html",
+                  "../serp-dev/bing_blockbench-github_2022.html",
                   "https://www.bing.com/search?q=blockbench+github",
                   "https://www.bing.com/search?q=blockbench+github&first=11&FORM=PORE"},
         LearnCase{"Brave", "https://search.brave.com", "brave_copyq_2022.html",
                   "https://search.brave.com/search?q=CopyQ&offset=1&spellcheck=0",
-                  "pages/brave_chomikuj_2022.html", "https://search.brave.com/search?q=chomikuj",
+                  "../serp-dev/brave_chomikuj_2022.html", "https://search.brave.com/search?q=chomikuj",
                   "https://search.brave.com/search?q=chomikuj&offset=1&spellcheck=0"},
-        LearnCase{"Ecosia", "https://www.ecosia.org", "pages/ecosia_foot-to-centimeter_2021.html",
+        LearnCase{"Ecosia", "https://www.ecosia.org", "../serp-dev/ecosia_foot-to-centimeter_2021.html",
                   "https://www.ecosia.org/search?p=1&q=foot+to+centimeter",
-                  "pages/ecosia_google-image-scraper_2020.html",
+                  "../serp-dev/ecosia_google-image-scraper_2020.html",
                   "https://www.ecosia.org/search?q=google+image+scraper",
                   "https://www.ecosia.org/search?p=1&q=google+image+scraper"},
-        LearnCase{"Yahoo", "https://search.yahoo.com", "yahoo/yahoo_dating-sites_2022.html",
+        LearnCase{"Yahoo", "https://search.yahoo.com", "../serp-dev/yahoo_dating-sites_2022.html",
                   "https://search.yahoo.com/search?p=dating+sites&ei=UTF-8&fr=sfp&fr2=p%3As%2Cv%"
                   "3Asfp%2Cm%3Aovncp&b=8&pz=7&bct=0&pstart=9",
-                  "yahoo/yahoo_envious-that-biden_2022.html",
+                  "../serp-dev/yahoo_envious-that-biden_2022.html",
                   "https://search.yahoo.com/search?p=envious",
                   "https://search.yahoo.com/search?p=envious+that+biden&ei=UTF-8&btf=d&fr=sfp&"
                   "fr2=time&age=1d&b=8&pz=7&bct=0&xargs=0"}),

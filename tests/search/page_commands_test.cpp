@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/line_file.h"
 #include "search/page_commands.h"
+#include "search/rule_learner.h"
 #include "support/serp_pages.h"
 #include "support/temp_dir.h"
 #include "web/url_tools.h"
@@ -120,6 +121,17 @@ TEST_F(PageCommands, NothingMarkedOnThePageSavesNothing) {
     EXPECT_TRUE(ListProfiles(profiles_).empty());
 }
 
+// One marked result tells nothing of what results share: the reason comes back and the
+// profiles file is left as it was.
+TEST_F(PageCommands, OneMarkedResultSavesNothingAndSaysWhy) {
+    WriteLines(profiles_, {"Eng,a.x"});
+    const LearnedProfile learned = LearnProfile(
+        page_, "http://engine.example:8080", {"http://engine.example:8080/r1"}, "Eng", profiles_);
+    EXPECT_TRUE(learned.Rule.empty());
+    EXPECT_EQ(learned.RuleProblem, kMarkTwo);
+    EXPECT_EQ(ReadLines(profiles_), std::vector<std::string>{"Eng,a.x"});
+}
+
 TEST_F(PageCommands, LearnNeedsATitleTheFileCanHold) {
     for (const std::string title : {"", "A,B", "A\nB"}) {
         EXPECT_THROW(LearnProfile(page_, "http://engine.example", {"/r1"}, title, profiles_), Error)
@@ -197,7 +209,7 @@ TEST(ShippedRules, YahooKeepsTheMarkedResultsOfEveryPage) {
         {"yahoo_trans-texas-corridor_2021", "http://au.search.yahoo.com", "trans texas corridor"},
     };
     for (const Capture& capture : captures) {
-        const SerpPage serp = LoadSerpPage(std::string("yahoo/") + capture.name, "Yahoo",
+        const SerpPage serp = LoadSerpPage(std::string("../serp-dev/") + capture.name, "Yahoo",
                                            capture.base, capture.phrase);
         ASSERT_GE(serp.Marked.size(), 5u) << serp.Name;
         TempDir dir;

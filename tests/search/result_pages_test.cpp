@@ -287,26 +287,26 @@ TEST_F(CapturedPagesTest, ThreePagesOfFourEnginesListTheMarkedResultsOfEveryPage
     const std::vector<CapturedEngine> engines = {
         {"Bing",
          {{"bing_dan-robitzski_2022", "/search?q=Dan+Robitzski&first=11&FORM=PORE"},
-          {"pages/bing_blockbench-github_2022", "/search?q=blockbench+github&first=11&FORM=PORE"},
-          {"pages/bing_eero-pro-mesh-wifi-system_2022", ""}}},
+          {"../serp-dev/bing_blockbench-github_2022", "/search?q=blockbench+github&first=11&FORM=PORE"},
+          {"../serp-dev/bing_eero-pro-mesh-wifi-system_2022", ""}}},
         {"Brave Search",
          {{"brave_copyq_2022", "/search?q=CopyQ&offset=1&spellcheck=0"},
-          {"pages/brave_advanced-search-query_2022",
+          {"../serp-dev/brave_advanced-search-query_2022",
            "/search?q=advanced-search-query&offset=1&spellcheck=0"},
-          {"pages/brave_chomikuj_2022", ""}}},
+          {"../serp-dev/brave_chomikuj_2022", ""}}},
         {"Ecosia",
-         {{"pages/ecosia_foot-to-centimeter_2021", "/search?p=1&q=foot+to+centimeter"},
-          {"pages/ecosia_google-image-scraper_2020", "/search?p=1&q=google+image+scraper"},
-          {"pages/ecosia_saltpeter-beds_2022", ""}}},
+         {{"../serp-dev/ecosia_foot-to-centimeter_2021", "/search?p=1&q=foot+to+centimeter"},
+          {"../serp-dev/ecosia_google-image-scraper_2020", "/search?p=1&q=google+image+scraper"},
+          {"../serp-dev/ecosia_saltpeter-beds_2022", ""}}},
         // Its pages lead on with absolute addresses of its own host.
         {"Yahoo",
-         {{"yahoo/yahoo_dating-sites_2022",
+         {{"../serp-dev/yahoo_dating-sites_2022",
            "/search?p=dating+sites&ei=UTF-8&fr=sfp&fr2=p%3As%2Cv%3Asfp%2Cm%3Aovncp&b=8&pz=7&"
            "bct=0&pstart=9"},
-          {"yahoo/yahoo_envious-that-biden_2022",
+          {"../serp-dev/yahoo_envious-that-biden_2022",
            "/search?p=envious+that+biden&ei=UTF-8&btf=d&fr=sfp&fr2=time&age=1d&b=8&pz=7&bct=0&"
            "xargs=0"},
-          {"yahoo/yahoo_games-video-games-developers-and-publish_2021", ""}},
+          {"../serp-dev/yahoo_games-video-games-developers-and-publish_2021", ""}},
          "https://search.yahoo.com"}};
 
     // Page 1 of each engine answers its own first address; each next page answers the address

@@ -51,8 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a.w-1.5 .sm:[x]",
                  {{{{Kind::LinkClass, "w-1.5"}, {Kind::InsideClass, "sm:[x]"}}}},
                  "a.w-1.5 .sm:[x]"},
-        ReadCase{
-            "<custom-element>", {{{{Kind::InsideTag, "custom-element"}}}}, "<custom-element>"}));
+        ReadCase{"<custom-element>", {{{{Kind::InsideTag, "custom-element"}}}}, "<custom-element>"},
+        // "!" in front: the condition must not hold; three conditions to an alternative.
+        ReadCase{".result <h2>  !.ad-result",
+                 {{{{Kind::InsideClass, "result"},
+                    {Kind::InsideTag, "h2"},
+                    {Kind::InsideClass, "ad-result", true}}}},
+                 ".result <h2> !.ad-result"},
+        ReadCase{"!a.ad a[href] | !<aside> !a[data-ad] .r",
+                 {{{{Kind::LinkClass, "ad", true}, {Kind::LinkAttribute, "href"}},
+                   {{Kind::InsideTag, "aside", true},
+                    {Kind::LinkAttribute, "data-ad", true},
+                    {Kind::InsideClass, "r"}}}},
+                 "!a.ad a[href] | !<aside> !a[data-ad] .r"}));
 
 class NoRule : public ::testing::TestWithParam<std::string> {};
 
@@ -63,8 +74,9 @@ TEST_P(NoRule, IsASyntaxError) {
 INSTANTIATE_TEST_SUITE_P(Texts, NoRule,
                          ::testing::Values("", "   ", "a.", ".", "<>", "<h 2>", "<2h>", "a[x",
                                            "a[]", "a[x y]", "a[\"x\"]", "x.y", "b_algo", "h2",
-                                           "a.x |", "| a.x", "a.x || .y", "a.x .y <z>",
-                                           ".a | .b | .c | .d"));
+                                           "a.x |", "| a.x", "a.x || .y", "a.x .y <z> .w",
+                                           ".a | .b | .c | .d", "!.ad", "!a.x !<b> | .y", "!",
+                                           "!!.x .y", "! .x"));
 
 TEST(RuleSyntaxError, SaysWhatIsWrong) {
     try {
@@ -78,9 +90,16 @@ TEST(RuleSyntaxError, SaysWhatIsWrong) {
         ParseResultRule("a.x b_algo");
         FAIL();
     } catch (const RuleSyntaxError& e) {
-        EXPECT_EQ(
-            std::string(e.what()),
-            "The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and <TAG>");
+        EXPECT_EQ(std::string(e.what()),
+                  "The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and "
+                  "<TAG>, with or without \"!\" in front");
+    }
+    try {
+        ParseResultRule(".r | !.ad");
+        FAIL();
+    } catch (const RuleSyntaxError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Each alternative of a rule needs a condition without \"!\", not \"!.ad\"");
     }
 }
 
@@ -129,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a.tab | a.cache | <aside>", {"/images", "/one-cached", "/related"}},
         // A name the page does not hold keeps nothing, in whichever alternative.
         MatchCase{".nowhere", {}}, MatchCase{".nowhere | a.title", {"/one", "/two"}},
-        MatchCase{"<body>", {"/images", "/one", "/one-cached", "/two", "/related", "/about"}}));
+        MatchCase{"<body>", {"/images", "/one", "/one-cached", "/two", "/related", "/about"}},
+        // A negated condition drops what it would keep; one the page does not hold drops nothing.
+        MatchCase{".r !a.cache", {"/one", "/two"}}, MatchCase{"<h2> !<aside>", {"/one", "/two"}},
+        MatchCase{".r !.first", {"/two"}}, MatchCase{"a.title !a[data-pos]", {"/one"}},
+        MatchCase{".r !.nowhere", {"/one", "/one-cached", "/two"}},
+        MatchCase{"<h2> !.r !<aside>", {}}));
 
 TEST(EngineRules, UnreadableRulesAreNoRules) {
     const EngineRules rules({{"Good", ".r"}, {"Bad", "r"}, {"Twice", ".old"}, {"Twice", "a.new"}});

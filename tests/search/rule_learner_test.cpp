@@ -144,6 +144,60 @@ TEST(RuleLearner, NothingMarkedOnThePageProposesNothing) {
     EXPECT_EQ(proposal.Unfound, std::vector<std::string>{"https://elsewhere.example/"});
 }
 
+// Marked rows that do not make a rule say why, and no rule comes of them.
+TEST(RuleLearner, SaysWhyNothingWasLearned) {
+    KeptPage page;
+    page.Links = HarvestPage("<div class=results>"
+                             "<div class=hit><h3><a href=/one>one</a></h3></div>"
+                             "<div class=hit><h3><a href=/two>two</a></h3></div></div>"
+                             "<footer><a href=/about>about</a></footer>",
+                             kSearchBase, &page.Contexts);
+    struct Case {
+        std::vector<std::string> marked;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {{"https://elsewhere.example/", "https://other.example/"}, kNothingMarkedOnPage},
+        {{kSearchBase + "/one"}, kMarkTwo},
+        // The same row twice is one row.
+        {{kSearchBase + "/one", kSearchBase + "/ONE"}, kMarkTwo},
+        {{kSearchBase + "/one", "https://elsewhere.example/"}, kMarkTwo},
+        {{kSearchBase + "/one", kSearchBase + "/about"}, kNothingShared},
+    };
+    for (const Case& c : cases) {
+        const ProposedRule proposal = LearnResultRule(page, c.marked);
+        EXPECT_TRUE(proposal.Rule.empty()) << c.problem;
+        EXPECT_TRUE(proposal.Kept.empty()) << c.problem;
+        EXPECT_EQ(proposal.Problem, c.problem);
+    }
+    const ProposedRule two = LearnResultRule(page, {kSearchBase + "/one", kSearchBase + "/two"});
+    EXPECT_TRUE(two.Problem.empty());
+    EXPECT_EQ(KeptAddresses(page, two), Keys({kSearchBase + "/one", kSearchBase + "/two"}));
+}
+
+// Each result holds its title and a "cached" link and an engine's ads look like results: two
+// titles marked, the rule keeps the titles, neither the cached links nor the ads.
+TEST(RuleLearner, KeepsTheTitlesOfResultsNotTheirOtherLinksNorAds) {
+    std::string html = "<ol class=results>";
+    std::vector<std::string> titles;
+    for (int k = 1; k <= 6; ++k) {
+        const std::string n = std::to_string(k);
+        const bool ad = k == 1 || k == 4;
+        html += std::string("<li class='result") + (ad ? " ad-result" : "") + "'><h3><a href=/r" +
+                n + ">title " + n + "</a></h3><div class=meta><a href=/cache" + n +
+                ">cached</a></div></li>";
+        if (!ad) {
+            titles.push_back(kSearchBase + "/r" + n);
+        }
+    }
+    KeptPage page;
+    page.Links = HarvestPage(html + "</ol>", kSearchBase, &page.Contexts);
+    const ProposedRule proposal = LearnResultRule(page, {titles[0], titles[1]});
+    EXPECT_EQ(KeptAddresses(page, proposal), Keys(titles)) << FormatResultRule(proposal.Rule);
+    EXPECT_NE(FormatResultRule(proposal.Rule).find("!.ad-result"), std::string::npos)
+        << FormatResultRule(proposal.Rule);
+}
+
 // What the proposal says it keeps is what its rule keeps, and its text reads back to it.
 TEST(RuleLearner, TheProposalIsItsRule) {
     for (const SerpPage& serp : CapturedPages()) {

@@ -622,7 +622,7 @@ private slots:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("message");
         const QString condition = "The rule condition \"b_algo\" is none of a.CLASS, "
-                                  "a[ATTRIBUTE], .CLASS and <TAG>";
+                                  "a[ATTRIBUTE], .CLASS and <TAG>, with or without \"!\" in front";
         const QString next = "After \";\" a rule line holds \"next\" and the next-page rule, "
                              "not \"nxt a.y\"";
         QTest::newRow("add") << false << ".ok b_algo" << condition;

@@ -1,0 +1,72 @@
+// How well a rule learned from two marked results of one real page keeps the results of the
+// engine's other pages (tests/data/serp-dev and tests/data/serp): the goal, 90% precision and
+// recall on the pages of the same markup generation, is held for the engines that reach it, and
+// the others may not fall below what they reach now. bench/rule_generalisation_bench prints the
+// whole table.
+#include "search/rule_learner.h"
+#include "support/real_pages.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace vestrel::test {
+namespace {
+
+struct Floor {
+    double Precision;
+    double Recall;
+};
+
+void ExpectAtLeast(const std::vector<EngineMeasure>& measures,
+                   const std::map<std::string, Floor>& floors) {
+    for (const EngineMeasure& m : measures) {
+        SCOPED_TRACE(m.Engine);
+        EXPECT_EQ(m.Refused, 0u);
+        EXPECT_EQ(m.KeptNothing, 0u);
+        const auto floor = floors.find(m.Engine);
+        if (floor == floors.end()) {
+            continue;
+        }
+        EXPECT_GE(m.SameMarkup.Precision(), floor->second.Precision);
+        EXPECT_GE(m.SameMarkup.Recall(), floor->second.Recall);
+    }
+}
+
+ResultRule Learned(const KeptPage& page, const std::vector<std::string>& marked,
+                   const std::vector<const KeptPage*>& others) {
+    return LearnResultRule(page, marked, others).Rule;
+}
+
+constexpr Floor kGoal{0.90, 0.90};
+
+// A run of several phrases: the learner sees the engine's other pages, their results unmarked.
+TEST(RuleGeneralisation, WithTheEnginesOtherPages) {
+    ExpectAtLeast(MeasureLearner(Learned, true), {{"ask", kGoal},
+                                                  {"baidu", kGoal},
+                                                  {"bing", kGoal},
+                                                  {"brave", kGoal},
+                                                  {"yahoo", kGoal},
+                                                  {"360", {0.95, 0.75}},
+                                                  {"ecosia", {0.85, 0.70}},
+                                                  {"google", {0.55, 0.50}},
+                                                  {"qwant", {0.65, 0.35}},
+                                                  {"all", {0.90, 0.80}}});
+}
+
+// A search of one phrase: the page alone.
+TEST(RuleGeneralisation, FromThePageAlone) {
+    ExpectAtLeast(MeasureLearner(Learned, false), {{"ask", kGoal},
+                                                   {"baidu", kGoal},
+                                                   {"bing", kGoal},
+                                                   {"brave", kGoal},
+                                                   {"yahoo", {0.85, 0.95}},
+                                                   {"360", {0.95, 0.75}},
+                                                   {"ecosia", {0.90, 0.45}},
+                                                   {"google", {0.55, 0.40}},
+                                                   {"qwant", {0.75, 0.20}},
+                                                   {"all", {0.90, 0.75}}});
+}
+
+} // namespace
+} // namespace vestrel::test
