@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 
 namespace {
@@ -159,8 +160,9 @@ int main(int argc, char* argv[]) {
             "https://www.mojeek.com", &page.Contexts);
         TfrmLearnResults learn(page, {}, {"https://en.wikipedia.org/wiki/Blue_whale"},
                                folder.File("profiles.lst"), reporter, w.window.get());
-        learn.lbLinks->item(2)->setCheckState(Qt::Checked);
-        learn.lbLinks->setCurrentRow(learn.lbLinks->count() - 1);
+        learn.lbLinks->topLevelItem(2)->setCheckState(TfrmLearnResults::kTextColumn, Qt::Checked);
+        learn.lbLinks->setCurrentItem(
+            learn.lbLinks->topLevelItem(learn.lbLinks->topLevelItemCount() - 1));
         learn.btnNextPage->click();
         shoot(learn, "dialog-learn-results");
     }

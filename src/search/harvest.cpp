@@ -122,6 +122,9 @@ LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(
 void LinkHarvest::Take(const HtmlElement& element) {
     const HtmlTag* tag = std::get_if<HtmlTag>(&element);
     if (tag == nullptr) {
+        if (const HtmlText* text = std::get_if<HtmlText>(&element); text != nullptr && contexts_) {
+            contexts_->TakeText(text->Text);
+        }
         return;
     }
     if (contexts_) {

@@ -83,11 +83,18 @@ std::string LinkContexts::Describe(std::size_t n) const {
 }
 
 std::size_t LinkContexts::Bytes() const {
+    std::size_t texts = texts_.capacity() * sizeof(std::string);
+    for (const std::string& text : texts_) {
+        texts += text.capacity();
+    }
     return strings_.Bytes() + nodes_.capacity() * sizeof(ContextNode) +
-           (items_.capacity() + links_.capacity()) * sizeof(uint32_t);
+           (items_.capacity() + links_.capacity()) * sizeof(uint32_t) + texts;
 }
 
 void LinkContextHarvest::Take(const HtmlTag& tag) {
+    if (tag.TagName == "/A" || tag.TagName == "A") {
+        inLink_ = false;
+    }
     if (tag.TagName != "A") {
         stack_.Take(tag);
         return;
@@ -108,6 +115,34 @@ void LinkContextHarvest::LinkAdded() {
         lastLink_ = AddNode("A", {}, {}, ContextNode::kNoNode, nullptr);
     }
     contexts_.links_.push_back(lastLink_);
+    contexts_.texts_.emplace_back();
+    inLink_ = true;
+}
+
+void LinkContextHarvest::TakeText(std::string_view text) {
+    if (!inLink_ || stack_.InRawText() || contexts_.texts_.empty()) {
+        return;
+    }
+    std::string& own = contexts_.texts_.back();
+    text = TrimAsciiBlanks(text);
+    if (text.empty() || own.size() >= LinkContexts::kMaxLinkText) {
+        return;
+    }
+    if (!own.empty()) {
+        own += ' ';
+    }
+    std::size_t take =
+        LinkContexts::kMaxLinkText - std::min(own.size(), LinkContexts::kMaxLinkText);
+    // Cut before a character, never inside one.
+    while (take > 0 && take < text.size() &&
+           (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80) {
+        --take;
+    }
+    own.append(text.substr(0, take));
+    if (take < text.size()) {
+        own += "...";
+        inLink_ = false; // the rest of the link's text is cut off
+    }
 }
 
 LinkContexts LinkContextHarvest::TakeContexts() {

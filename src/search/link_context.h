@@ -82,6 +82,13 @@ public:
         return {items_.data() + node.First + node.ClassCount, node.AttributeCount};
     }
 
+    // The text a person reads on entry n's link (blanks collapsed, at most kMaxLinkText bytes);
+    // empty for a link of no text (a picture).
+    std::string_view Text(std::size_t n) const {
+        return n < texts_.size() ? std::string_view(texts_[n]) : std::string_view();
+    }
+    static constexpr std::size_t kMaxLinkText = 160;
+
     // A readable account of entry n: the link, then the elements around it, nearest first.
     std::string Describe(std::size_t n) const;
     // About how much memory the contexts take.
@@ -93,6 +100,7 @@ private:
     std::vector<ContextNode> nodes_;
     std::vector<uint32_t> items_;
     std::vector<uint32_t> links_;
+    std::vector<std::string> texts_; // per entry
 };
 
 // Builds a page's contexts from its tags as the tokenizer makes them, alongside the harvest.
@@ -102,6 +110,8 @@ public:
     void Take(const HtmlTag& tag);
     // The "A" tag taken last made an entry of the link list.
     void LinkAdded();
+    // Text of the page, in order: what stands inside a link is that link's text.
+    void TakeText(std::string_view text);
     // The contexts gathered so far; the collector starts again empty.
     LinkContexts TakeContexts();
 
@@ -115,6 +125,7 @@ private:
     ElementStack stack_;
     LinkContexts contexts_;
     uint32_t lastLink_ = ContextNode::kNoNode;
+    bool inLink_ = false; // text goes to the last entry's link
 };
 
 } // namespace vestrel

@@ -81,14 +81,13 @@ std::vector<std::string> EntryAddresses(const LinkList& links) {
     return addresses;
 }
 
-std::vector<std::string> RowAddresses(const KeptPage& page,
-                                      const std::vector<std::size_t>& entries) {
+std::vector<PageLink> PageLinks(const KeptPage& page, const std::vector<std::size_t>& entries) {
     std::unordered_map<std::size_t, const std::string*> finals;
     for (const auto& [n, final] : page.Finals) {
         finals.emplace(n, &final);
     }
-    std::vector<std::string> addresses;
-    std::unordered_set<std::string> seen;
+    std::vector<PageLink> links;
+    std::unordered_map<std::string, std::size_t> seen; // lower-cased address, its link
     for (const std::size_t n : entries) {
         if (n >= page.Links.size()) {
             continue;
@@ -96,19 +95,46 @@ std::vector<std::string> RowAddresses(const KeptPage& page,
         const auto final = finals.find(n);
         std::string address =
             final != finals.end() ? *final->second : AdmittedAddress(page.Links[n]);
-        if (!address.empty() && seen.insert(AsciiLower(address)).second) {
-            addresses.push_back(std::move(address));
+        if (address.empty()) {
+            continue;
         }
+        const auto [at, added] = seen.emplace(AsciiLower(address), links.size());
+        if (added) {
+            links.push_back({std::move(address), {}, {}});
+        }
+        PageLink& link = links[at->second];
+        link.Entries.push_back(n);
+        // A result's picture links to it too: its title is what says what it is.
+        if (link.Text.empty()) {
+            link.Text = std::string(page.Contexts.Text(n));
+        }
+    }
+    return links;
+}
+
+std::vector<PageLink> PageLinks(const KeptPage& page) {
+    std::vector<std::size_t> every(page.Links.size());
+    for (std::size_t n = 0; n < every.size(); ++n) {
+        every[n] = n;
+    }
+    return PageLinks(page, every);
+}
+
+std::vector<std::string> RowAddresses(const KeptPage& page,
+                                      const std::vector<std::size_t>& entries) {
+    std::vector<std::string> addresses;
+    for (PageLink& link : PageLinks(page, entries)) {
+        addresses.push_back(std::move(link.Address));
     }
     return addresses;
 }
 
 std::vector<std::string> RowAddresses(const KeptPage& page) {
-    std::vector<std::size_t> every(page.Links.size());
-    for (std::size_t n = 0; n < every.size(); ++n) {
-        every[n] = n;
+    std::vector<std::string> addresses;
+    for (PageLink& link : PageLinks(page)) {
+        addresses.push_back(std::move(link.Address));
     }
-    return RowAddresses(page, every);
+    return addresses;
 }
 
 } // namespace vestrel

@@ -65,4 +65,15 @@ std::vector<std::string> RowAddresses(const KeptPage& page,
 // The same for every entry of the page.
 std::vector<std::string> RowAddresses(const KeptPage& page);
 
+// One link of a kept page as a person sees it: its address as rows show it, what its link says
+// (the first of its entries that says anything), and its entries.
+struct PageLink {
+    std::string Address;
+    std::string Text;
+    std::vector<std::size_t> Entries;
+};
+// The given entries' links, each address once (letter case ignored), in page order.
+std::vector<PageLink> PageLinks(const KeptPage& page, const std::vector<std::size_t>& entries);
+std::vector<PageLink> PageLinks(const KeptPage& page);
+
 } // namespace vestrel

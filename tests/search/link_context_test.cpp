@@ -118,6 +118,37 @@ TEST(LinkContexts, OnePerEntryInPageOrder) {
 
 // Elements deeper than the stack holds are counted, not kept: their end tags close nothing
 // around them, and a link inside them has the elements the stack holds around it.
+// What a person reads on each link, as "Learn results" shows it beside the address.
+TEST(LinkContexts, KeepWhatEachLinkSays) {
+    const std::string longText(300, 'x');
+    const std::string page = "<a href=/a>Red <b>fox</b> &amp; owl</a> after"
+                             "<a href=/b><img src=p.png></a>"
+                             "<a href=/c>  spaced\n out  </a>"
+                             "<a href=/d>one<a href=/e>two</a>"
+                             "<a href=/f>" +
+                             longText +
+                             "</a>"
+                             "<a href=/g>" +
+                             std::string(159, 'y') +
+                             "\xc3\xa9</a>"
+                             "<a href=/h>code <script>var a = '<b>no</b>';</script>kept</a>";
+    LinkContexts contexts;
+    const LinkList links = HarvestPage(page, kBase, &contexts);
+    ASSERT_EQ(contexts.size(), links.size());
+    const std::vector<std::string> expected = {"Red fox & owl",
+                                               "",
+                                               "spaced out",
+                                               "one",
+                                               "two",
+                                               std::string(160, 'x') + "...",
+                                               std::string(159, 'y') + "...",
+                                               "code kept"};
+    ASSERT_EQ(contexts.size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(contexts.Text(n), expected[n]) << n;
+    }
+}
+
 TEST(LinkContexts, DeepNestingIsBoundedAndClosesBack) {
     const size_t deep = ElementStack::kMaxDepth + 60;
     std::string page = "<div class=outer>";

@@ -42,8 +42,9 @@ TfrmEngineEdit::TfrmEngineEdit(QWidget* owner) : ItemDialog(owner) {
     txtRule = AddField(this, column, "&Results Rule", "txtRule");
     txtRule->setPlaceholderText("none: every link");
     txtRule->setToolTip("Which links are results under \"Results only\": up to three "
-                        "alternatives separated by |, each one or two of a.CLASS, a[ATTRIBUTE], "
-                        ".CLASS, <TAG>. For example: .b_algo <h2>. After \"; next\" the engine's "
+                        "alternatives separated by |, each one to three of a.CLASS, "
+                        "a[ATTRIBUTE], .CLASS, <TAG>, with ! in front for one that must not "
+                        "hold. For example: .b_algo <h2> !.ad. After \"; next\" the engine's "
                         "next result page: a link rule, or ?NAME=FIRST+STEP for a counting "
                         "parameter. For example: .b_algo <h2> ; next a.sb_pagN");
 

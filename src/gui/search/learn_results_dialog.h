@@ -1,7 +1,8 @@
-// "Learn results": the links of one engine page of the last search with check boxes for the
-// results, the rule the learner proposes from the ticked ones and the links it would keep, and
-// the link picked as the next page's with the rule that finds it; OK saves both in the engine's
-// line of the profiles file.
+// "Learn results": the links of one engine page of the last search, what each says beside its
+// address in page order, with check boxes for the results and a filter; the rule the learner
+// proposes from the ticked ones, the links it would keep marked among them and listed together,
+// or why none; and the link picked as the next page's with the rule that finds it. OK saves
+// both in the engine's line of the profiles file.
 #pragma once
 
 #include "gui/common/editor_support_dialog.h"
@@ -15,8 +16,9 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vestrel {
 
@@ -36,10 +38,15 @@ public:
     // Saves the proposed rule; a failure is reported and the dialog stays open.
     void accept() override;
 
-    QListWidget* lbLinks = nullptr; // every link of the page, ticked: a result
-    QLineEdit* txtRule = nullptr;   // the proposed rule
-    QListWidget* lbKept = nullptr;  // the links the rule keeps
-    QLabel* lblCount = nullptr;
+    // Columns of lbLinks and lbKept: what the link says (ticked in lbLinks: a result), its
+    // address, and in lbLinks whether the rule keeps it.
+    enum Column { kTextColumn = 0, kAddressColumn = 1, kKeptColumn = 2 };
+
+    QLineEdit* txtLinkFilter = nullptr; // shows only the links whose text or address holds it
+    QTreeWidget* lbLinks = nullptr;     // every link of the page
+    QLineEdit* txtRule = nullptr;       // the proposed rule
+    QTreeWidget* lbKept = nullptr;      // the links the rule keeps
+    QLabel* lblCount = nullptr;         // how many ticked and kept, or why no rule
     QPushButton* btnNextPage = nullptr; // the selected link of lbLinks leads to the next page
     QLineEdit* txtNext = nullptr;       // the next-page rule learned from it, or why none
     QPushButton* btnOK = nullptr;
@@ -48,6 +55,9 @@ public:
 private:
     void Propose();
     void LearnNextPage();
+    void Filter(const QString& text);
+    // The address an item of lbLinks stands for.
+    static std::string AddressOf(const QTreeWidgetItem& item);
 
     const KeptPage& page_;
     std::vector<const KeptPage*> others_;

@@ -5,6 +5,7 @@
 #include "gui/search/learn_results_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
+#include "search/harvest.h"
 #include "support/dialog_driver.h"
 #include "support/test_server.h"
 #include "window_fixture.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <algorithm>
 
 using namespace vestrel;
@@ -54,6 +56,7 @@ private slots:
     void learnWithoutAKeptPageSaysSo();
     void resultPagesAreReadAndKeptInTheSettings();
     void learnTheNextPageLinkBesideTheResults();
+    void learnShowsWhatEachLinkSaysAndWhatTheRuleKeeps();
 
 private:
     static constexpr const char* kPage = "<div class=nav><a href=/settings>s</a></div>"
@@ -92,14 +95,16 @@ private:
         return found == rows.end() ? -1 : int(found - rows.begin());
     }
     static void Tick(TfrmLearnResults& dialog, const QString& address) {
-        const QList<QListWidgetItem*> items = dialog.lbLinks->findItems(address, Qt::MatchExactly);
+        const QList<QTreeWidgetItem*> items =
+            dialog.lbLinks->findItems(address, Qt::MatchExactly, TfrmLearnResults::kAddressColumn);
         QCOMPARE(items.size(), 1);
-        items.front()->setCheckState(Qt::Checked);
+        items.front()->setCheckState(TfrmLearnResults::kTextColumn, Qt::Checked);
     }
-    static QStringList Texts(const QListWidget& list) {
+    // The addresses a list of links shows, in its order.
+    static QStringList Texts(const QTreeWidget& list) {
         QStringList texts;
-        for (int i = 0; i < list.count(); ++i) {
-            texts << list.item(i)->text();
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            texts << list.topLevelItem(i)->text(TfrmLearnResults::kAddressColumn);
         }
         return texts;
     }
@@ -210,7 +215,8 @@ void ResultsOnlyWindowTest::learnNeedsTwoTickedLinks() {
     auto answered =
         AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
             links = Texts(*dialog.lbLinks);
-            QCOMPARE(dialog.lbLinks->item(2)->checkState(), Qt::Checked);
+            QCOMPARE(dialog.lbLinks->topLevelItem(2)->checkState(TfrmLearnResults::kTextColumn),
+                     Qt::Checked);
             QVERIFY(dialog.txtRule->text().isEmpty());
             QVERIFY(!dialog.btnOK->isEnabled());
             dialog.btnCancel->click();
@@ -290,8 +296,9 @@ void ResultsOnlyWindowTest::learnTheNextPageLinkBesideTheResults() {
         AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
             Tick(dialog, QString::fromStdString(server_.Url("/p1-2")));
             // The next link is no row (the list excludes it) but is a link of the page.
-            const QList<QListWidgetItem*> items = dialog.lbLinks->findItems(
-                QString::fromStdString(server_.Url("/paged?q=fox&p=2")), Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> items =
+                dialog.lbLinks->findItems(QString::fromStdString(server_.Url("/paged?q=fox&p=2")),
+                                          Qt::MatchExactly, TfrmLearnResults::kAddressColumn);
             QCOMPARE(items.size(), 1);
             dialog.lbLinks->setCurrentItem(items.front());
             dialog.btnNextPage->click();
@@ -304,6 +311,71 @@ void ResultsOnlyWindowTest::learnTheNextPageLinkBesideTheResults() {
     QCOMPARE(ReadProfiles(folder.File("profiles.lst")),
              (std::vector<EngineProfile>{{"Paged", ".r ; next a.fwd"}}));
     QCOMPARE(w.window->StatusText(), QString("Result rule of Paged: .r ; next a.fwd"));
+}
+
+// What each link says beside its address, in page order; the filter; the kept links marked
+// among the others and listed together; and why ticked links that share nothing make no rule.
+void ResultsOnlyWindowTest::learnShowsWhatEachLinkSaysAndWhatTheRuleKeeps() {
+    KeptPage page;
+    page.Engine = "Eng";
+    page.Phrase = "fox";
+    page.Links = HarvestPage("<nav><a href=/settings>Settings</a></nav><ol>"
+                             "<li class=r><h3><a href=/r1>Red fox</a></h3>"
+                             "<a href=/cache1>Cached</a></li>"
+                             "<li class=r><h3><a href=/r2><img src=x.png></a>"
+                             "<a href=/r2>Arctic fox</a></h3></li>"
+                             "<li class=r><h3><a href=/r3>Fennec</a></h3></li></ol>"
+                             "<footer><a href=/about>About us</a></footer>",
+                             "http://e.example", &page.Contexts);
+    const ProgramFolder folder;
+    TfrmLearnResults dialog(page, {}, {"http://e.example/r1"}, folder.File("profiles.lst"),
+                            DialogReporter());
+    const auto column = [&dialog](int c) {
+        QStringList texts;
+        for (int i = 0; i < dialog.lbLinks->topLevelItemCount(); ++i) {
+            texts << dialog.lbLinks->topLevelItem(i)->text(c);
+        }
+        return texts;
+    };
+    QCOMPARE(column(TfrmLearnResults::kTextColumn),
+             (QStringList{"Settings", "Red fox", "Cached", "Arctic fox", "Fennec", "About us"}));
+    QCOMPARE(
+        column(TfrmLearnResults::kAddressColumn),
+        (QStringList{"http://e.example/settings", "http://e.example/r1", "http://e.example/cache1",
+                     "http://e.example/r2", "http://e.example/r3", "http://e.example/about"}));
+    QVERIFY(!dialog.btnOK->isEnabled());
+
+    Tick(dialog, "http://e.example/r2");
+    QVERIFY(dialog.btnOK->isEnabled());
+    QCOMPARE(column(TfrmLearnResults::kKeptColumn),
+             (QStringList{"", "kept", "", "kept", "kept", ""}));
+    QCOMPARE(Texts(*dialog.lbKept),
+             (QStringList{"http://e.example/r1", "http://e.example/r2", "http://e.example/r3"}));
+    QCOMPARE(dialog.lbKept->topLevelItem(1)->text(TfrmLearnResults::kTextColumn),
+             QString("Arctic fox"));
+    QCOMPARE(dialog.lblCount->text(), QString("2 ticked, 3 of 6 links kept"));
+
+    // The filter looks at what links say and at their addresses; ticks stay as they were.
+    dialog.txtLinkFilter->setText("FOX");
+    QStringList shown;
+    for (int i = 0; i < dialog.lbLinks->topLevelItemCount(); ++i) {
+        if (!dialog.lbLinks->topLevelItem(i)->isHidden()) {
+            shown << dialog.lbLinks->topLevelItem(i)->text(TfrmLearnResults::kTextColumn);
+        }
+    }
+    QCOMPARE(shown, (QStringList{"Red fox", "Arctic fox"}));
+    dialog.txtLinkFilter->setText("about");
+    QVERIFY(!dialog.lbLinks->topLevelItem(5)->isHidden());
+    QVERIFY(dialog.lbLinks->topLevelItem(1)->isHidden());
+    dialog.txtLinkFilter->clear();
+    QVERIFY(!dialog.lbLinks->topLevelItem(1)->isHidden());
+
+    // A result and the footer's link share nothing a rule could name.
+    dialog.lbLinks->topLevelItem(3)->setCheckState(TfrmLearnResults::kTextColumn, Qt::Unchecked);
+    Tick(dialog, "http://e.example/about");
+    QVERIFY(dialog.txtRule->text().isEmpty());
+    QVERIFY(!dialog.btnOK->isEnabled());
+    QCOMPARE(dialog.lblCount->text(), "2 ticked: " + QString(kNothingShared));
 }
 
 #include "results_only_gui_test.moc"
