@@ -116,10 +116,15 @@ void NextLinkFinder::Take(const HtmlElement& element) {
             open_->Text += text->Text;
             open_->Text += ' ';
         }
+        if (form_ && form_->InButton && form_->ButtonText.size() < 200) {
+            form_->ButtonText += text->Text;
+            form_->ButtonText += ' ';
+        }
         return;
     }
     const HtmlTag& tag = std::get<HtmlTag>(element);
     const std::string name = AsciiUpper(tag.TagName);
+    TakeFormTag(name, tag);
     if (name != "A" && name != "/A" && name != "LINK") {
         return;
     }
@@ -173,8 +178,80 @@ void NextLinkFinder::Close() {
     }
 }
 
+void NextLinkFinder::TakeFormTag(const std::string& name, const HtmlTag& tag) {
+    if (name == "FORM") {
+        CloseForm();
+        form_.emplace();
+    } else if (name == "/FORM") {
+        CloseForm();
+        return;
+    }
+    if (!form_) {
+        return;
+    }
+    if (name == "/BUTTON") {
+        form_->SaysNext = form_->SaysNext || (form_->InButton && SaysNext(form_->ButtonText));
+        form_->InButton = false;
+        return;
+    }
+    if (name != "FORM" && name != "INPUT" && name != "BUTTON") {
+        return;
+    }
+    std::string type, field, value, action;
+    for (const HtmlParam& param : tag.Params) {
+        if (param.Key == "TYPE") {
+            type = AsciiLower(AttributeText(param.Value));
+        } else if (param.Key == "NAME") {
+            field = AttributeText(param.Value);
+        } else if (param.Key == "VALUE") {
+            value = AttributeText(param.Value);
+        } else if (param.Key == "ACTION") {
+            action = AdmittedAddress(
+                AddressWithoutControls(DecodeEntities(param.Value, AddressCharMap)));
+        }
+    }
+    if (name == "FORM") {
+        form_->Action = action;
+        return;
+    }
+    if (name == "BUTTON") {
+        form_->InButton = type.empty() || type == "submit";
+        form_->ButtonText.clear();
+        form_->SaysNext = form_->SaysNext || (form_->InButton && SaysNext(value));
+        return;
+    }
+    if (type == "submit" || type == "image") {
+        form_->SaysNext = form_->SaysNext || SaysNext(value);
+    } else if (!field.empty() &&
+               (type.empty() || type == "hidden" || type == "text" || type == "search")) {
+        form_->Fields.emplace_back(field, value);
+    }
+}
+
+void NextLinkFinder::CloseForm() {
+    if (!form_) {
+        return;
+    }
+    OpenForm form = std::move(*form_);
+    form_.reset();
+    if (!form.SaysNext) {
+        return;
+    }
+    // A form without an action goes back to the page's own address, which stands as "".
+    std::string address = form.Action.substr(0, form.Action.find('?'));
+    char separator = '?';
+    for (const auto& [field, value] : form.Fields) {
+        address += separator + FormEncode(field) + "=" + FormEncode(value);
+        separator = '&';
+    }
+    if (!address.empty()) {
+        kinds_[1].push_back(std::move(address));
+    }
+}
+
 std::vector<std::string> NextLinkFinder::Candidates() {
     Close();
+    CloseForm();
     std::vector<std::string> all;
     for (const std::vector<std::string>& kind : kinds_) {
         all.insert(all.end(), kind.begin(), kind.end());

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -22,8 +23,9 @@ public:
 
     void Take(const HtmlElement& element);
     // The addresses as the page wrote them (entities read), best first: rel="next", then a link
-    // whose label, title or text says "next", then one whose id or class does, then the link
-    // numbered with the next page. Within each kind, in page order.
+    // whose label, title or text says "next" or a form whose button does (asked as its address
+    // with its fields, as a browser sends a form by GET), then a link whose id or class names
+    // "next", then the link numbered with the next page. Within each kind, in page order.
     std::vector<std::string> Candidates();
 
 private:
@@ -32,10 +34,21 @@ private:
         std::string Rel, Id, Class, Label, Title;
         std::string Text;
     };
+    // A form, its fields so far, and whether a button of it says "next".
+    struct OpenForm {
+        std::string Action;
+        std::vector<std::pair<std::string, std::string>> Fields;
+        bool SaysNext = false;
+        bool InButton = false;
+        std::string ButtonText;
+    };
     void Close();
+    void TakeFormTag(const std::string& name, const HtmlTag& tag);
+    void CloseForm();
 
     int page_;
     std::optional<OpenLink> open_;
+    std::optional<OpenForm> form_;
     std::vector<std::string> kinds_[4];
 };
 

@@ -13,6 +13,9 @@ struct UrlParts {
 };
 
 std::string UrlEncode(const std::string& text, bool blankAsPlus);
+// A form field's name or value as a browser sends it by GET (application/x-www-form-urlencoded):
+// letters, digits and "*-._" as they are, a blank as "+", every other byte as %XX.
+std::string FormEncode(std::string_view text);
 std::string UrlDecode(const std::string& text);
 // A harvested link with the escapes decoded that cannot change what it addresses: those of blanks
 // inside the link, of bytes 128-255, of letters, digits and the printable characters a request

@@ -179,6 +179,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "/t"},
         FinderCase{"ClassBeatsNumber", R"(<a href="/n">2</a><a class="nextlink" href="/c">x</a>)",
                    1, "/c"},
+        // A form whose button says "next" (DuckDuckGo's pages lead on so), asked by GET with
+        // its fields; a form of other buttons leads nowhere.
+        FinderCase{"NextForm",
+                   R"(<form action="/html/" method="post"><input type="submit" value="Next">)"
+                   R"(<input type="hidden" name="q" value="red fox">)"
+                   R"(<input type="hidden" name="s" value="30"><input name="kl" value="wt-wt">)"
+                   R"(<input type="checkbox" name="x" value="1"></form>)",
+                   1, "/html/?q=red+fox&s=30&kl=wt-wt"},
+        FinderCase{"NextButton",
+                   R"(<form action="/s?old=1"><input type=hidden name=p value="2&amp;3">)"
+                   R"(<button type=submit><span>Next page</span></button></form>)",
+                   1, "/s?p=2%263"},
+        FinderCase{"PreviousAndNextForms",
+                   R"(<form action="/h"><input type=submit value="Previous">)"
+                   R"(<input type=hidden name=s value=0></form>)"
+                   R"(<form action="/h"><input type=submit value="Next">)"
+                   R"(<input type=hidden name=s value=60></form>)",
+                   2, "/h?s=60"},
+        FinderCase{"SearchForm",
+                   R"(<form action="/search"><input name=q value=fox>)"
+                   R"(<input type=submit value="Search"><button>Go</button></form>)",
+                   1, ""},
         // Not a next page.
         FinderCase{"Previous", R"(<a href="/p0">Previous</a><a href="/p0">&laquo;</a>)", 1, ""},
         FinderCase{"NextInLongerText", R"(<a href="/r">Next steps for your garden</a>)", 1, ""},
@@ -219,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"../serp-dev/ecosia_foot-to-centimeter_2021.html",
                  "https://www.ecosia.org/search?q=foot+to+centimeter",
                  "https://www.ecosia.org/search?p=1&q=foot+to+centimeter"},
-        RealCase{"../serp-dev/yahoo_dating-sites_2022.html", "https://search.yahoo.com/search?p=dating",
+        RealCase{"../serp-dev/yahoo_dating-sites_2022.html",
+                 "https://search.yahoo.com/search?p=dating",
                  "https://search.yahoo.com/search?p=dating+sites&ei=UTF-8&fr=sfp&fr2=p%3As%2Cv%"
                  "3Asfp%2Cm%3Aovncp&b=8&pz=7&bct=0&pstart=9"}));
 
@@ -269,9 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://www.bing.com/search?q=blockbench+github&first=11&FORM=PORE"},
         LearnCase{"Brave", "https://search.brave.com", "brave_copyq_2022.html",
                   "https://search.brave.com/search?q=CopyQ&offset=1&spellcheck=0",
-                  "../serp-dev/brave_chomikuj_2022.html", "https://search.brave.com/search?q=chomikuj",
+                  "../serp-dev/brave_chomikuj_2022.html",
+                  "https://search.brave.com/search?q=chomikuj",
                   "https://search.brave.com/search?q=chomikuj&offset=1&spellcheck=0"},
-        LearnCase{"Ecosia", "https://www.ecosia.org", "../serp-dev/ecosia_foot-to-centimeter_2021.html",
+        LearnCase{"Ecosia", "https://www.ecosia.org",
+                  "../serp-dev/ecosia_foot-to-centimeter_2021.html",
                   "https://www.ecosia.org/search?p=1&q=foot+to+centimeter",
                   "../serp-dev/ecosia_google-image-scraper_2020.html",
                   "https://www.ecosia.org/search?q=google+image+scraper",

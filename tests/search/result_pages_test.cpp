@@ -174,6 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
         NextCase{"TheSamePageUnderAnotherAddress", "%p?q=fox&p=2", "%p?q=fox&p=2&x=1", {1, 2, 2}}),
     [](const ::testing::TestParamInfo<NextCase>& info) { return std::string(info.param.name); });
 
+// DuckDuckGo's pages lead on with a form of hidden fields and a "Next" button, sent by POST;
+// the same fields by GET ask the next page.
+TEST_F(ResultPagesTest, AFormWhoseButtonSaysNextLeadsOn) {
+    Serve([this](const std::string& engine, int page) {
+        std::string html = Page({Quoted("/" + engine + std::to_string(page) + "-1")});
+        if (page < 3) {
+            html += "<form action=\"/serp-" + engine +
+                    "\" method=\"post\">"
+                    "<input type=\"submit\" class=\"btn\" value=\"Next\">"
+                    "<input type=\"hidden\" name=\"q\" value=\"fox\">"
+                    "<input type=\"hidden\" name=\"p\" value=\"" +
+                    std::to_string(page + 1) + "\"></form>";
+        }
+        return html;
+    });
+    Settle(3);
+    Go();
+    EXPECT_EQ(PagesAsked("a"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(OwnRows(),
+              (std::vector<std::string>{"/a1-1", "/a2-1", "/a3-1", "/b1-1", "/b2-1", "/b3-1"}));
+    EXPECT_EQ(Requested("GET").at(1), "/serp-a");
+    bool asked = false;
+    for (const SeenRequest& request : server.Requests()) {
+        asked = asked || request.target == "/serp-a?q=fox&p=2";
+    }
+    EXPECT_TRUE(asked);
+}
+
 TEST_F(ResultPagesTest, TheEnginesRuleDecidesTheNextPage) {
     // The page's own "Next" leads astray; the rules know better.
     Serve([this](const std::string& engine, int page) {
@@ -287,7 +315,8 @@ TEST_F(CapturedPagesTest, ThreePagesOfFourEnginesListTheMarkedResultsOfEveryPage
     const std::vector<CapturedEngine> engines = {
         {"Bing",
          {{"bing_dan-robitzski_2022", "/search?q=Dan+Robitzski&first=11&FORM=PORE"},
-          {"../serp-dev/bing_blockbench-github_2022", "/search?q=blockbench+github&first=11&FORM=PORE"},
+          {"../serp-dev/bing_blockbench-github_2022",
+           "/search?q=blockbench+github&first=11&FORM=PORE"},
           {"../serp-dev/bing_eero-pro-mesh-wifi-system_2022", ""}}},
         {"Brave Search",
          {{"brave_copyq_2022", "/search?q=CopyQ&offset=1&spellcheck=0"},
