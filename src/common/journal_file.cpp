@@ -1,5 +1,6 @@
 #include "common/journal_file.h"
 
+#include "common/field_escape.h"
 #include "common/readable_file.h"
 
 #include <algorithm>
@@ -38,59 +39,6 @@ std::uint32_t JournalCheckSum(std::string_view bytes) {
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view field) {
-    for (const char c : field) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-// Reads a field back; false for an escape the writer never makes.
-bool Unescape(std::string_view field, std::string& out) {
-    out.clear();
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            out += field[i];
-            continue;
-        }
-        if (++i == field.size()) {
-            return false;
-        }
-        switch (field[i]) {
-        case '\\':
-            out += '\\';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -127,7 +75,7 @@ bool DecodeLine(std::string_view line, JournalRecord& record) {
         const std::string_view part = body.substr(
             start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
         std::string text;
-        if (!Unescape(part, text)) {
+        if (!UnescapeField(part, text)) {
             return false;
         }
         if (first) {
@@ -172,11 +120,10 @@ std::string ReadAll(const std::string& path) {
 } // namespace
 
 std::string EncodeJournalRecord(const JournalRecord& record) {
-    std::string body;
-    AppendEscaped(body, record.Kind);
+    std::string body = EscapeField(record.Kind);
     for (const std::string& field : record.Fields) {
         body += '\t';
-        AppendEscaped(body, field);
+        body += EscapeField(field);
     }
     char sum[16];
     std::snprintf(sum, sizeof sum, "%08x ", JournalCheckSum(body));

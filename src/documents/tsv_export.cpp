@@ -1,30 +1,11 @@
 #include "documents/tsv_export.h"
 
+#include "common/field_escape.h"
+
 namespace vestrel {
 
 std::string TsvField(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-    return out;
+    return EscapeField(text);
 }
 
 std::vector<std::string> TsvHeadLines(const std::string&, size_t) {

@@ -58,6 +58,8 @@ private:
     void StartAgain();
     // A window on the program folder that asks without a pause between engine queries.
     std::unique_ptr<WindowUnderTest> NewWindow() const;
+    // Starts the window and sets its Search page to the phrase file.
+    void ReadyForThePhraseFile(WindowUnderTest& w) const;
 
     TestServer server_;
     std::unique_ptr<ProgramFolder> folder_;
@@ -100,12 +102,16 @@ std::unique_ptr<WindowUnderTest> RestoreTest::NewWindow() const {
     return w;
 }
 
-void RestoreTest::SearchAndCut(size_t atRows) {
-    const std::unique_ptr<WindowUnderTest> window = NewWindow();
-    WindowUnderTest& w = *window;
+void RestoreTest::ReadyForThePhraseFile(WindowUnderTest& w) const {
     w.Start();
     w.Find<QCheckBox>("chkMulti")->setChecked(true);
     w.Find<FileNameEdit>("feFilename")->setText(QString::fromStdString(phraseFile_));
+}
+
+void RestoreTest::SearchAndCut(size_t atRows) {
+    const std::unique_ptr<WindowUnderTest> window = NewWindow();
+    WindowUnderTest& w = *window;
+    ReadyForThePhraseFile(w);
     WhenTrue(
         w, [&] { return w.window->Core().Rows().Count() >= atRows; },
         [&] { cut_ = ReadBytes(Journal()); });
@@ -195,9 +201,7 @@ void RestoreTest::discardingRemovesTheJournal() {
 void RestoreTest::aRunThatEndsLeavesNoJournalAndOneStoppedKeepsItUntilSetAside() {
     const std::unique_ptr<WindowUnderTest> window = NewWindow();
     WindowUnderTest& w = *window;
-    w.Start();
-    w.Find<QCheckBox>("chkMulti")->setChecked(true);
-    w.Find<FileNameEdit>("feFilename")->setText(QString::fromStdString(phraseFile_));
+    ReadyForThePhraseFile(w);
     WhenTrue(
         w, [&] { return w.window->Core().Rows().Count() >= 5; }, [&] { Click(w, "btnStop"); });
     Click(w, "btnGo");
