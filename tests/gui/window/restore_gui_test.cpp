@@ -143,7 +143,7 @@ void RestoreTest::goingOnListsTheRowsOfARunNeverCut() {
     window_->window->show();
     QTRY_COMPARE(window_->script.Of("restore").size(), size_t(1));
     QTRY_COMPARE(window_->window->Core().Rows().Count(), size_t(18));
-    const DialogCall& asked = window_->script.Of("restore").front();
+    const DialogCall asked = window_->script.Of("restore").front();
     QCOMPARE(asked.caption, QString("Vestrel"));
     QCOMPARE(asked.text, QString("Vestrel was closed during a search. Restore the %1 rows found "
                                  "and go on?")
