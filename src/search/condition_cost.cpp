@@ -95,6 +95,22 @@ bool PageWideTag(std::string_view tag) {
 // generic tags, and an element far around the link, likelier to hold other links there.
 // `distance` counts the elements from the link out to the one that meets the condition (0 for
 // the link's own). A heading is where a result's title stands, on every engine.
+bool AnyLinkAttribute(std::string_view name) {
+    static constexpr std::string_view kAnyLink[] = {
+        "href",    "class",       "id",       "style", "target",         "rel",  "title", "name",
+        "onclick", "onmousedown", "tabindex", "role",  "referrerpolicy", "lang", "dir"};
+    return std::find(std::begin(kAnyLink), std::end(kAnyLink), AsciiLower(name)) !=
+           std::end(kAnyLink);
+}
+
+bool GenericTag(std::string_view tag) {
+    static constexpr std::string_view kTags[] = {
+        "DIV",   "SPAN", "LI", "UL", "OL",      "P",     "TD",     "TR",     "TABLE",
+        "TBODY", "DL",   "DD", "DT", "SECTION", "NAV",   "FOOTER", "HEADER", "MAIN",
+        "FORM",  "B",    "I",  "EM", "STRONG",  "SMALL", "CENTER", "FONT",   "LABEL"};
+    return std::find(std::begin(kTags), std::end(kTags), AsciiUpper(tag)) != std::end(kTags);
+}
+
 double ConditionCost(ConditionKind kind, std::string_view name, std::size_t distance) {
     double cost = 0.004 * double(std::min<std::size_t>(distance, 20));
     switch (kind) {
@@ -104,16 +120,8 @@ double ConditionCost(ConditionKind kind, std::string_view name, std::size_t dist
         return cost + 0.05 + NameCost(name);
     case ConditionKind::InsideClass:
         return cost + 0.02 + NameCost(name);
-    case ConditionKind::LinkAttribute: {
-        // What any link may carry says nothing of what it is; "data-serp-pos" does.
-        static constexpr std::string_view kAnyLink[] = {
-            "href",           "class", "id",      "style",       "target",   "rel",
-            "title",          "name",  "onclick", "onmousedown", "tabindex", "role",
-            "referrerpolicy", "lang",  "dir"};
-        const bool any =
-            std::find(std::begin(kAnyLink), std::end(kAnyLink), name) != std::end(kAnyLink);
-        return cost + 0.04 + (any ? 0.3 : 0) + NameCost(name);
-    }
+    case ConditionKind::LinkAttribute:
+        return cost + 0.04 + (AnyLinkAttribute(name) ? 0.3 : 0) + NameCost(name);
     case ConditionKind::InsideTag:
         break;
     }

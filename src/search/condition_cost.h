@@ -24,6 +24,13 @@ bool NamesAnAd(std::string_view name);
 // no condition of a rule.
 bool PageWideTag(std::string_view tag);
 
+// Attributes any link may carry ("href", "class"...): they say nothing of what it is, where
+// "data-serp-pos" does.
+bool AnyLinkAttribute(std::string_view name);
+
+// Tags any part of any page is made of (upper-cased): <div>, <li>, <td>... A heading is none.
+bool GenericTag(std::string_view tag);
+
 // What a condition costs beyond what it keeps: NameCost, generic tags and attributes any link may
 // carry, and an element far around the link, likelier to hold other links there. `distance`
 // counts the elements from the link out to the one that meets the condition (0 for the link's

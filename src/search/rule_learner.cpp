@@ -112,7 +112,7 @@ constexpr double kNegation = 0.15;
 constexpr double kTrivialShare = 0.9;
 // An alternative that holds on none of the engine's other pages: a condition this page alone
 // has, or one that keeps far more elsewhere, is this page's accident.
-constexpr double kUnsupported = 0.5;
+constexpr double kUnsupported = 1.0;
 // An alternative that does not tell a result's title from the other links of its block.
 constexpr double kWholeBlock = 0.35;
 // An alternative of tags alone: "<h2>" also keeps every other heading's link of the page.
@@ -180,6 +180,9 @@ private:
     WithoutStrays(const Alternative& alternative,
                   const std::vector<std::vector<Feature>>& features) const;
     RuleAlternative Written(const Alternative& alternative) const;
+    // The alternative with a condition more that leaves out the ads it would keep on the engine's
+    // other pages, which this page need not show: "!.ad-result" where they are named so.
+    RuleAlternative WithoutOthersAds(RuleAlternative alternative) const;
 
     // One of the engine's other pages, and which of its entries each condition keeps there
     // (asked for again and again while alternatives are weighed).
@@ -202,6 +205,7 @@ private:
     std::unordered_map<std::string, std::size_t> addressByKey_;
     std::vector<std::size_t> engineLinkAddresses_;
     Bits marked_, engine_, group_, alike_;
+    bool markedAreAds_ = false;
     // How far out from a marked link its result block is (the element its holder repeats).
     std::size_t blockDistance_ = SIZE_MAX;
 };
@@ -346,6 +350,7 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
     };
     const bool markedAreAds = std::all_of(chains.begin(), chains.end(),
                                           [&](const auto& chain) { return adsOf(chain) > 0; });
+    markedAreAds_ = markedAreAds;
     for (std::size_t n = 0; n < entryCount_; ++n) {
         if (addressOf_[n] < 0) {
             continue;
@@ -541,6 +546,50 @@ const Bits& Learner::EntriesOn(const OtherPage& other, Feature f) const {
     return other.EntriesWith.emplace(f, std::move(entries)).first->second;
 }
 
+RuleAlternative Learner::WithoutOthersAds(RuleAlternative alternative) const {
+    if (markedAreAds_ || otherPages_.empty() || alternative.size() >= ResultRule::kMaxConditions) {
+        return alternative;
+    }
+    // The names of the ads the alternative keeps on the engine's other pages, and where.
+    std::map<std::pair<std::string, bool>, std::size_t> ads; // name, on the link itself
+    const ResultRule one{{alternative}};
+    for (const OtherPage& other : otherPages_) {
+        const LinkContexts& contexts = other.Page->Contexts;
+        const std::vector<bool> keeps = PageRule(one, contexts).MatchAll();
+        for (std::size_t n = 0; n < keeps.size(); ++n) {
+            if (!keeps[n]) {
+                continue;
+            }
+            bool onLink = true;
+            for (const ContextNode* node = &contexts.Link(n); node != nullptr;
+                 node = contexts.Parent(*node), onLink = false) {
+                for (const uint32_t c : contexts.Classes(*node)) {
+                    const std::string_view name = contexts.Strings()[c];
+                    if (name.size() <= kLongestName && NamesAnAd(name)) {
+                        ++ads[{std::string(name), onLink}];
+                    }
+                }
+            }
+        }
+    }
+    const auto most = std::max_element(
+        ads.begin(), ads.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most != ads.end()) {
+        RuleCondition negated{most->first.second ? ConditionKind::LinkClass
+                                                 : ConditionKind::InsideClass,
+                              most->first.first, true};
+        // Only a name the rule syntax writes back the same.
+        try {
+            if (ParseResultRule("a.x " + FormatCondition(negated)).Alternatives.front().back() ==
+                negated) {
+                alternative.push_back(std::move(negated));
+            }
+        } catch (const RuleSyntaxError&) {
+        }
+    }
+    return alternative;
+}
+
 double Learner::Support(const Alternative& alternative) const {
     const double group = double(std::max(group_.Count(), marked_.Count()));
     std::size_t holds = 0;
@@ -639,8 +688,8 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
             }
         }
     }
-    // Marked links that share no condition but ones nearly every link of the page meets are
-    // no results of one engine's page, whatever rule would list them one by one.
+    // Marked links that share nothing but the elements any page is made of (a <div>, a <li>)
+    // are no results of one engine's page, whatever rule would list them one by one.
     {
         std::vector<Feature> shared = features[representatives.front()];
         for (const std::size_t n : representatives) {
@@ -649,19 +698,10 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
                                   features[n].end(), std::back_inserter(both));
             shared = std::move(both);
         }
-        std::size_t linkEntries = 0;
-        for (std::size_t n = 0; n < entryCount_; ++n) {
-            linkEntries += addressOf_[n] >= 0 ? 1 : 0;
-        }
-        const bool telling = std::any_of(shared.begin(), shared.end(), [&](Feature f) {
-            if (!Writable(f)) {
-                return false;
-            }
-            std::size_t meet = 0;
-            for (std::size_t n = 0; n < entryCount_; ++n) {
-                meet += std::binary_search(features[n].begin(), features[n].end(), f) ? 1 : 0;
-            }
-            return double(meet) < kTrivialShare * double(linkEntries);
+        const bool telling = std::any_of(shared.begin(), shared.end(), [this](Feature f) {
+            const std::string_view name = contexts_.Strings()[NameOf(f)];
+            return Writable(f) && !(KindOf(f) == ConditionKind::InsideTag && GenericTag(name)) &&
+                   !(KindOf(f) == ConditionKind::LinkAttribute && AnyLinkAttribute(name));
         });
         if (!telling) {
             proposal.Problem = kNothingShared;
@@ -822,7 +862,7 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
     }
 
     for (const Alternative* alternative : best.Alternatives) {
-        proposal.Rule.Alternatives.push_back(Written(*alternative));
+        proposal.Rule.Alternatives.push_back(WithoutOthersAds(Written(*alternative)));
     }
     const std::vector<bool> keeps = PageRule(proposal.Rule, contexts_).MatchAll();
     for (std::size_t n = 0; n < keeps.size(); ++n) {

@@ -42,6 +42,21 @@ TEST(ConditionCost, TellsTheNamesOfAdvertisements) {
     }
 }
 
+TEST(ConditionCost, WhatAnyPageOrLinkHasTellsNothing) {
+    for (const char* tag : {"DIV", "LI", "TD", "SPAN", "FOOTER", "div"}) {
+        EXPECT_TRUE(GenericTag(tag)) << tag;
+    }
+    for (const char* tag : {"H2", "ARTICLE", "ASIDE", "G-SCROLLING-CAROUSEL"}) {
+        EXPECT_FALSE(GenericTag(tag)) << tag;
+    }
+    for (const char* attribute : {"href", "class", "target", "HREF"}) {
+        EXPECT_TRUE(AnyLinkAttribute(attribute)) << attribute;
+    }
+    for (const char* attribute : {"data-serp-pos", "data-res", "ping", "h"}) {
+        EXPECT_FALSE(AnyLinkAttribute(attribute)) << attribute;
+    }
+}
+
 TEST(ConditionCost, PageWideTagsAreNoConditions) {
     for (const char* tag : {"HTML", "BODY", "HEAD", "SCRIPT", "STYLE", "NOSCRIPT"}) {
         EXPECT_TRUE(PageWideTag(tag)) << tag;

@@ -46,12 +46,12 @@ TEST(RuleGeneralisation, WithTheEnginesOtherPages) {
                                                   {"baidu", kGoal},
                                                   {"bing", kGoal},
                                                   {"brave", kGoal},
+                                                  {"ecosia", kGoal},
                                                   {"yahoo", kGoal},
                                                   {"360", {0.95, 0.75}},
-                                                  {"ecosia", {0.85, 0.70}},
                                                   {"google", {0.55, 0.50}},
-                                                  {"qwant", {0.65, 0.35}},
-                                                  {"all", {0.90, 0.80}}});
+                                                  {"qwant", {0.85, 0.35}},
+                                                  {"all", {0.95, 0.85}}});
 }
 
 // A search of one phrase: the page alone.

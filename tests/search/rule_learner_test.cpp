@@ -6,6 +6,7 @@
 #include "support/serp_pages.h"
 #include "web/url_tools.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -196,6 +197,31 @@ TEST(RuleLearner, KeepsTheTitlesOfResultsNotTheirOtherLinksNorAds) {
     EXPECT_EQ(KeptAddresses(page, proposal), Keys(titles)) << FormatResultRule(proposal.Rule);
     EXPECT_NE(FormatResultRule(proposal.Rule).find("!.ad-result"), std::string::npos)
         << FormatResultRule(proposal.Rule);
+}
+
+// This page shows no ad; the engine's page for another phrase shows two in its results' markup:
+// the rule learned with that page leaves them out there too.
+TEST(RuleLearner, LeavesOutTheAdsOfTheEnginesOtherPages) {
+    const auto page = [](const std::string& phrase, int ads) {
+        std::string html = "<ol class=results>";
+        for (int k = 1; k <= 5; ++k) {
+            const std::string n = phrase + std::to_string(k);
+            html += std::string("<li class='result") + (k <= ads ? " ad-result" : "") +
+                    "'><h3><a href=/" + n + ">" + n + "</a></h3></li>";
+        }
+        KeptPage kept;
+        kept.Links = HarvestPage(html + "</ol>", kSearchBase, &kept.Contexts);
+        return kept;
+    };
+    const KeptPage owl = page("owl", 0);
+    const KeptPage fox = page("fox", 2);
+    const ProposedRule proposal =
+        LearnResultRule(owl, {kSearchBase + "/owl1", kSearchBase + "/owl2"}, {&fox});
+    const std::string rule = FormatResultRule(proposal.Rule);
+    EXPECT_NE(rule.find("!.ad-result"), std::string::npos) << rule << proposal.Problem;
+    EXPECT_EQ(proposal.Kept.size(), 5u) << rule;
+    const std::vector<bool> onFox = PageRule(proposal.Rule, fox.Contexts).MatchAll();
+    EXPECT_EQ(std::count(onFox.begin(), onFox.end(), true), 3) << rule;
 }
 
 // What the proposal says it keeps is what its rule keeps, and its text reads back to it.
