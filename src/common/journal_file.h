@@ -4,11 +4,14 @@
 
 #include "common/errors.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vestrel {
@@ -103,6 +106,19 @@ private:
     std::chrono::steady_clock::time_point lastSync_;
     bool removed_ = false;
 };
+
+// A number of a record's field, as the journal writes it (decimal, nothing around it); false
+// for any other text.
+template <class Number> bool ReadJournalNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// The same for a count or an index; npos for any other text.
+inline std::size_t JournalNumber(std::string_view text) {
+    std::size_t value = 0;
+    return ReadJournalNumber(text, value) ? value : std::string::npos;
+}
 
 // The CRC-32 of the bytes, as each record carries it.
 std::uint32_t JournalCheckSum(std::string_view bytes);

@@ -1,6 +1,5 @@
 #include "common/rows_journal.h"
 
-#include <charconv>
 #include <string>
 
 namespace vestrel {
@@ -38,15 +37,6 @@ JournalRecord RowRecord(const ResultRow& row) {
 
 JournalRecord MarkRecord(size_t index, const ResultRow& row) {
     return {"mark", {std::to_string(index), row.Url, row.Status, std::to_string(row.ImageIndex)}};
-}
-
-size_t JournalNumber(const std::string& text) {
-    size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::string::npos;
-    }
-    return value;
 }
 
 size_t MarkedIndex(const JournalRecord& record) {

@@ -44,7 +44,4 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows);
 // The row index a mark record names; npos for any other record.
 size_t MarkedIndex(const JournalRecord& record);
 
-// A number written by the journal; npos when the text is none.
-size_t JournalNumber(const std::string& text);
-
 } // namespace vestrel

@@ -165,6 +165,7 @@ private:
     std::vector<Feature> FeaturesOf(std::size_t n,
                                     std::unordered_map<Feature, std::size_t>* distances) const;
     bool Writable(Feature f) const;
+    bool WritableName(Feature f) const;
     Bits AddressesOf(const Bits& entries) const;
     double Score(const Bits& kept) const;
     RuleCondition ConditionOf(Feature f) const;
@@ -206,6 +207,7 @@ private:
     std::vector<std::size_t> engineLinkAddresses_;
     Bits marked_, engine_, group_, alike_;
     bool markedAreAds_ = false;
+    mutable std::unordered_map<Feature, bool> writable_;
     // How far out from a marked link its result block is (the element its holder repeats).
     std::size_t blockDistance_ = SIZE_MAX;
 };
@@ -397,6 +399,15 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
 }
 
 bool Learner::Writable(Feature f) const {
+    // Asked again for the same conditions of every alternative weighed: read once.
+    const auto known = writable_.find(f);
+    if (known != writable_.end()) {
+        return known->second;
+    }
+    return writable_.emplace(f, WritableName(f)).first->second;
+}
+
+bool Learner::WritableName(Feature f) const {
     const std::string_view name = contexts_.Strings()[NameOf(f)];
     // "|" parts a rule's alternatives and ";" a profile's rules; a name of hundreds of bytes is
     // generated, or a page's attempt to make the learner slow.

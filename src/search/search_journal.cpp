@@ -2,7 +2,6 @@
 
 #include "common/rows_journal.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace vestrel {
@@ -19,11 +18,6 @@ std::optional<EngineVerdict> VerdictOf(const std::string& words) {
         }
     }
     return std::nullopt;
-}
-
-template <class Number> bool ReadNumber(const std::string& text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
 // The fields of a page record before its fresh addresses.
@@ -67,11 +61,11 @@ bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
     FinishedPage page;
     EngineOutcome& o = page.Outcome;
     const std::optional<EngineVerdict> verdict = VerdictOf(f[4]);
-    if (!ReadNumber(f[0], page.Phrase) || !ReadNumber(f[1], page.Engine) ||
-        !ReadNumber(f[3], o.Page) || !verdict || !ReadNumber(f[5], o.Status) ||
-        !ReadNumber(f[6], o.PageBytes) || !ReadNumber(f[7], o.Links) || !ReadNumber(f[8], o.Rows) ||
-        !ReadNumber(f[9], o.Retries) || !ReadNumber(f[10], o.SuspendedUntil) ||
-        page.Phrase != resume.PhrasesDone) {
+    if (!ReadJournalNumber(f[0], page.Phrase) || !ReadJournalNumber(f[1], page.Engine) ||
+        !ReadJournalNumber(f[3], o.Page) || !verdict || !ReadJournalNumber(f[5], o.Status) ||
+        !ReadJournalNumber(f[6], o.PageBytes) || !ReadJournalNumber(f[7], o.Links) ||
+        !ReadJournalNumber(f[8], o.Rows) || !ReadJournalNumber(f[9], o.Retries) ||
+        !ReadJournalNumber(f[10], o.SuspendedUntil) || page.Phrase != resume.PhrasesDone) {
         return false;
     }
     o.Engine = f[2];

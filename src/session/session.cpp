@@ -176,20 +176,20 @@ std::optional<JournaledRun> Session::OpenJournal(const JournalChoice& choice,
     } else {
         BeginRunJournal(*file, description);
     }
-    file->OnProblem([this](const std::string& problem) {
+    const auto tell = [this](const std::string& problem) {
         journalProblem_ = problem;
         if (journalNotice_) {
             journalNotice_(problem);
         } else {
             port_.SetStatusText(problem);
         }
-    });
+    };
+    // A journal that broke while its run was described is told now; it writes no more, so the
+    // notice comes once either way.
     if (file->Broken()) {
-        file->OnProblem(nullptr);
-        journalProblem_ = file->Problem();
-        if (journalNotice_) {
-            journalNotice_(journalProblem_);
-        }
+        tell(file->Problem());
+    } else {
+        file->OnProblem(tell);
     }
     journal_ = std::move(file);
     return held;
