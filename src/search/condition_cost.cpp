@@ -103,6 +103,15 @@ bool AnyLinkAttribute(std::string_view name) {
            std::end(kAnyLink);
 }
 
+bool IsHeading(std::string_view tag) {
+    return tag.size() == 2 && (tag[0] == 'h' || tag[0] == 'H') && tag[1] >= '1' && tag[1] <= '6';
+}
+
+bool HighlightTag(std::string_view tag) {
+    static constexpr std::string_view kTags[] = {"B", "EM", "STRONG", "MARK", "I", "U"};
+    return std::find(std::begin(kTags), std::end(kTags), AsciiUpper(tag)) != std::end(kTags);
+}
+
 bool GenericTag(std::string_view tag) {
     static constexpr std::string_view kTags[] = {
         "DIV",   "SPAN", "LI", "UL", "OL",      "P",     "TD",     "TR",     "TABLE",
@@ -122,12 +131,20 @@ double ConditionCost(ConditionKind kind, std::string_view name, std::size_t dist
         return cost + 0.02 + NameCost(name);
     case ConditionKind::LinkAttribute:
         return cost + 0.04 + (AnyLinkAttribute(name) ? 0.3 : 0) + NameCost(name);
+    case ConditionKind::HeldTag:
+        // A heading in the link is a result's title; words in bold are the phrase's, which
+        // another phrase's results need not show.
+        if (IsHeading(name)) {
+            return cost + 0.03;
+        }
+        if (HighlightTag(name)) {
+            return cost + 0.4;
+        }
+        return cost + (GenericTag(name) ? 0.2 : 0.15);
     case ConditionKind::InsideTag:
         break;
     }
-    const bool heading =
-        name.size() == 2 && (name[0] == 'h' || name[0] == 'H') && name[1] >= '1' && name[1] <= '6';
-    return cost + (heading ? 0.03 : 0.15);
+    return cost + (IsHeading(name) ? 0.03 : 0.15);
 }
 
 } // namespace vestrel

@@ -31,10 +31,16 @@ bool AnyLinkAttribute(std::string_view name);
 // Tags any part of any page is made of (upper-cased): <div>, <li>, <td>... A heading is none.
 bool GenericTag(std::string_view tag);
 
+// <h1> to <h6>, in either case.
+bool IsHeading(std::string_view tag);
+
+// Tags that mark words of running text (<b>, <em>...): on a result page, the phrase's words.
+bool HighlightTag(std::string_view tag);
+
 // What a condition costs beyond what it keeps: NameCost, generic tags and attributes any link may
 // carry, and an element far around the link, likelier to hold other links there. `distance`
 // counts the elements from the link out to the one that meets the condition (0 for the link's
-// own). A heading is where a result's title stands, on every engine.
+// own). A heading is where a result's title stands, on every engine: around the link or in it.
 double ConditionCost(ConditionKind kind, std::string_view name, std::size_t distance);
 
 } // namespace vestrel

@@ -41,6 +41,15 @@ bool IsRawText(std::string_view name) {
     return name == "SCRIPT" || name == "STYLE";
 }
 
+// A script's "<" starts a tag that runs to the next ">": after "if(0<e){...}</script>" that is
+// the script's own end, its "<" dropped, so the tag ends with "/script".
+bool EndsRawText(std::string_view raw, std::string_view end) {
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n')) {
+        raw.remove_suffix(1);
+    }
+    return raw.size() > end.size() && AsciiUpper(raw.substr(raw.size() - end.size())) == end;
+}
+
 std::string_view WithoutSingleQuotes(std::string_view value) {
     if (value.starts_with('\'')) {
         value.remove_prefix(1);
@@ -78,9 +87,10 @@ std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
 bool ElementStack::Take(const HtmlTag& tag) {
     std::string_view name = tag.TagName;
     if (InRawText()) {
-        if (name == rawTextEnd_) {
+        if (name == rawTextEnd_ || EndsRawText(tag.Raw, rawTextEnd_)) {
+            const std::string ended = rawTextEnd_.substr(1);
             rawTextEnd_.clear();
-            End(std::string(name.substr(1)));
+            End(ended);
         }
         return false;
     }

@@ -24,6 +24,17 @@ bool IsAttributeName(std::string_view key) {
     });
 }
 
+// A start tag of an element that closes at once (a picture, a line break): held by the link
+// though never pushed on the stack.
+bool IsHeldStart(const HtmlTag& tag) {
+    static constexpr std::string_view kVoid[] = {"IMG", "BR", "HR", "INPUT", "SOURCE", "WBR"};
+    std::string_view name = tag.TagName;
+    if (name.ends_with('/')) {
+        name.remove_suffix(1);
+    }
+    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
 } // namespace
 
 // The copy's index points into its own map.
@@ -78,6 +89,11 @@ std::string LinkContexts::Describe(std::size_t n) const {
             out += strings_[a];
             out += "]";
         }
+        if (node == &Link(n)) {
+            for (const uint32_t tag : Held(n)) {
+                out += "<" + AsciiLower(strings_[tag]) + ">";
+            }
+        }
     }
     return out;
 }
@@ -88,7 +104,8 @@ std::size_t LinkContexts::Bytes() const {
         texts += text.capacity();
     }
     return strings_.Bytes() + nodes_.capacity() * sizeof(ContextNode) +
-           (items_.capacity() + links_.capacity()) * sizeof(uint32_t) + texts;
+           (items_.capacity() + links_.capacity() + heldItems_.capacity()) * sizeof(uint32_t) +
+           held_.capacity() * sizeof(held_[0]) + texts;
 }
 
 void LinkContextHarvest::Take(const HtmlTag& tag) {
@@ -96,9 +113,19 @@ void LinkContextHarvest::Take(const HtmlTag& tag) {
         inLink_ = false;
     }
     if (tag.TagName != "A") {
-        stack_.Take(tag);
+        const bool pushed = stack_.Take(tag);
+        if (heldDepth_ > 0) {
+            // Closed, or closed around: the link holds nothing more.
+            const auto& open = stack_.Open();
+            if (open.size() < heldDepth_ || open[heldDepth_ - 1].Mark != lastLink_) {
+                heldDepth_ = 0;
+            } else if (pushed || IsHeldStart(tag)) {
+                TakeHeld(tag);
+            }
+        }
         return;
     }
+    heldDepth_ = 0;
     // The link's own node hangs under the elements open before it; an "A" still open is closed
     // by this one first.
     const bool pushed = stack_.Take(tag);
@@ -108,15 +135,43 @@ void LinkContextHarvest::Take(const HtmlTag& tag) {
     if (pushed) {
         stack_.Open().back().Mark = lastLink_;
     }
+    linkDepth_ = pushed ? stack_.Open().size() : 0;
+}
+
+void LinkContextHarvest::TakeHeld(const HtmlTag& tag) {
+    std::string_view name = tag.TagName;
+    if (name.ends_with('/')) {
+        name.remove_suffix(1);
+    }
+    const uint32_t id = contexts_.strings_.Intern(name);
+    std::vector<uint32_t>& items = contexts_.heldItems_;
+    auto& range = contexts_.held_[heldFirstEntry_];
+    const auto begin = items.begin() + range.first;
+    if (range.second - range.first >= LinkContexts::kMaxHeldTags ||
+        std::find(begin, items.end(), id) != items.end()) {
+        return;
+    }
+    items.push_back(id);
+    for (std::size_t n = heldFirstEntry_; n < contexts_.held_.size(); ++n) {
+        contexts_.held_[n] = {range.first, static_cast<uint32_t>(items.size())};
+    }
 }
 
 void LinkContextHarvest::LinkAdded() {
     if (lastLink_ == ContextNode::kNoNode) {
         lastLink_ = AddNode("A", {}, {}, ContextNode::kNoNode, nullptr);
     }
+    const bool sameLink = !contexts_.links_.empty() && contexts_.links_.back() == lastLink_;
     contexts_.links_.push_back(lastLink_);
     contexts_.texts_.emplace_back();
     inLink_ = true;
+    // The link's later entries hold what its first holds; tags come after the link's start.
+    const auto end = static_cast<uint32_t>(contexts_.heldItems_.size());
+    contexts_.held_.push_back(sameLink ? contexts_.held_.back() : std::pair{end, end});
+    if (!sameLink) {
+        heldFirstEntry_ = contexts_.held_.size() - 1;
+        heldDepth_ = linkDepth_;
+    }
 }
 
 void LinkContextHarvest::TakeText(std::string_view text) {
@@ -150,6 +205,8 @@ LinkContexts LinkContextHarvest::TakeContexts() {
     contexts_ = LinkContexts();
     stack_ = ElementStack();
     lastLink_ = ContextNode::kNoNode;
+    heldDepth_ = 0;
+    linkDepth_ = 0;
     return taken;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -82,6 +83,16 @@ public:
         return {items_.data() + node.First + node.ClassCount, node.AttributeCount};
     }
 
+    // The tags of the elements inside entry n's link ("H3" for a title's heading, "IMG" for a
+    // picture), each once, in the order written.
+    std::span<const uint32_t> Held(std::size_t n) const {
+        if (n >= held_.size()) {
+            return {};
+        }
+        return {heldItems_.data() + held_[n].first, held_[n].second - held_[n].first};
+    }
+    static constexpr std::size_t kMaxHeldTags = 16;
+
     // The text a person reads on entry n's link (blanks collapsed, at most kMaxLinkText bytes);
     // empty for a link of no text (a picture).
     std::string_view Text(std::size_t n) const {
@@ -100,7 +111,9 @@ private:
     std::vector<ContextNode> nodes_;
     std::vector<uint32_t> items_;
     std::vector<uint32_t> links_;
-    std::vector<std::string> texts_; // per entry
+    std::vector<std::string> texts_;                  // per entry
+    std::vector<std::pair<uint32_t, uint32_t>> held_; // per entry: its range of heldItems_
+    std::vector<uint32_t> heldItems_;
 };
 
 // Builds a page's contexts from its tags as the tokenizer makes them, alongside the harvest.
@@ -122,10 +135,18 @@ private:
     uint32_t AddNode(std::string_view tag, std::string_view classes, std::string_view id,
                      uint32_t parent, const HtmlTag* attributesOf);
 
+    // A start tag inside the open link goes to the held tags of its entries.
+    void TakeHeld(const HtmlTag& tag);
+
     ElementStack stack_;
     LinkContexts contexts_;
     uint32_t lastLink_ = ContextNode::kNoNode;
     bool inLink_ = false; // text goes to the last entry's link
+    // Where the open link of the last entries stands on the stack (0: none is open), and its
+    // first entry.
+    std::size_t heldDepth_ = 0;
+    std::size_t heldFirstEntry_ = 0;
+    std::size_t linkDepth_ = 0; // of the link taken last; 0 when it was not pushed
 };
 
 } // namespace vestrel

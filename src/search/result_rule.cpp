@@ -69,8 +69,8 @@ bool IsAttributeName(std::string_view name) {
 RuleCondition ParseCondition(std::string_view word) {
     const auto unknown = [word] {
         return RuleSyntaxError("The rule condition \"" + std::string(word) +
-                               "\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and <TAG>, with or "
-                               "without \"!\" in front");
+                               "\" is none of a.CLASS, a[ATTRIBUTE], .CLASS, <TAG> and a<TAG>, "
+                               "with or without \"!\" in front");
     };
     if (word.starts_with('!')) {
         RuleCondition negated =
@@ -98,6 +98,10 @@ RuleCondition ParseCondition(std::string_view word) {
             throw unknown();
         }
         return {ConditionKind::InsideClass, std::string(word.substr(1))};
+    }
+    if (word.size() > 3 && (word[0] == 'a' || word[0] == 'A') && word[1] == '<' &&
+        word.ends_with('>') && IsTagName(word.substr(2, word.size() - 3))) {
+        return {ConditionKind::HeldTag, AsciiLower(word.substr(2, word.size() - 3))};
     }
     if (word.starts_with('<') && word.ends_with('>') && word.size() > 2 &&
         IsTagName(word.substr(1, word.size() - 2))) {
@@ -149,6 +153,8 @@ std::string FormatCondition(const RuleCondition& condition) {
         return no + "." + condition.Name;
     case ConditionKind::InsideTag:
         return no + "<" + condition.Name + ">";
+    case ConditionKind::HeldTag:
+        return no + "a<" + condition.Name + ">";
     }
     return {};
 }
@@ -172,22 +178,23 @@ PageRule::PageRule(const ResultRule& rule, const LinkContexts& contexts) : conte
         std::vector<Resolved>& resolved = alternatives_.emplace_back();
         for (const RuleCondition& condition : alternative) {
             // The page keeps tag names upper-cased and attribute names lower-cased.
-            const std::string name = condition.Kind == ConditionKind::InsideTag
-                                         ? AsciiUpper(condition.Name)
-                                         : condition.Name;
+            const bool tag = condition.Kind == ConditionKind::InsideTag ||
+                             condition.Kind == ConditionKind::HeldTag;
+            const std::string name = tag ? AsciiUpper(condition.Name) : condition.Name;
             resolved.push_back({condition.Kind, strings.Find(name), condition.Negated});
         }
     }
 }
 
-bool PageRule::Holds(const Resolved& condition, const ContextNode& link) const {
-    return Meets(condition, link) != condition.Negated;
+bool PageRule::Holds(const Resolved& condition, std::size_t n) const {
+    return Meets(condition, n) != condition.Negated;
 }
 
-bool PageRule::Meets(const Resolved& condition, const ContextNode& link) const {
+bool PageRule::Meets(const Resolved& condition, std::size_t n) const {
     if (condition.Id == kNoString) {
         return false;
     }
+    const ContextNode& link = contexts_.Link(n);
     const auto has = [&condition](std::span<const uint32_t> names) {
         return std::find(names.begin(), names.end(), condition.Id) != names.end();
     };
@@ -196,6 +203,8 @@ bool PageRule::Meets(const Resolved& condition, const ContextNode& link) const {
         return has(contexts_.Classes(link));
     case ConditionKind::LinkAttribute:
         return has(contexts_.Attributes(link));
+    case ConditionKind::HeldTag:
+        return has(contexts_.Held(n));
     case ConditionKind::InsideClass:
     case ConditionKind::InsideTag:
         for (const ContextNode* node = contexts_.Parent(link); node != nullptr;
@@ -211,10 +220,9 @@ bool PageRule::Meets(const Resolved& condition, const ContextNode& link) const {
 }
 
 bool PageRule::Matches(std::size_t n) const {
-    const ContextNode& link = contexts_.Link(n);
     return std::any_of(alternatives_.begin(), alternatives_.end(), [&](const auto& alternative) {
         return std::all_of(alternative.begin(), alternative.end(),
-                           [&](const Resolved& condition) { return Holds(condition, link); });
+                           [&](const Resolved& condition) { return Holds(condition, n); });
     });
 }
 

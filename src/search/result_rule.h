@@ -6,6 +6,7 @@
 //   a[NAME]   the link has an attribute NAME
 //   .NAME     the link is inside an element with class NAME
 //   <TAG>     the link is inside a TAG element
+//   a<TAG>    the link holds a TAG element (a result's title is often "a<h3>")
 // A condition written with "!" in front holds where it would not ("!.ad-result": not inside an
 // element of class ad-result); each alternative needs one without.
 // For example "a.result-header", ".b_algo <h2>", "a[data-serp-pos] | .news-item" or
@@ -22,7 +23,7 @@
 
 namespace vestrel {
 
-enum class ConditionKind { LinkClass, LinkAttribute, InsideClass, InsideTag };
+enum class ConditionKind { LinkClass, LinkAttribute, InsideClass, InsideTag, HeldTag };
 
 // Class names as written (letter case counts); attribute and tag names in lower case.
 struct RuleCondition {
@@ -73,9 +74,9 @@ private:
         uint32_t Id; // kNoString: the page has no such name
         bool Negated;
     };
-    bool Holds(const Resolved& condition, const ContextNode& link) const;
-    // Whether the link meets the condition as written without its "!".
-    bool Meets(const Resolved& condition, const ContextNode& link) const;
+    bool Holds(const Resolved& condition, std::size_t n) const;
+    // Whether entry n's link meets the condition as written without its "!".
+    bool Meets(const Resolved& condition, std::size_t n) const;
 
     const LinkContexts& contexts_;
     std::vector<std::vector<Resolved>> alternatives_;

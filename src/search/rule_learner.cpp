@@ -84,14 +84,18 @@ private:
 
 // A condition on one page: its kind and the number of its name in the page's strings.
 using Feature = uint32_t;
+constexpr uint32_t kKinds = 8; // room for every ConditionKind
 constexpr Feature MakeFeature(ConditionKind kind, uint32_t name) {
-    return name * 4 + static_cast<uint32_t>(kind);
+    return name * kKinds + static_cast<uint32_t>(kind);
 }
 constexpr ConditionKind KindOf(Feature f) {
-    return static_cast<ConditionKind>(f % 4);
+    return static_cast<ConditionKind>(f % kKinds);
 }
 constexpr uint32_t NameOf(Feature f) {
-    return f / 4;
+    return f / kKinds;
+}
+constexpr bool IsTagKind(ConditionKind kind) {
+    return kind == ConditionKind::InsideTag || kind == ConditionKind::HeldTag;
 }
 
 constexpr double kSecondCondition = 0.25;
@@ -296,13 +300,27 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
         });
     };
 
+    // The headings a link holds: a title's, which the block's other links lack.
+    const auto headingsOf = [this](std::size_t n) {
+        std::vector<uint32_t> headings;
+        for (const uint32_t tag : contexts_.Held(n)) {
+            if (IsHeading(contexts_.Strings()[tag])) {
+                headings.push_back(tag);
+            }
+        }
+        std::sort(headings.begin(), headings.end());
+        return headings;
+    };
     struct Shape {
         std::vector<uint32_t> Tags;
         std::vector<std::vector<uint32_t>> Classes;
+        std::vector<uint32_t> Headings;
     };
     std::vector<Shape> shapes;
-    for (const auto& chain : chains) {
+    for (std::size_t r = 0; r < chains.size(); ++r) {
+        const auto& chain = chains[r];
         Shape own;
+        own.Headings = headingsOf(representatives[r]);
         const auto end =
             holder == nullptr ? chain.end() : std::find(chain.begin(), chain.end(), holder);
         for (auto it = chain.begin(); it != end; ++it) {
@@ -325,6 +343,11 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
                                       std::back_inserter(shared[level]));
             }
             shape.Classes = std::move(shared);
+            std::vector<uint32_t> headings;
+            std::set_intersection(shape.Headings.begin(), shape.Headings.end(),
+                                  own.Headings.begin(), own.Headings.end(),
+                                  std::back_inserter(headings));
+            shape.Headings = std::move(headings);
             merged = true;
             break;
         }
@@ -353,6 +376,13 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
     const bool markedAreAds = std::all_of(chains.begin(), chains.end(),
                                           [&](const auto& chain) { return adsOf(chain) > 0; });
     markedAreAds_ = markedAreAds;
+    // A result block's links that fit the shape best: its title, not the snippet's link beside it
+    // that lacks one of the title's classes.
+    struct Fitting {
+        std::size_t Missing = 0;                             // classes of the shape the links lack
+        std::vector<std::pair<std::size_t, bool>> Addresses; // and whether in the holder
+    };
+    std::unordered_map<const ContextNode*, Fitting> fitting;
     for (std::size_t n = 0; n < entryCount_; ++n) {
         if (addressOf_[n] < 0) {
             continue;
@@ -376,7 +406,10 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
                 fits = chain[level]->Tag == shape.Tags[level];
                 // The link's own classes tell a result's title from its other links ("cached").
                 if (level == 0) {
-                    fits = fits && hasAll(*chain[0], shape.Classes[0]);
+                    const std::vector<uint32_t> headings = headingsOf(n);
+                    fits = fits && hasAll(*chain[0], shape.Classes[0]) &&
+                           std::includes(headings.begin(), headings.end(), shape.Headings.begin(),
+                                         shape.Headings.end());
                     continue;
                 }
                 const auto own = contexts_.Classes(*chain[level]);
@@ -388,10 +421,23 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
             }
             fits = fits && double(met) >= kShapeClassShare * double(required);
             if (fits) {
-                (holder == nullptr || chain[depth] == holder ? group_ : alike_)
-                    .Set(std::size_t(addressOf_[n]));
+                const ContextNode* block = depth == 0 ? chain[0] : chain[depth - 1];
+                Fitting& best = fitting[block];
+                const std::size_t missing = required - met;
+                if (best.Addresses.empty() || missing < best.Missing) {
+                    best = {missing, {}};
+                }
+                if (missing == best.Missing) {
+                    best.Addresses.emplace_back(std::size_t(addressOf_[n]),
+                                                holder == nullptr || chain[depth] == holder);
+                }
                 break;
             }
+        }
+    }
+    for (const auto& [block, best] : fitting) {
+        for (const auto& [address, inHolder] : best.Addresses) {
+            (inHolder ? group_ : alike_).Set(address);
         }
     }
     group_ = group_.Without(engine_);
@@ -413,7 +459,7 @@ bool Learner::WritableName(Feature f) const {
     // generated, or a page's attempt to make the learner slow.
     if (name.empty() || name.size() > kLongestName ||
         name.find_first_of("|;") != std::string_view::npos ||
-        (KindOf(f) == ConditionKind::InsideTag && PageWideTag(name))) {
+        (IsTagKind(KindOf(f)) && PageWideTag(name))) {
         return false;
     }
     try {
@@ -440,6 +486,9 @@ Learner::FeaturesOf(std::size_t n, std::unordered_map<Feature, std::size_t>* dis
     }
     for (const uint32_t a : contexts_.Attributes(link)) {
         add(MakeFeature(ConditionKind::LinkAttribute, a), 0);
+    }
+    for (const uint32_t t : contexts_.Held(n)) {
+        add(MakeFeature(ConditionKind::HeldTag, t), 0);
     }
     std::size_t distance = 1;
     for (const ContextNode* node = contexts_.Parent(link);
@@ -627,7 +676,7 @@ double Learner::Support(const Alternative& alternative) const {
 RuleCondition Learner::ConditionOf(Feature f) const {
     const ConditionKind kind = KindOf(f);
     const std::string_view name = contexts_.Strings()[NameOf(f)];
-    return {kind, kind == ConditionKind::InsideTag ? AsciiLower(name) : std::string(name)};
+    return {kind, IsTagKind(kind) ? AsciiLower(name) : std::string(name)};
 }
 
 Bits Learner::AddressesOf(const Bits& entries) const {
@@ -711,7 +760,7 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
         }
         const bool telling = std::any_of(shared.begin(), shared.end(), [this](Feature f) {
             const std::string_view name = contexts_.Strings()[NameOf(f)];
-            return Writable(f) && !(KindOf(f) == ConditionKind::InsideTag && GenericTag(name)) &&
+            return Writable(f) && !(IsTagKind(KindOf(f)) && GenericTag(name)) &&
                    !(KindOf(f) == ConditionKind::LinkAttribute && AnyLinkAttribute(name));
         });
         if (!telling) {
@@ -764,7 +813,7 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
             alternative.Cost += kWholeBlock;
         }
         if (std::all_of(alternative.Conditions.begin(), alternative.Conditions.end(),
-                        [](Feature f) { return KindOf(f) == ConditionKind::InsideTag; })) {
+                        [](Feature f) { return IsTagKind(KindOf(f)); })) {
             alternative.Cost += kTagsAlone;
         }
         // Before alternatives of the same links here become one: elsewhere they may differ.

@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "<div class=d><script>if (a<b && c>d) document.write('<div class=fake>');"
                     "</script><a href=/x>x</a></div>",
                     "a[href] in div.d"},
+        // A "<" in a script starts a "tag" that runs to the next ">", the script's own end.
+        ContextCase{"a script whose text swallows its end tag",
+                    "<div class=d><script>if(0<e){f()}</script></div><a href=/x>x</a>", "a[href]"},
+        ContextCase{"a script's end in capitals after a stray \"<\"",
+                    "<div class=d><p class=p><SCRIPT>a=b<c;</SCRIPT ></p><a href=/x>x</a></div>",
+                    "a[href] in div.d"},
         ContextCase{"style text is no markup",
                     "<div class=d><style>p>a{color:red}</style><a href=/x>x</a></div>",
                     "a[href] in div.d"},
@@ -87,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"a tag over several lines",
                     "<div\n  class=\"snippet fdb\"\n  data-pos=\"0\"\n><a href=/x\nclass=t>x</a>",
                     "a.t[href][class] in div.snippet.fdb"},
+        // What the link holds: each start tag inside it once, pictures and headings alike.
+        ContextCase{"the elements a link holds",
+                    "<div class=r><a href=/x><h3 class=t>title <b>x</b></h3><img src=i.png>"
+                    "<div>site</div><b>y</b></a></div>",
+                    "a[href]<h3><b><img><div> in div.r"},
+        ContextCase{"a link closed by its parent's end holds nothing after it",
+                    "<div class=r><div class=s><a href=/1>one</div><h3>heading</h3>"
+                    "<a href=/x>x<span>s</span></a></div>",
+                    "a[href]<span> in div.r"},
+        ContextCase{"an end tag is held by no link",
+                    "<div class=r><a href=/x>x</h3></span></a></div>", "a[href] in div.r"},
         ContextCase{"comments and declarations open nothing",
                     "<!DOCTYPE html><!-- <div class=c> --><div class=d><a href=/x>x</a>",
                     "a[href] in div.d"}),
@@ -114,6 +131,34 @@ TEST(LinkContexts, OnePerEntryInPageOrder) {
     EXPECT_EQ(contexts.Describe(3), "a.f[class][href] in footer");
     // The list around two links is one element, kept once.
     EXPECT_EQ(contexts.Parent(contexts.Link(1)), contexts.Parent(contexts.Link(2)));
+}
+
+// Every entry of one link holds what the link holds; a link holds a bounded number of tags.
+TEST(LinkContexts, HeldTagsArePerLinkAndBounded) {
+    std::string many;
+    for (int k = 0; k < 40; ++k) {
+        many += "<x" + std::to_string(k) + "></x" + std::to_string(k) + ">";
+    }
+    const std::string page = "<a href=/one><h3>1</h3></a><a><em>again</em></a>"
+                             "<a href=/many>" +
+                             many + "</a><a href=/none>none</a>";
+    LinkContexts contexts;
+    const LinkList links = HarvestPage(page, kBase, &contexts);
+    ASSERT_EQ(contexts.size(), 4u);
+    const auto held = [&contexts](std::size_t n) {
+        std::vector<std::string> tags;
+        for (const uint32_t tag : contexts.Held(n)) {
+            tags.emplace_back(contexts.Strings()[tag]);
+        }
+        return tags;
+    };
+    EXPECT_EQ(held(0), std::vector<std::string>{"H3"});
+    EXPECT_EQ(held(1), std::vector<std::string>{"EM"});
+    EXPECT_EQ(held(2).size(), LinkContexts::kMaxHeldTags);
+    EXPECT_EQ(held(2).front(), "X0");
+    EXPECT_TRUE(held(3).empty());
+    const LinkContexts copy = contexts;
+    EXPECT_EQ(copy.Describe(0), "a[href]<h3>");
 }
 
 // Elements deeper than the stack holds are counted, not kept: their end tags close nothing

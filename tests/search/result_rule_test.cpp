@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{{Kind::LinkClass, "w-1.5"}, {Kind::InsideClass, "sm:[x]"}}}},
                  "a.w-1.5 .sm:[x]"},
         ReadCase{"<custom-element>", {{{{Kind::InsideTag, "custom-element"}}}}, "<custom-element>"},
+        // "a<TAG>": what the link holds.
+        ReadCase{
+            ".r A<H3> !a<img>",
+            {{{{Kind::InsideClass, "r"}, {Kind::HeldTag, "h3"}, {Kind::HeldTag, "img", true}}}},
+            ".r a<h3> !a<img>"},
         // "!" in front: the condition must not hold; three conditions to an alternative.
         ReadCase{".result <h2>  !.ad-result",
                  {{{{Kind::InsideClass, "result"},
@@ -76,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NoRule,
                                            "a[]", "a[x y]", "a[\"x\"]", "x.y", "b_algo", "h2",
                                            "a.x |", "| a.x", "a.x || .y", "a.x .y <z> .w",
                                            ".a | .b | .c | .d", "!.ad", "!a.x !<b> | .y", "!",
-                                           "!!.x .y", "! .x"));
+                                           "!!.x .y", "! .x", "a<>", "a<h3", "a<2h>", "!a<b>"));
 
 TEST(RuleSyntaxError, SaysWhatIsWrong) {
     try {
@@ -91,8 +96,8 @@ TEST(RuleSyntaxError, SaysWhatIsWrong) {
         FAIL();
     } catch (const RuleSyntaxError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], .CLASS and "
-                  "<TAG>, with or without \"!\" in front");
+                  "The rule condition \"b_algo\" is none of a.CLASS, a[ATTRIBUTE], .CLASS, "
+                  "<TAG> and a<TAG>, with or without \"!\" in front");
     }
     try {
         ParseResultRule(".r | !.ad");
@@ -108,8 +113,8 @@ const std::string kPage =
     "<nav class=tabs><a href=/images class=tab>images</a></nav>"
     "<ol class=results>"
     "<li class='r first'><h2><a href=/one class=title>1</a></h2>"
-    "<a href=/one-cached class=cache>cached</a></li>"
-    "<li class=r><h2><a href=/two class='title Big' data-pos=2>2</a></h2></li>"
+    "<a href=/one-cached class=cache><img src=c.png>cached</a></li>"
+    "<li class=r><h2><a href=/two class='title Big' data-pos=2>2 <b>x</b></a></h2></li>"
     "</ol>"
     "<aside><h2><a href=/related>related</a></h2></aside>"
     "<footer class=foot><a href=/about>about</a></footer>"
@@ -153,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{".r !a.cache", {"/one", "/two"}}, MatchCase{"<h2> !<aside>", {"/one", "/two"}},
         MatchCase{".r !.first", {"/two"}}, MatchCase{"a.title !a[data-pos]", {"/one"}},
         MatchCase{".r !.nowhere", {"/one", "/one-cached", "/two"}},
-        MatchCase{"<h2> !.r !<aside>", {}}));
+        MatchCase{"<h2> !.r !<aside>", {}},
+        // What the link holds, not what is around it.
+        MatchCase{"a<img>", {"/one-cached"}}, MatchCase{".r !a<img>", {"/one", "/two"}},
+        MatchCase{"a<B>", {"/two"}}, MatchCase{"a<h2>", {}}));
 
 TEST(EngineRules, UnreadableRulesAreNoRules) {
     const EngineRules rules({{"Good", ".r"}, {"Bad", "r"}, {"Twice", ".old"}, {"Twice", "a.new"}});

@@ -42,30 +42,30 @@ constexpr Floor kGoal{0.90, 0.90};
 
 // A run of several phrases: the learner sees the engine's other pages, their results unmarked.
 TEST(RuleGeneralisation, WithTheEnginesOtherPages) {
-    ExpectAtLeast(MeasureLearner(Learned, true), {{"ask", kGoal},
+    ExpectAtLeast(MeasureLearner(Learned, true), {{"360", kGoal},
+                                                  {"ask", kGoal},
                                                   {"baidu", kGoal},
                                                   {"bing", kGoal},
                                                   {"brave", kGoal},
                                                   {"ecosia", kGoal},
+                                                  {"google", kGoal},
                                                   {"yahoo", kGoal},
-                                                  {"360", {0.95, 0.75}},
-                                                  {"google", {0.55, 0.50}},
                                                   {"qwant", {0.85, 0.35}},
-                                                  {"all", {0.95, 0.85}}});
+                                                  {"all", {0.95, 0.90}}});
 }
 
 // A search of one phrase: the page alone.
 TEST(RuleGeneralisation, FromThePageAlone) {
-    ExpectAtLeast(MeasureLearner(Learned, false), {{"ask", kGoal},
+    ExpectAtLeast(MeasureLearner(Learned, false), {{"360", kGoal},
+                                                   {"ask", kGoal},
                                                    {"baidu", kGoal},
                                                    {"bing", kGoal},
                                                    {"brave", kGoal},
                                                    {"yahoo", {0.85, 0.95}},
-                                                   {"360", {0.95, 0.75}},
                                                    {"ecosia", {0.90, 0.45}},
-                                                   {"google", {0.55, 0.40}},
+                                                   {"google", {0.90, 0.50}},
                                                    {"qwant", {0.75, 0.20}},
-                                                   {"all", {0.90, 0.75}}});
+                                                   {"all", {0.90, 0.80}}});
 }
 
 } // namespace

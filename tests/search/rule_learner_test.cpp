@@ -199,6 +199,33 @@ TEST(RuleLearner, KeepsTheTitlesOfResultsNotTheirOtherLinksNorAds) {
         << FormatResultRule(proposal.Rule);
 }
 
+// Each result block holds its title and a picture link of the same markup but for one class,
+// or for what the link holds: the rule keeps the titles alone.
+TEST(RuleLearner, KeepsTheTitleOfEachBlockNotTheLinkBesideIt) {
+    struct Case {
+        const char* name;
+        std::string title; // the element around the title link, with its opening tag's text
+        std::string other; // the same for the picture link
+    };
+    for (const Case& c : {Case{"one class more", "<div class='t w'>", "<div class=w>"},
+                          Case{"the same classes", "<div class=w>", "<div class=w>"}}) {
+        SCOPED_TRACE(c.name);
+        std::string html = "<div id=results>";
+        std::vector<std::string> titles;
+        for (int k = 1; k <= 6; ++k) {
+            const std::string n = std::to_string(k);
+            html += "<div class=blk>" + c.title + "<a href=/r" + n + "><h3>title " + n +
+                    "</h3><span>site</span></a></div>" + c.other + "<a href=/p" + n +
+                    "><img src=p.png></a></div></div>";
+            titles.push_back(kSearchBase + "/r" + n);
+        }
+        KeptPage page;
+        page.Links = HarvestPage(html + "</div>", kSearchBase, &page.Contexts);
+        const ProposedRule proposal = LearnResultRule(page, {titles[0], titles[3]});
+        EXPECT_EQ(KeptAddresses(page, proposal), Keys(titles)) << FormatResultRule(proposal.Rule);
+    }
+}
+
 // This page shows no ad; the engine's page for another phrase shows two in its results' markup:
 // the rule learned with that page leaves them out there too.
 TEST(RuleLearner, LeavesOutTheAdsOfTheEnginesOtherPages) {

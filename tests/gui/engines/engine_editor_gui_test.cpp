@@ -621,8 +621,10 @@ private slots:
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("message");
-        const QString condition = "The rule condition \"b_algo\" is none of a.CLASS, "
-                                  "a[ATTRIBUTE], .CLASS and <TAG>, with or without \"!\" in front";
+        const QString condition =
+            "The rule condition \"b_algo\" is none of a.CLASS, "
+            "a[ATTRIBUTE], .CLASS, <TAG> and a<TAG>, with or without \"!\" in "
+            "front";
         const QString next = "After \";\" a rule line holds \"next\" and the next-page rule, "
                              "not \"nxt a.y\"";
         QTest::newRow("add") << false << ".ok b_algo" << condition;
