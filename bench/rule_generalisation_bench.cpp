@@ -3,7 +3,9 @@
 // results (the first two, the first and the last, two in the middle) are applied to every other
 // page of the engine. Printed per engine: precision and recall on the pages of the same markup
 // generation (captured within about a year), on older and newer ones, and on the page itself.
-// The goal: 90% precision and recall per engine on the same generation.
+// The goal: 90% precision and recall per engine on the same generation. The tables are printed
+// twice: as the pages were marked, and with the ad clicks that Qwant's pages were marked with
+// counted as no results.
 #include "search/rule_learner.h"
 #include "support/real_pages.h"
 
@@ -20,15 +22,16 @@ ResultRule Learned(const KeptPage& page, const std::vector<std::string>& marked,
     return LearnResultRule(page, marked, others).Rule;
 }
 
-void PrintTable(bool others) {
-    std::printf("\n%s\n", others
-                              ? "Learned with the engine's other pages (a run of several phrases):"
-                              : "Learned from the page alone (a search of one phrase):");
+void PrintTable(bool others, bool organic) {
+    std::printf("\n%s%s\n",
+                others ? "Learned with the engine's other pages (a run of several phrases)"
+                       : "Learned from the page alone (a search of one phrase)",
+                organic ? ", the marked ad clicks counted as no results:" : ":");
     std::printf("%-12s %5s %7s %7s | %-15s | %-15s | %-15s\n", "engine", "pages", "learned",
                 "refused", "same generation", "other", "own page");
     std::printf("%-12s %5s %7s %7s | %7s %7s | %7s %7s | %7s %7s\n", "", "", "", "", "prec",
                 "recall", "prec", "recall", "prec", "recall");
-    for (const EngineMeasure& m : MeasureLearner(Learned, others)) {
+    for (const EngineMeasure& m : MeasureLearner(Learned, others, organic)) {
         const auto cell = [](const Tally& t, char* out) {
             if (t.Results == 0 && t.Kept == 0) {
                 std::snprintf(out, 32, "%7s %7s", "-", "-");
@@ -49,8 +52,10 @@ void PrintTable(bool others) {
 void BM_LearnOnEveryRealPage(benchmark::State& state) {
     static bool printed = false;
     if (!printed) {
-        PrintTable(false);
-        PrintTable(true);
+        PrintTable(false, false);
+        PrintTable(true, false);
+        PrintTable(false, true);
+        PrintTable(true, true);
         printed = true;
     }
     const std::vector<RealPage>& pages = RealPages();

@@ -116,7 +116,7 @@ constexpr double kNegation = 0.15;
 constexpr double kTrivialShare = 0.9;
 // An alternative that holds on none of the engine's other pages: a condition this page alone
 // has, or one that keeps far more elsewhere, is this page's accident.
-constexpr double kUnsupported = 1.0;
+constexpr double kUnsupported = 2.0;
 // An alternative that does not tell a result's title from the other links of its block.
 constexpr double kWholeBlock = 0.35;
 // An alternative of tags alone: "<h2>" also keeps every other heading's link of the page.
@@ -197,6 +197,9 @@ private:
         std::vector<int> AddressOf; // per entry; -1 for an entry without an address
         std::size_t Addresses = 0;
         mutable std::unordered_map<Feature, Bits> EntriesWith;
+        // The entries in or of an element whose class names an ad: the rule will leave them out
+        // (WithoutOthersAds), so they are no sign that it holds there.
+        Bits Ads;
     };
     const Bits& EntriesOn(const OtherPage& other, Feature f) const;
 
@@ -587,6 +590,23 @@ Learner::OtherPage::OtherPage(const KeptPage& page) : Page(&page) {
         }
     }
     Addresses = ids.size();
+    Ads = Bits(count);
+    const LinkContexts& contexts = page.Contexts;
+    std::vector<signed char> adName(contexts.Strings().size(), -1); // each name read once
+    for (std::size_t n = 0; n < count; ++n) {
+        for (const ContextNode* node = &contexts.Link(n); node != nullptr;
+             node = contexts.Parent(*node)) {
+            for (const uint32_t c : contexts.Classes(*node)) {
+                if (adName[c] < 0) {
+                    const std::string_view name = contexts.Strings()[c];
+                    adName[c] = name.size() <= kLongestName && NamesAnAd(name) ? 1 : 0;
+                }
+                if (adName[c] > 0) {
+                    Ads.Set(n);
+                }
+            }
+        }
+    }
 }
 
 const Bits& Learner::EntriesOn(const OtherPage& other, Feature f) const {
@@ -661,14 +681,20 @@ double Learner::Support(const Alternative& alternative) const {
         for (const Feature f : alternative.Negated) {
             entries = entries.Without(EntriesOn(other, f));
         }
-        Bits kept(other.Addresses);
-        for (std::size_t n = 0; n < other.AddressOf.size(); ++n) {
-            if (other.AddressOf[n] >= 0 && entries.Test(n)) {
-                kept.Set(std::size_t(other.AddressOf[n]));
+        const auto count = [&other](const Bits& entries) {
+            Bits kept(other.Addresses);
+            for (std::size_t n = 0; n < other.AddressOf.size(); ++n) {
+                if (other.AddressOf[n] >= 0 && entries.Test(n)) {
+                    kept.Set(std::size_t(other.AddressOf[n]));
+                }
             }
-        }
-        const double count = double(kept.Count());
-        holds += count >= group / 2 && count <= 2 * group + 2 ? 1 : 0;
+            return double(kept.Count());
+        };
+        // Not too many links there, and enough of them no ads: ads of the results' markup are
+        // left out later, so keeping only those is not holding.
+        const double all = count(entries);
+        const double results = markedAreAds_ ? all : count(entries.Without(other.Ads));
+        holds += results >= group / 2 && all <= 2 * group + 2 ? 1 : 0;
     }
     return double(holds) / double(otherPages_.size());
 }

@@ -50,8 +50,16 @@ TEST(RuleGeneralisation, WithTheEnginesOtherPages) {
                                                   {"ecosia", kGoal},
                                                   {"google", kGoal},
                                                   {"yahoo", kGoal},
-                                                  {"qwant", {0.85, 0.35}},
+                                                  {"qwant", {0.95, 0.60}},
                                                   {"all", {0.95, 0.90}}});
+}
+
+// Qwant's pages were marked with the Bing ads they show among the results; the learner leaves
+// ads out. Counted as no results, they take nothing from the others.
+TEST(RuleGeneralisation, WithTheEnginesOtherPagesOrganicResultsOnly) {
+    ExpectAtLeast(
+        MeasureLearner(Learned, true, true),
+        {{"qwant", {0.85, 0.85}}, {"bing", kGoal}, {"google", kGoal}, {"all", {0.95, 0.95}}});
 }
 
 // A search of one phrase: the page alone.

@@ -251,6 +251,43 @@ TEST(RuleLearner, LeavesOutTheAdsOfTheEnginesOtherPages) {
     EXPECT_EQ(std::count(onFox.begin(), onFox.end(), true), 3) << rule;
 }
 
+// Here the results' titles are of class "t"; on the engine's page for another phrase only its
+// ads are: that name does not hold there, the results' block does.
+TEST(RuleLearner, ANameOnlyTheOtherPagesAdsHaveDoesNotHoldThere) {
+    const auto page = [](const std::string& phrase, bool adsNamedT) {
+        std::string html = "<ol class=results>";
+        for (int k = 1; k <= 5; ++k) {
+            const std::string n = phrase + std::to_string(k);
+            html += std::string("<li class=r><h3><a ") + (adsNamedT ? "" : "class=t ") + "href=/" +
+                    n + ">" + n + "</a></h3></li>";
+            if (adsNamedT) {
+                html += "<li class='r ad-result'><h3><a class=t href=/ad" + n + ">ad</a></h3></li>";
+            }
+        }
+        KeptPage kept;
+        kept.Links = HarvestPage(html + "</ol><div class=side><a class=t href=/more>more</a>" +
+                                     "<a href=/help>help</a></div>",
+                                 kSearchBase, &kept.Contexts);
+        return kept;
+    };
+    const KeptPage owl = page("owl", false);
+    const KeptPage fox = page("fox", true);
+    const ProposedRule proposal =
+        LearnResultRule(owl, {kSearchBase + "/owl1", kSearchBase + "/owl2"}, {&fox});
+    const std::string rule = FormatResultRule(proposal.Rule);
+    EXPECT_EQ(proposal.Kept.size(), 5u) << rule;
+    std::set<std::string> onFox;
+    const std::vector<bool> keeps = PageRule(proposal.Rule, fox.Contexts).MatchAll();
+    for (std::size_t n = 0; n < keeps.size(); ++n) {
+        if (keeps[n]) {
+            onFox.insert(Key(fox.Links[n]));
+        }
+    }
+    EXPECT_EQ(onFox, Keys({kSearchBase + "/fox1", kSearchBase + "/fox2", kSearchBase + "/fox3",
+                           kSearchBase + "/fox4", kSearchBase + "/fox5"}))
+        << rule;
+}
+
 // What the proposal says it keeps is what its rule keeps, and its text reads back to it.
 TEST(RuleLearner, TheProposalIsItsRule) {
     for (const SerpPage& serp : CapturedPages()) {

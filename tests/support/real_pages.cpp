@@ -33,6 +33,16 @@ int DayOf(const std::string& captured, const std::string& name) {
     return int(std::chrono::sys_days(date).time_since_epoch().count());
 }
 
+bool IsAdClick(const std::string& key) {
+    for (const char* click :
+         {"bing.com/aclick", "google.com/aclk", "googleadservices.com/", "duckduckgo.com/y.js"}) {
+        if (key.find(click) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 RealPage Load(const std::filesystem::path& html) {
     const nlohmann::json expected = nlohmann::json::parse(
         ReadFileBytes((html.parent_path() / (html.stem().string() + ".expected.json")).string()));
@@ -61,16 +71,19 @@ RealPage Load(const std::filesystem::path& html) {
         if (links.contains(Key(url))) {
             page.Findable.insert(Key(url));
         }
+        if (IsAdClick(Key(url))) {
+            page.AdClicks.insert(Key(url));
+        }
     }
     return page;
 }
 
 // The pairs of marked results a measure learns from: the first two, the first and the last,
 // two in the middle; each once.
-std::vector<std::vector<std::string>> Pairs(const RealPage& page) {
+std::vector<std::vector<std::string>> Pairs(const RealPage& page, bool organic) {
     std::vector<std::string> found;
     for (const std::string& url : page.Marked) {
-        if (page.Findable.contains(Key(url)) &&
+        if (page.Findable.contains(Key(url)) && !(organic && page.AdClicks.contains(Key(url))) &&
             std::find_if(found.begin(), found.end(),
                          [&](const std::string& f) { return Key(f) == Key(url); }) == found.end()) {
             found.push_back(url);
@@ -146,8 +159,18 @@ void Tally::Add(const std::set<std::string>& kept, const std::set<std::string>& 
     }
 }
 
-std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOthers) {
+std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOthers, bool organic) {
     const std::vector<RealPage>& pages = RealPages();
+    // What a rule should keep of a page.
+    const auto results = [organic](const RealPage& page) {
+        if (!organic) {
+            return page.Findable;
+        }
+        std::set<std::string> found;
+        std::set_difference(page.Findable.begin(), page.Findable.end(), page.AdClicks.begin(),
+                            page.AdClicks.end(), std::inserter(found, found.end()));
+        return found;
+    };
     std::vector<EngineMeasure> engines;
     const auto of = [&engines](const std::string& engine) -> EngineMeasure& {
         for (EngineMeasure& measure : engines) {
@@ -167,7 +190,7 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
                 others.push_back(&other.Page);
             }
         }
-        for (const std::vector<std::string>& pair : Pairs(page)) {
+        for (const std::vector<std::string>& pair : Pairs(page, organic)) {
             const ResultRule rule = learn(page.Page, pair, others);
             ++(rule.empty() ? measure.Refused : measure.Learned);
             if (!rule.empty() && KeptKeys(rule, page.Page).empty()) {
@@ -175,8 +198,9 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
             }
             const std::set<std::string> taught = {Key(pair[0]), Key(pair[1])};
             std::set<std::string> rest;
-            std::set_difference(page.Findable.begin(), page.Findable.end(), taught.begin(),
-                                taught.end(), std::inserter(rest, rest.end()));
+            const std::set<std::string> own = results(page);
+            std::set_difference(own.begin(), own.end(), taught.begin(), taught.end(),
+                                std::inserter(rest, rest.end()));
             std::set<std::string> kept;
             for (const std::string& key : KeptKeys(rule, page.Page)) {
                 if (!taught.contains(key)) {
@@ -189,7 +213,7 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
                     continue;
                 }
                 (SameMarkup(page, other) ? measure.SameMarkup : measure.OtherMarkup)
-                    .Add(KeptKeys(rule, other.Page), other.Findable);
+                    .Add(KeptKeys(rule, other.Page), results(other));
             }
         }
     }

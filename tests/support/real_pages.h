@@ -23,6 +23,9 @@ struct RealPage {
     std::vector<std::string> Marked; // in rank order
     // The marked results that are links of the page (what a rule can keep), as Key gives them.
     std::set<std::string> Findable;
+    // Of them, the advertisements: addresses of an ad network's click ("bing.com/aclick"),
+    // which the people who marked Qwant's pages counted among its results.
+    std::set<std::string> AdClicks;
 };
 
 // How a link and a marked result are compared: the admitted address, in lower case.
@@ -68,7 +71,9 @@ using LearnRule =
 // For every page and up to three pairs of its marked results (the first two, the first and the
 // last, two in the middle), learns a rule and applies it to every other page of the engine.
 // A pair that learns nothing keeps nothing. With `others`, the learner is given the engine's
-// other pages. The last entry is every engine together.
-std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool others);
+// other pages. With `organic`, the marked ad clicks are no results: neither learned from nor
+// counted. The last entry is every engine together.
+std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool others,
+                                          bool organic = false);
 
 } // namespace vestrel::test
