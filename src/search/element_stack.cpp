@@ -62,6 +62,10 @@ std::string_view WithoutSingleQuotes(std::string_view value) {
 
 } // namespace
 
+bool IsVoidElement(std::string_view name) {
+    return IsOneOf(name, kVoid);
+}
+
 std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
     const auto& params = tag.Params;
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -111,7 +115,7 @@ bool ElementStack::Take(const HtmlTag& tag) {
     }
     selfClosed = selfClosed || (!tag.Params.empty() && tag.Params.back().Raw == "/");
     CloseImplied(name);
-    if (IsOneOf(name, kVoid) || (selfClosed && !IsRawText(name))) {
+    if (IsVoidElement(name) || (selfClosed && !IsRawText(name))) {
         return false;
     }
     if (IsRawText(name)) {

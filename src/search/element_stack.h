@@ -64,6 +64,9 @@ private:
     std::string rawTextEnd_; // the end tag that ends the script or style under way
 };
 
+// Elements that never have content (upper-case names: "IMG", "BR"...), so never stay open.
+bool IsVoidElement(std::string_view name);
+
 // The value of an attribute as a page means it: the first attribute of that (upper-case) key,
 // its single quotes removed; a single-quoted value that the tokenizer split at a blank is joined
 // again. Empty when the tag has no such attribute.

@@ -24,15 +24,13 @@ bool IsAttributeName(std::string_view key) {
     });
 }
 
-// A start tag of an element that closes at once (a picture, a line break): held by the link
-// though never pushed on the stack.
-bool IsHeldStart(const HtmlTag& tag) {
-    static constexpr std::string_view kVoid[] = {"IMG", "BR", "HR", "INPUT", "SOURCE", "WBR"};
+// A tag's element name: "IMG" of a self-closed "<img/>" too.
+std::string_view ElementName(const HtmlTag& tag) {
     std::string_view name = tag.TagName;
     if (name.ends_with('/')) {
         name.remove_suffix(1);
     }
-    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+    return name;
 }
 
 } // namespace
@@ -119,7 +117,8 @@ void LinkContextHarvest::Take(const HtmlTag& tag) {
             const auto& open = stack_.Open();
             if (open.size() < heldDepth_ || open[heldDepth_ - 1].Mark != lastLink_) {
                 heldDepth_ = 0;
-            } else if (pushed || IsHeldStart(tag)) {
+            } else if (pushed || IsVoidElement(ElementName(tag))) {
+                // A picture or a line break is held though never pushed.
                 TakeHeld(tag);
             }
         }
@@ -139,11 +138,7 @@ void LinkContextHarvest::Take(const HtmlTag& tag) {
 }
 
 void LinkContextHarvest::TakeHeld(const HtmlTag& tag) {
-    std::string_view name = tag.TagName;
-    if (name.ends_with('/')) {
-        name.remove_suffix(1);
-    }
-    const uint32_t id = contexts_.strings_.Intern(name);
+    const uint32_t id = contexts_.strings_.Intern(ElementName(tag));
     std::vector<uint32_t>& items = contexts_.heldItems_;
     auto& range = contexts_.held_[heldFirstEntry_];
     const auto begin = items.begin() + range.first;

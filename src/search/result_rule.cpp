@@ -178,9 +178,8 @@ PageRule::PageRule(const ResultRule& rule, const LinkContexts& contexts) : conte
         std::vector<Resolved>& resolved = alternatives_.emplace_back();
         for (const RuleCondition& condition : alternative) {
             // The page keeps tag names upper-cased and attribute names lower-cased.
-            const bool tag = condition.Kind == ConditionKind::InsideTag ||
-                             condition.Kind == ConditionKind::HeldTag;
-            const std::string name = tag ? AsciiUpper(condition.Name) : condition.Name;
+            const std::string name =
+                IsTagKind(condition.Kind) ? AsciiUpper(condition.Name) : condition.Name;
             resolved.push_back({condition.Kind, strings.Find(name), condition.Negated});
         }
     }

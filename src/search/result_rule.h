@@ -25,6 +25,11 @@ namespace vestrel {
 
 enum class ConditionKind { LinkClass, LinkAttribute, InsideClass, InsideTag, HeldTag };
 
+// Whether a condition names a tag (in lower case), not a class or an attribute.
+constexpr bool IsTagKind(ConditionKind kind) {
+    return kind == ConditionKind::InsideTag || kind == ConditionKind::HeldTag;
+}
+
 // Class names as written (letter case counts); attribute and tag names in lower case.
 struct RuleCondition {
     ConditionKind Kind = ConditionKind::LinkClass;

@@ -82,6 +82,28 @@ private:
     std::vector<uint64_t> words_;
 };
 
+// The first `count` entries of a page that are in or of an element whose class names an ad
+// ("ad-result", "b_ad"); each name is read once.
+Bits AdEntries(const LinkContexts& contexts, std::size_t count) {
+    Bits ads(count);
+    std::vector<signed char> adName(contexts.Strings().size(), -1);
+    for (std::size_t n = 0; n < count; ++n) {
+        for (const ContextNode* node = &contexts.Link(n); node != nullptr && !ads.Test(n);
+             node = contexts.Parent(*node)) {
+            for (const uint32_t c : contexts.Classes(*node)) {
+                if (adName[c] < 0) {
+                    adName[c] = NamesAnAd(contexts.Strings()[c]) ? 1 : 0;
+                }
+                if (adName[c] > 0) {
+                    ads.Set(n);
+                    break;
+                }
+            }
+        }
+    }
+    return ads;
+}
+
 // A condition on one page: its kind and the number of its name in the page's strings.
 using Feature = uint32_t;
 constexpr uint32_t kKinds = 8; // room for every ConditionKind
@@ -93,9 +115,6 @@ constexpr ConditionKind KindOf(Feature f) {
 }
 constexpr uint32_t NameOf(Feature f) {
     return f / kKinds;
-}
-constexpr bool IsTagKind(ConditionKind kind) {
-    return kind == ConditionKind::InsideTag || kind == ConditionKind::HeldTag;
 }
 
 constexpr double kSecondCondition = 0.25;
@@ -197,8 +216,8 @@ private:
         std::vector<int> AddressOf; // per entry; -1 for an entry without an address
         std::size_t Addresses = 0;
         mutable std::unordered_map<Feature, Bits> EntriesWith;
-        // The entries in or of an element whose class names an ad: the rule will leave them out
-        // (WithoutOthersAds), so they are no sign that it holds there.
+        // Its ads (AdEntries): the rule will leave them out (WithoutOthersAds), so they are no
+        // sign that it holds there.
         Bits Ads;
     };
     const Bits& EntriesOn(const OtherPage& other, Feature f) const;
@@ -363,21 +382,9 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
 
     // Ads take a result's markup and a name that says so; unless the marked links are ads too,
     // such a link is none of theirs.
-    std::vector<signed char> adName(contexts_.Strings().size(), -1); // each name read once
-    const auto adsOf = [this, &adName](const std::vector<const ContextNode*>& chain) {
-        std::size_t ads = 0;
-        for (const ContextNode* node : chain) {
-            for (const uint32_t c : contexts_.Classes(*node)) {
-                if (adName[c] < 0) {
-                    adName[c] = NamesAnAd(contexts_.Strings()[c]) ? 1 : 0;
-                }
-                ads += std::size_t(adName[c]);
-            }
-        }
-        return ads;
-    };
-    const bool markedAreAds = std::all_of(chains.begin(), chains.end(),
-                                          [&](const auto& chain) { return adsOf(chain) > 0; });
+    const Bits ads = AdEntries(contexts_, entryCount_);
+    const bool markedAreAds = std::all_of(representatives.begin(), representatives.end(),
+                                          [&ads](std::size_t n) { return ads.Test(n); });
     markedAreAds_ = markedAreAds;
     // A result block's links that fit the shape best: its title, not the snippet's link beside it
     // that lacks one of the title's classes.
@@ -390,10 +397,11 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
         if (addressOf_[n] < 0) {
             continue;
         }
-        const std::vector<const ContextNode*> chain = Chain(n);
-        if (!markedAreAds && adsOf(chain) > 0) {
+        if (!markedAreAds && ads.Test(n)) {
             continue;
         }
+        const std::vector<const ContextNode*> chain = Chain(n);
+        const std::vector<uint32_t> headings = headingsOf(n);
         for (const Shape& shape : shapes) {
             const std::size_t depth = shape.Tags.size();
             if (chain.size() < depth + (holder == nullptr ? 0 : 1)) {
@@ -409,7 +417,6 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
                 fits = chain[level]->Tag == shape.Tags[level];
                 // The link's own classes tell a result's title from its other links ("cached").
                 if (level == 0) {
-                    const std::vector<uint32_t> headings = headingsOf(n);
                     fits = fits && hasAll(*chain[0], shape.Classes[0]) &&
                            std::includes(headings.begin(), headings.end(), shape.Headings.begin(),
                                          shape.Headings.end());
@@ -590,23 +597,7 @@ Learner::OtherPage::OtherPage(const KeptPage& page) : Page(&page) {
         }
     }
     Addresses = ids.size();
-    Ads = Bits(count);
-    const LinkContexts& contexts = page.Contexts;
-    std::vector<signed char> adName(contexts.Strings().size(), -1); // each name read once
-    for (std::size_t n = 0; n < count; ++n) {
-        for (const ContextNode* node = &contexts.Link(n); node != nullptr;
-             node = contexts.Parent(*node)) {
-            for (const uint32_t c : contexts.Classes(*node)) {
-                if (adName[c] < 0) {
-                    const std::string_view name = contexts.Strings()[c];
-                    adName[c] = name.size() <= kLongestName && NamesAnAd(name) ? 1 : 0;
-                }
-                if (adName[c] > 0) {
-                    Ads.Set(n);
-                }
-            }
-        }
-    }
+    Ads = AdEntries(page.Contexts, count);
 }
 
 const Bits& Learner::EntriesOn(const OtherPage& other, Feature f) const {
@@ -681,20 +672,20 @@ double Learner::Support(const Alternative& alternative) const {
         for (const Feature f : alternative.Negated) {
             entries = entries.Without(EntriesOn(other, f));
         }
-        const auto count = [&other](const Bits& entries) {
-            Bits kept(other.Addresses);
-            for (std::size_t n = 0; n < other.AddressOf.size(); ++n) {
-                if (other.AddressOf[n] >= 0 && entries.Test(n)) {
-                    kept.Set(std::size_t(other.AddressOf[n]));
-                }
-            }
-            return double(kept.Count());
-        };
         // Not too many links there, and enough of them no ads: ads of the results' markup are
         // left out later, so keeping only those is not holding.
-        const double all = count(entries);
-        const double results = markedAreAds_ ? all : count(entries.Without(other.Ads));
-        holds += results >= group / 2 && all <= 2 * group + 2 ? 1 : 0;
+        Bits kept(other.Addresses);
+        Bits results(other.Addresses);
+        for (std::size_t n = 0; n < other.AddressOf.size(); ++n) {
+            if (other.AddressOf[n] >= 0 && entries.Test(n)) {
+                kept.Set(std::size_t(other.AddressOf[n]));
+                if (markedAreAds_ || !other.Ads.Test(n)) {
+                    results.Set(std::size_t(other.AddressOf[n]));
+                }
+            }
+        }
+        holds +=
+            double(results.Count()) >= group / 2 && double(kept.Count()) <= 2 * group + 2 ? 1 : 0;
     }
     return double(holds) / double(otherPages_.size());
 }
