@@ -122,8 +122,6 @@ constexpr double kMoreAlternative = 0.6;
 // A link the engine also shows for other phrases is its own: keeping one weighs like this many
 // stray links.
 constexpr double kEngineLinkWeight = 4;
-// A kept link of the group's shape in a look-alike holder elsewhere: perhaps a result.
-constexpr double kAlikeWeight = 0.5;
 // How far out from a link the learner looks for conditions, and how many of a marked link's
 // nearest conditions it pairs: what a page of thousands of nested elements costs is bounded.
 constexpr std::size_t kMaxDistance = 48;
@@ -142,6 +140,9 @@ constexpr double kWholeBlock = 0.35;
 constexpr double kTagsAlone = 0.35;
 // The share of the marked links' common classes a link must have to be of their group.
 constexpr double kShapeClassShare = 0.6;
+// How many wrappers more than the marked links' a link of their title's own classes may sit in
+// and still look like them (an ad in a result's markup, a few boxes deeper).
+constexpr std::size_t kExtraWrappers = 4;
 // How many of the best alternatives are combined into rules of two or three.
 constexpr std::size_t kCombinationPool = 30;
 
@@ -287,8 +288,9 @@ std::vector<const ContextNode*> Learner::Chain(std::size_t n) const {
 // the element that holds every marked link, have the tags of a marked link's and at least the
 // classes that the marked links of that shape share, inside that holder. Marked links of
 // different kinds (no class in common at some level) make shapes of their own. Links of the same
-// shape in a look-alike holder elsewhere (its tag, at least its classes) may be results or the
-// engine's own block of the same markup: they are only "alike".
+// shape in a look-alike holder elsewhere (its tag, at least its classes), and links of a marked
+// title's own element in other wrappers, may be results or the engine's own block of the same
+// markup: they are only "alike".
 void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
     group_ = marked_;
     alike_ = Bits(addressCount_);
@@ -402,6 +404,7 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
         }
         const std::vector<const ContextNode*> chain = Chain(n);
         const std::vector<uint32_t> headings = headingsOf(n);
+        bool placed = false;
         for (const Shape& shape : shapes) {
             const std::size_t depth = shape.Tags.size();
             if (chain.size() < depth + (holder == nullptr ? 0 : 1)) {
@@ -441,8 +444,39 @@ void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
                     best.Addresses.emplace_back(std::size_t(addressOf_[n]),
                                                 holder == nullptr || chain[depth] == holder);
                 }
+                placed = true;
                 break;
             }
+        }
+        // A link of the marked title's own element in other wrappers is alike: Qwant wraps the
+        // ads it lists among its results a few boxes deeper, so marked ads find the results and
+        // marked results the ads. A bare <a> is every link's element: the title needs a class.
+        const auto wrappedOtherwise = [&](const Shape& shape) {
+            if (shape.Tags.empty() || shape.Classes[0].empty() || chain[0]->Tag != shape.Tags[0] ||
+                !hasAll(*chain[0], shape.Classes[0]) ||
+                !std::includes(headings.begin(), headings.end(), shape.Headings.begin(),
+                               shape.Headings.end())) {
+                return false;
+            }
+            std::vector<uint32_t> around;
+            for (std::size_t level = 1;
+                 level < chain.size() && level < shape.Tags.size() + kExtraWrappers; ++level) {
+                const auto own = contexts_.Classes(*chain[level]);
+                around.insert(around.end(), own.begin(), own.end());
+            }
+            std::sort(around.begin(), around.end());
+            std::size_t required = 0;
+            std::size_t met = 0;
+            for (std::size_t level = 1; level < shape.Tags.size(); ++level) {
+                for (const uint32_t c : shape.Classes[level]) {
+                    ++required;
+                    met += std::binary_search(around.begin(), around.end(), c) ? 1 : 0;
+                }
+            }
+            return required > 0 && double(met) >= kShapeClassShare * double(required);
+        };
+        if (!placed && std::any_of(shapes.begin(), shapes.end(), wrappedOtherwise)) {
+            alike_.Set(std::size_t(addressOf_[n]));
         }
     }
     for (const auto& [block, best] : fitting) {
@@ -528,7 +562,6 @@ RuleAlternative Learner::Written(const Alternative& alternative) const {
 double Learner::Benefit(const Alternative& a) const {
     return double(a.Addresses.Common(group_)) -
            double(a.Addresses.Without(group_).Without(engine_).Without(alike_).Count()) -
-           kAlikeWeight * double(a.Addresses.Common(alike_)) -
            kEngineLinkWeight * double(a.Addresses.Common(engine_)) - a.Cost;
 }
 
@@ -684,8 +717,9 @@ double Learner::Support(const Alternative& alternative) const {
                 }
             }
         }
-        holds +=
-            double(results.Count()) >= group / 2 && double(kept.Count()) <= 2 * group + 2 ? 1 : 0;
+        // The alike links may be results too: an alternative that keeps them there holds.
+        const double most = 2 * (group + double(alike_.Count())) + 2;
+        holds += double(results.Count()) >= group / 2 && double(kept.Count()) <= most ? 1 : 0;
     }
     return double(holds) / double(otherPages_.size());
 }
@@ -706,15 +740,14 @@ Bits Learner::AddressesOf(const Bits& entries) const {
     return addresses;
 }
 
-// Lower is better: the engine's own links kept, other links kept outside the group (the alike
-// ones weigh less), and links of the group left out.
+// Lower is better: the engine's own links kept, other links kept outside the group, and links of
+// the group left out. An alike link may be a result or the engine's own block of the same markup:
+// keeping it and leaving it out weigh the same, and the engine's other pages decide (Support).
 double Learner::Score(const Bits& kept) const {
     const std::size_t engineKept = kept.Common(engine_);
-    const std::size_t alike = kept.Common(alike_);
     const std::size_t strays = kept.Without(group_).Without(engine_).Without(alike_).Count();
     const std::size_t missed = group_.Without(kept).Count();
-    return kEngineLinkWeight * double(engineKept) + kAlikeWeight * double(alike) + double(strays) +
-           double(missed);
+    return kEngineLinkWeight * double(engineKept) + double(strays) + double(missed);
 }
 
 ProposedRule Learner::Learn(const std::vector<std::string>& marked) {

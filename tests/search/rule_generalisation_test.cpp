@@ -50,16 +50,18 @@ TEST(RuleGeneralisation, WithTheEnginesOtherPages) {
                                                   {"ecosia", kGoal},
                                                   {"google", kGoal},
                                                   {"yahoo", kGoal},
-                                                  {"qwant", {0.95, 0.60}},
-                                                  {"all", {0.95, 0.90}}});
+                                                  {"qwant", kGoal},
+                                                  {"all", {0.95, 0.95}}});
 }
 
-// Qwant's pages were marked with the Bing ads they show among the results; the learner leaves
-// ads out. Counted as no results, they take nothing from the others.
+// Qwant's pages were marked with the Bing ads they show among the results, in the results' own
+// markup and with no name that says "ad"; the learner keeps those as the marks do. Counted as no
+// results, they cost Qwant precision and take nothing from the other engines, whose marked
+// results hold no ad clicks.
 TEST(RuleGeneralisation, WithTheEnginesOtherPagesOrganicResultsOnly) {
     ExpectAtLeast(
         MeasureLearner(Learned, true, true),
-        {{"qwant", {0.85, 0.85}}, {"bing", kGoal}, {"google", kGoal}, {"all", {0.95, 0.95}}});
+        {{"qwant", {0.70, 0.90}}, {"bing", kGoal}, {"google", kGoal}, {"all", {0.90, 0.95}}});
 }
 
 // A search of one phrase: the page alone.
@@ -72,7 +74,7 @@ TEST(RuleGeneralisation, FromThePageAlone) {
                                                    {"yahoo", {0.85, 0.95}},
                                                    {"ecosia", {0.90, 0.45}},
                                                    {"google", {0.90, 0.50}},
-                                                   {"qwant", {0.75, 0.20}},
+                                                   {"qwant", {0.90, 0.15}},
                                                    {"all", {0.90, 0.80}}});
 }
 

@@ -288,6 +288,56 @@ TEST(RuleLearner, ANameOnlyTheOtherPagesAdsHaveDoesNotHoldThere) {
         << rule;
 }
 
+// The engine lists ads among its results in their markup, a few boxes deeper and with no name
+// that says "ad": the marks decide, and either kind marked keeps both. A bare <a> title is every
+// link's element: then the deeper links are the engine's own and stay out.
+TEST(RuleLearner, ListedAdsInTheResultsMarkupAreKeptAsTheMarksAre) {
+    struct Case {
+        const char* name;
+        const char* title; // the title link's opening tag, up to its address
+        bool markAds;
+        bool keepsAds;
+    };
+    for (const Case& c : {Case{"results marked", "<a class='title link' href=", false, true},
+                          Case{"ads marked", "<a class='title link' href=", true, true},
+                          Case{"a bare title", "<a href=", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto block = [&c](const std::string& address) {
+            return std::string("<div class=res><div class=head>") + c.title + address +
+                   "><span>title</span></a></div><a class=crumb href=" + address +
+                   ">site</a></div>";
+        };
+        std::string html = "<section class=web>";
+        std::vector<std::string> ads;
+        std::vector<std::string> results;
+        for (int k = 1; k <= 4; ++k) {
+            const std::string address = "/ad" + std::to_string(k);
+            ads.push_back(kSearchBase + address);
+            html += "<div class=ext><div class=box><div class=partner><div>" + block(address) +
+                    "</div></div></div></div>";
+            if (k == 2) {
+                for (int r = 1; r <= 6; ++r) {
+                    const std::string result = "/r" + std::to_string(r);
+                    results.push_back(kSearchBase + result);
+                    html += "<div class=box>" + block(result) + "</div>";
+                }
+            }
+        }
+        html += "</section><div class=side><a class=link href=/help>help</a>"
+                "<a href=/about>about</a><a class=link href=/settings>settings</a></div>";
+        KeptPage page;
+        page.Links = HarvestPage(html, kSearchBase, &page.Contexts);
+        const std::vector<std::string>& marked = c.markAds ? ads : results;
+        const ProposedRule proposal = LearnResultRule(page, {marked[0], marked[3]});
+        std::vector<std::string> expected = results;
+        if (c.keepsAds) {
+            expected.insert(expected.end(), ads.begin(), ads.end());
+        }
+        EXPECT_EQ(KeptAddresses(page, proposal), Keys(expected))
+            << FormatResultRule(proposal.Rule) << proposal.Problem;
+    }
+}
+
 // What the proposal says it keeps is what its rule keeps, and its text reads back to it.
 TEST(RuleLearner, TheProposalIsItsRule) {
     for (const SerpPage& serp : CapturedPages()) {
