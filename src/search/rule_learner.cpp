@@ -2,10 +2,10 @@
 
 #include "common/ascii.h"
 #include "search/condition_cost.h"
+#include "search/result_group.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -17,92 +17,6 @@
 
 namespace vestrel {
 namespace {
-
-// A set of small numbers (a page's entries or addresses).
-class Bits {
-public:
-    Bits() = default;
-    explicit Bits(std::size_t size) : words_((size + 63) / 64) {}
-
-    void Set(std::size_t k) { words_[k / 64] |= uint64_t(1) << (k % 64); }
-    void Reset(std::size_t k) { words_[k / 64] &= ~(uint64_t(1) << (k % 64)); }
-    bool Test(std::size_t k) const { return (words_[k / 64] >> (k % 64)) & 1; }
-    std::size_t Count() const {
-        std::size_t count = 0;
-        for (const uint64_t w : words_) {
-            count += std::size_t(std::popcount(w));
-        }
-        return count;
-    }
-    // |this & other|, |this & ~other|
-    std::size_t Common(const Bits& other) const {
-        std::size_t count = 0;
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            count += std::size_t(std::popcount(words_[k] & other.words_[k]));
-        }
-        return count;
-    }
-    bool Contains(const Bits& other) const {
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            if ((other.words_[k] & ~words_[k]) != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-    Bits operator|(const Bits& other) const {
-        Bits either = *this;
-        either |= other;
-        return either;
-    }
-    Bits& operator|=(const Bits& other) {
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            words_[k] |= other.words_[k];
-        }
-        return *this;
-    }
-    Bits operator&(const Bits& other) const {
-        Bits both = *this;
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            both.words_[k] &= other.words_[k];
-        }
-        return both;
-    }
-    Bits Without(const Bits& other) const {
-        Bits rest = *this;
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            rest.words_[k] &= ~other.words_[k];
-        }
-        return rest;
-    }
-    bool operator==(const Bits&) const = default;
-    bool operator<(const Bits& other) const { return words_ < other.words_; }
-
-private:
-    std::vector<uint64_t> words_;
-};
-
-// The first `count` entries of a page that are in or of an element whose class names an ad
-// ("ad-result", "b_ad"); each name is read once.
-Bits AdEntries(const LinkContexts& contexts, std::size_t count) {
-    Bits ads(count);
-    std::vector<signed char> adName(contexts.Strings().size(), -1);
-    for (std::size_t n = 0; n < count; ++n) {
-        for (const ContextNode* node = &contexts.Link(n); node != nullptr && !ads.Test(n);
-             node = contexts.Parent(*node)) {
-            for (const uint32_t c : contexts.Classes(*node)) {
-                if (adName[c] < 0) {
-                    adName[c] = NamesAnAd(contexts.Strings()[c]) ? 1 : 0;
-                }
-                if (adName[c] > 0) {
-                    ads.Set(n);
-                    break;
-                }
-            }
-        }
-    }
-    return ads;
-}
 
 // A condition on one page: its kind and the number of its name in the page's strings.
 using Feature = uint32_t;
@@ -138,11 +52,6 @@ constexpr double kUnsupported = 2.0;
 constexpr double kWholeBlock = 0.35;
 // An alternative of tags alone: "<h2>" also keeps every other heading's link of the page.
 constexpr double kTagsAlone = 0.35;
-// The share of the marked links' common classes a link must have to be of their group.
-constexpr double kShapeClassShare = 0.6;
-// How many wrappers more than the marked links' a link of their title's own classes may sit in
-// and still look like them (an ad in a result's markup, a few boxes deeper).
-constexpr std::size_t kExtraWrappers = 4;
 // How many of the best alternatives are combined into rules of two or three.
 constexpr std::size_t kCombinationPool = 30;
 
@@ -182,8 +91,6 @@ public:
 private:
     void IndexAddresses();
     void MarkEngineLinks(const KeptPage& other);
-    std::vector<const ContextNode*> Chain(std::size_t n) const;
-    void FindGroup(const std::vector<std::size_t>& representatives);
     // The conditions entry n meets; with `distances`, each one's distance out from the link
     // goes there, where it is nearer than what is there already.
     std::vector<Feature> FeaturesOf(std::size_t n,
@@ -273,219 +180,6 @@ void Learner::MarkEngineLinks(const KeptPage& other) {
     for (const auto& final : other.Finals) {
         note(final.second);
     }
-}
-
-std::vector<const ContextNode*> Learner::Chain(std::size_t n) const {
-    std::vector<const ContextNode*> chain;
-    for (const ContextNode* node = &contexts_.Link(n); node != nullptr;
-         node = contexts_.Parent(*node)) {
-        chain.push_back(node);
-    }
-    return chain;
-}
-
-// The repeated group the marked links belong to: the links whose elements, from the link up to
-// the element that holds every marked link, have the tags of a marked link's and at least the
-// classes that the marked links of that shape share, inside that holder. Marked links of
-// different kinds (no class in common at some level) make shapes of their own. Links of the same
-// shape in a look-alike holder elsewhere (its tag, at least its classes), and links of a marked
-// title's own element in other wrappers, may be results or the engine's own block of the same
-// markup: they are only "alike".
-void Learner::FindGroup(const std::vector<std::size_t>& representatives) {
-    group_ = marked_;
-    alike_ = Bits(addressCount_);
-    if (representatives.size() < 2) {
-        return;
-    }
-    std::vector<std::vector<const ContextNode*>> chains;
-    for (const std::size_t n : representatives) {
-        chains.push_back(Chain(n));
-    }
-    const ContextNode* holder = nullptr;
-    for (const ContextNode* node : chains.front()) {
-        const bool common = std::all_of(chains.begin() + 1, chains.end(), [node](const auto& c) {
-            return std::find(c.begin(), c.end(), node) != c.end();
-        });
-        if (common) {
-            holder = node;
-            break;
-        }
-    }
-    const auto sortedClasses = [this](const ContextNode& node) {
-        const auto own = contexts_.Classes(node);
-        std::vector<uint32_t> sorted(own.begin(), own.end());
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    };
-    const auto hasAll = [this](const ContextNode& node, const std::vector<uint32_t>& classes) {
-        const auto own = contexts_.Classes(node);
-        return std::all_of(classes.begin(), classes.end(), [&own](uint32_t c) {
-            return std::find(own.begin(), own.end(), c) != own.end();
-        });
-    };
-
-    // The headings a link holds: a title's, which the block's other links lack.
-    const auto headingsOf = [this](std::size_t n) {
-        std::vector<uint32_t> headings;
-        for (const uint32_t tag : contexts_.Held(n)) {
-            if (IsHeading(contexts_.Strings()[tag])) {
-                headings.push_back(tag);
-            }
-        }
-        std::sort(headings.begin(), headings.end());
-        return headings;
-    };
-    struct Shape {
-        std::vector<uint32_t> Tags;
-        std::vector<std::vector<uint32_t>> Classes;
-        std::vector<uint32_t> Headings;
-    };
-    std::vector<Shape> shapes;
-    for (std::size_t r = 0; r < chains.size(); ++r) {
-        const auto& chain = chains[r];
-        Shape own;
-        own.Headings = headingsOf(representatives[r]);
-        const auto end =
-            holder == nullptr ? chain.end() : std::find(chain.begin(), chain.end(), holder);
-        for (auto it = chain.begin(); it != end; ++it) {
-            own.Tags.push_back((*it)->Tag);
-            own.Classes.push_back(sortedClasses(**it));
-        }
-        // The element the holder repeats for each result.
-        if (holder != nullptr && end != chain.begin()) {
-            blockDistance_ = std::min(blockDistance_, std::size_t(end - chain.begin()) - 1);
-        }
-        bool merged = false;
-        for (Shape& shape : shapes) {
-            if (shape.Tags != own.Tags) {
-                continue;
-            }
-            std::vector<std::vector<uint32_t>> shared(own.Tags.size());
-            for (std::size_t level = 0; level < own.Tags.size(); ++level) {
-                std::set_intersection(shape.Classes[level].begin(), shape.Classes[level].end(),
-                                      own.Classes[level].begin(), own.Classes[level].end(),
-                                      std::back_inserter(shared[level]));
-            }
-            shape.Classes = std::move(shared);
-            std::vector<uint32_t> headings;
-            std::set_intersection(shape.Headings.begin(), shape.Headings.end(),
-                                  own.Headings.begin(), own.Headings.end(),
-                                  std::back_inserter(headings));
-            shape.Headings = std::move(headings);
-            merged = true;
-            break;
-        }
-        if (!merged) {
-            shapes.push_back(std::move(own));
-        }
-    }
-    const std::vector<uint32_t> holderClasses =
-        holder == nullptr ? std::vector<uint32_t>() : sortedClasses(*holder);
-
-    // Ads take a result's markup and a name that says so; unless the marked links are ads too,
-    // such a link is none of theirs.
-    const Bits ads = AdEntries(contexts_, entryCount_);
-    const bool markedAreAds = std::all_of(representatives.begin(), representatives.end(),
-                                          [&ads](std::size_t n) { return ads.Test(n); });
-    markedAreAds_ = markedAreAds;
-    // A result block's links that fit the shape best: its title, not the snippet's link beside it
-    // that lacks one of the title's classes.
-    struct Fitting {
-        std::size_t Missing = 0;                             // classes of the shape the links lack
-        std::vector<std::pair<std::size_t, bool>> Addresses; // and whether in the holder
-    };
-    std::unordered_map<const ContextNode*, Fitting> fitting;
-    for (std::size_t n = 0; n < entryCount_; ++n) {
-        if (addressOf_[n] < 0) {
-            continue;
-        }
-        if (!markedAreAds && ads.Test(n)) {
-            continue;
-        }
-        const std::vector<const ContextNode*> chain = Chain(n);
-        const std::vector<uint32_t> headings = headingsOf(n);
-        bool placed = false;
-        for (const Shape& shape : shapes) {
-            const std::size_t depth = shape.Tags.size();
-            if (chain.size() < depth + (holder == nullptr ? 0 : 1)) {
-                continue;
-            }
-            bool fits = holder == nullptr ||
-                        (chain[depth]->Tag == holder->Tag && hasAll(*chain[depth], holderClasses));
-            // The tags must be the marked links' own; of their shared classes, most will do:
-            // two marked links share some by chance (the first two results are both "first").
-            std::size_t required = 0;
-            std::size_t met = 0;
-            for (std::size_t level = 0; fits && level < depth; ++level) {
-                fits = chain[level]->Tag == shape.Tags[level];
-                // The link's own classes tell a result's title from its other links ("cached").
-                if (level == 0) {
-                    fits = fits && hasAll(*chain[0], shape.Classes[0]) &&
-                           std::includes(headings.begin(), headings.end(), shape.Headings.begin(),
-                                         shape.Headings.end());
-                    continue;
-                }
-                const auto own = contexts_.Classes(*chain[level]);
-                required += shape.Classes[level].size();
-                met += std::size_t(std::count_if(
-                    shape.Classes[level].begin(), shape.Classes[level].end(), [&own](uint32_t c) {
-                        return std::find(own.begin(), own.end(), c) != own.end();
-                    }));
-            }
-            fits = fits && double(met) >= kShapeClassShare * double(required);
-            if (fits) {
-                const ContextNode* block = depth == 0 ? chain[0] : chain[depth - 1];
-                Fitting& best = fitting[block];
-                const std::size_t missing = required - met;
-                if (best.Addresses.empty() || missing < best.Missing) {
-                    best = {missing, {}};
-                }
-                if (missing == best.Missing) {
-                    best.Addresses.emplace_back(std::size_t(addressOf_[n]),
-                                                holder == nullptr || chain[depth] == holder);
-                }
-                placed = true;
-                break;
-            }
-        }
-        // A link of the marked title's own element in other wrappers is alike: Qwant wraps the
-        // ads it lists among its results a few boxes deeper, so marked ads find the results and
-        // marked results the ads. A bare <a> is every link's element: the title needs a class.
-        const auto wrappedOtherwise = [&](const Shape& shape) {
-            if (shape.Tags.empty() || shape.Classes[0].empty() || chain[0]->Tag != shape.Tags[0] ||
-                !hasAll(*chain[0], shape.Classes[0]) ||
-                !std::includes(headings.begin(), headings.end(), shape.Headings.begin(),
-                               shape.Headings.end())) {
-                return false;
-            }
-            std::vector<uint32_t> around;
-            for (std::size_t level = 1;
-                 level < chain.size() && level < shape.Tags.size() + kExtraWrappers; ++level) {
-                const auto own = contexts_.Classes(*chain[level]);
-                around.insert(around.end(), own.begin(), own.end());
-            }
-            std::sort(around.begin(), around.end());
-            std::size_t required = 0;
-            std::size_t met = 0;
-            for (std::size_t level = 1; level < shape.Tags.size(); ++level) {
-                for (const uint32_t c : shape.Classes[level]) {
-                    ++required;
-                    met += std::binary_search(around.begin(), around.end(), c) ? 1 : 0;
-                }
-            }
-            return required > 0 && double(met) >= kShapeClassShare * double(required);
-        };
-        if (!placed && std::any_of(shapes.begin(), shapes.end(), wrappedOtherwise)) {
-            alike_.Set(std::size_t(addressOf_[n]));
-        }
-    }
-    for (const auto& [block, best] : fitting) {
-        for (const auto& [address, inHolder] : best.Addresses) {
-            (inHolder ? group_ : alike_).Set(address);
-        }
-    }
-    group_ = group_.Without(engine_);
-    alike_ = alike_.Without(group_).Without(engine_);
 }
 
 bool Learner::Writable(Feature f) const {
@@ -818,7 +512,12 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
             return proposal;
         }
     }
-    FindGroup(representatives);
+    ResultGroup grouped =
+        FindResultGroup(contexts_, addressOf_, addressCount_, marked_, engine_, representatives);
+    group_ = std::move(grouped.Group);
+    alike_ = std::move(grouped.Alike);
+    blockDistance_ = grouped.BlockDistance;
+    markedAreAds_ = grouped.MarkedAreAds;
 
     std::size_t linkEntries = 0;
     for (std::size_t n = 0; n < entryCount_; ++n) {
