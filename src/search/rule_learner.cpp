@@ -253,10 +253,9 @@ RuleAlternative Learner::Written(const Alternative& alternative) const {
     return written;
 }
 
+// The group kept, less the strays and the engine's links weighed as Score weighs them.
 double Learner::Benefit(const Alternative& a) const {
-    return double(a.Addresses.Common(group_)) -
-           double(a.Addresses.Without(group_).Without(engine_).Without(alike_).Count()) -
-           kEngineLinkWeight * double(a.Addresses.Common(engine_)) - a.Cost;
+    return double(group_.Count()) - Score(a.Addresses) - a.Cost;
 }
 
 std::optional<Alternative>
@@ -390,6 +389,8 @@ RuleAlternative Learner::WithoutOthersAds(RuleAlternative alternative) const {
 
 double Learner::Support(const Alternative& alternative) const {
     const double group = double(std::max(group_.Count(), marked_.Count()));
+    // The alike links may be results too: an alternative that keeps them there holds.
+    const double most = 2 * (group + double(alike_.Count())) + 2;
     std::size_t holds = 0;
     for (const OtherPage& other : otherPages_) {
         Bits entries = EntriesOn(other, alternative.Conditions.front());
@@ -411,8 +412,6 @@ double Learner::Support(const Alternative& alternative) const {
                 }
             }
         }
-        // The alike links may be results too: an alternative that keeps them there holds.
-        const double most = 2 * (group + double(alike_.Count())) + 2;
         holds += double(results.Count()) >= group / 2 && double(kept.Count()) <= most ? 1 : 0;
     }
     return double(holds) / double(otherPages_.size());
