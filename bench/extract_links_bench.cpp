@@ -2,7 +2,7 @@
 // the peak heap of pages made to be costly: runs of "<", bare tags, one link repeated.
 #include "common/run_port.h"
 #include "quiet_port.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,8 +7,8 @@
 #include "documents/saved_search.h"
 #include "exclusions/exclusion_filter.h"
 #include "hostile_inputs.h"
-#include "search/harvest.h"
-#include "search/rule_learner.h"
+#include "search/harvest/harvest.h"
+#include "search/rules/rule_learner.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -6,7 +6,7 @@
 // The goal: 90% precision and recall per engine on the same generation. The tables are printed
 // twice: as the pages were marked, and with the ad clicks that Qwant's pages were marked with
 // counted as no results.
-#include "search/rule_learner.h"
+#include "search/rules/rule_learner.h"
 #include "support/real_pages.h"
 
 #include <benchmark/benchmark.h>

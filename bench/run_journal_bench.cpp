@@ -10,7 +10,7 @@
 #include "common/line_file.h"
 #include "common/rows_journal.h"
 #include "quiet_port.h"
-#include "search/search_journal.h"
+#include "search/run/search_journal.h"
 #include "session/session.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"

@@ -4,7 +4,7 @@
 // page's elements are kept first or harvested as they come; admission keeps controls out too.
 #include "common/line_file.h"
 #include "fuzz/fuzz_check.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 #include "web/html_parser.h"
 #include "web/url_tools.h"
 

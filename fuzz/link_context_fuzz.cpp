@@ -2,10 +2,10 @@
 // context per link, every link's elements a finite chain no deeper than the element stack holds,
 // and rules whose names come from the page itself matched without a failure.
 #include "fuzz/fuzz_check.h"
-#include "search/element_stack.h"
-#include "search/harvest.h"
-#include "search/link_context.h"
-#include "search/result_rule.h"
+#include "search/harvest/element_stack.h"
+#include "search/harvest/harvest.h"
+#include "search/harvest/link_context.h"
+#include "search/rules/result_rule.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // either its rules (a result rule, a next-page rule after "; next", or both) or a problem told.
 #include "engines/result_profiles.h"
 #include "fuzz/fuzz_check.h"
-#include "search/result_rule.h"
-#include "search/results_only.h"
+#include "search/rules/result_rule.h"
+#include "search/run/results_only.h"
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,7 @@
 #include "gui/window/about_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/window_fixture.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -13,8 +13,8 @@
 #include "engines/engine_list.h"
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_file.h"
-#include "search/page_commands.h"
-#include "search/run_report_json.h"
+#include "search/run/page_commands.h"
+#include "search/run/run_report_json.h"
 #include "session/session.h"
 
 #include <algorithm>

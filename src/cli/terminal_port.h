@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/run_port.h"
-#include "search/search_run.h"
+#include "search/run/search_run.h"
 
 #include <chrono>
 #include <cstdio>

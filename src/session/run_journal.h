@@ -7,7 +7,7 @@
 #include "common/journal_file.h"
 #include "common/result_row.h"
 #include "common/search_engine.h"
-#include "search/search_journal.h"
+#include "search/run/search_journal.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // fills it from its controls, the command line from its options, and both apply it alike.
 #pragma once
 
-#include "search/next_page_rule.h"
+#include "search/paging/next_page_rule.h"
 #include "web/http_request.h"
 #include "web/network.h"
 #include "web/transfer_set.h"

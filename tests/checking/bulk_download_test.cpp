@@ -2,7 +2,7 @@
 #include "checking_fixture.h"
 #include "common/errors.h"
 #include "common/tick_count.h"
-#include "search/search_run.h"
+#include "search/run/search_run.h"
 #include "session/completion_signal.h"
 #include "support/small_tmpfs.h"
 

@@ -7,7 +7,7 @@
 #include "common/line_file.h"
 #include "common/result_row.h"
 #include "search/harvest_fixture.h"
-#include "search/search_run.h"
+#include "search/run/search_run.h"
 #include "support/fault_server.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "checking/bulk_download.h"
 #include "checking/verification.h"
 #include "checking_fixture.h"
-#include "search/search_run.h"
+#include "search/run/search_run.h"
 
 #include <algorithm>
 #include <chrono>

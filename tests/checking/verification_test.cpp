@@ -1,7 +1,7 @@
 #include "checking/bulk_download.h"
 #include "checking/verification.h"
 #include "checking_fixture.h"
-#include "search/search_run.h"
+#include "search/run/search_run.h"
 #include "session/completion_signal.h"
 #include "support/capture_server.h"
 

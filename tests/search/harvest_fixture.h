@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/line_file.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 #include "session/session.h"
 #include "support/one_at_a_time.h"
 #include "support/recording_port.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/line_file.h"
-#include "harvest_fixture.h"
+#include "search/harvest_fixture.h"
 #include "support/test_server.h"
 
 #include <filesystem>

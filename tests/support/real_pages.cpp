@@ -2,7 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/line_file.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 #include "web/url_tools.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // them: a rule learned from two marked results of one page, applied to the engine's other pages.
 #pragma once
 
-#include "search/result_rule.h"
-#include "search/run_pages.h"
+#include "search/harvest/run_pages.h"
+#include "search/rules/result_rule.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "support/serp_pages.h"
 
 #include "common/line_file.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 
 namespace vestrel::test {
 

@@ -2,7 +2,7 @@
 // the crafted second pages of the same markup under tests/data/serp/crafted.
 #pragma once
 
-#include "search/run_pages.h"
+#include "search/harvest/run_pages.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "engines/engine_list.h"
 #include "gui/common/text_bytes.h"
 #include "gui/engines/engine_edit_dialog.h"
-#include "search/next_page_rule.h"
+#include "search/paging/next_page_rule.h"
 
 #include <QEvent>
 #include <QLineEdit>

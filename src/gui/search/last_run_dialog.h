@@ -1,7 +1,7 @@
 // The "Last run" report: every engine the last search asked, per phrase, and what it came to.
 #pragma once
 
-#include "search/run_report.h"
+#include "search/run/run_report.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "common/ascii.h"
 #include "gui/common/text_bytes.h"
-#include "search/profile_update.h"
+#include "search/run/profile_update.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "gui/common/editor_support_dialog.h"
-#include "search/next_page_learner.h"
-#include "search/rule_learner.h"
-#include "search/run_pages.h"
+#include "search/harvest/run_pages.h"
+#include "search/paging/next_page_learner.h"
+#include "search/rules/rule_learner.h"
 
 #include <QDialog>
 #include <string>

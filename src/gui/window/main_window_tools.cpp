@@ -11,7 +11,7 @@
 #include "gui/search/learn_results_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
-#include "search/result_rule.h"
+#include "search/rules/result_rule.h"
 
 #include <optional>
 #include <string>

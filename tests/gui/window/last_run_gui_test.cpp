@@ -2,7 +2,7 @@
 // every engine, and the Tools page's agent and download limits reach the requests.
 #include "gui/search/last_run_dialog.h"
 #include "gui/window/main_window.h"
-#include "search/run_report.h"
+#include "search/run/run_report.h"
 #include "support/dialog_driver.h"
 #include "support/test_server.h"
 #include "window_fixture.h"

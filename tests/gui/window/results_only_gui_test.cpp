@@ -5,7 +5,7 @@
 #include "gui/search/learn_results_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
-#include "search/harvest.h"
+#include "search/harvest/harvest.h"
 #include "support/dialog_driver.h"
 #include "support/test_server.h"
 #include "window_fixture.h"

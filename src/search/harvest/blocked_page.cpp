@@ -1,0 +1,52 @@
+#include "search/harvest/blocked_page.h"
+
+#include "common/ascii.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vestrel {
+namespace {
+
+constexpr const char* kCaptcha = "CAPTCHA page";
+constexpr const char* kAutomated = "automated-traffic page";
+
+// Lower case: the page is lowered once and searched for each.
+constexpr std::array<BlockMarker, 14> kMarkers = {{
+    {"g-recaptcha", kCaptcha},
+    {"www.google.com/recaptcha/", kCaptcha},
+    {"h-captcha", kCaptcha},
+    {"hcaptcha.com/1/api.js", kCaptcha},
+    {"captcha-delivery.com", kCaptcha},
+    {"challenges.cloudflare.com", kCaptcha},
+    {"cf-challenge", kCaptcha},
+    {"px-captcha", kCaptcha},
+    {"name=\"captcha\"", kCaptcha},
+    {"unusual traffic", kAutomated},
+    {"are you a robot", kAutomated},
+    {"automated queries", kAutomated},
+    {"verify you are human", kAutomated},
+    {"not a robot", kAutomated},
+}};
+
+} // namespace
+
+std::span<const BlockMarker> BlockMarkers() {
+    return kMarkers;
+}
+
+std::string BlockedPageReason(std::string_view page, std::string_view phrase) {
+    const std::string lowered = AsciiLower(page.substr(0, kBlockScanBytes));
+    const std::string query = AsciiLower(phrase);
+    for (const BlockMarker& marker : kMarkers) {
+        if (query.find(marker.Text) != std::string::npos) {
+            continue;
+        }
+        if (lowered.find(marker.Text) != std::string::npos) {
+            return std::string(marker.Reason);
+        }
+    }
+    return {};
+}
+
+} // namespace vestrel

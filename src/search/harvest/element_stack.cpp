@@ -1,0 +1,215 @@
+#include "search/harvest/element_stack.h"
+
+#include "common/ascii.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vestrel {
+namespace {
+
+// Elements that never have content, so never stay open.
+constexpr std::array<std::string_view, 16> kVoid = {
+    "AREA", "BASE",  "BASEFONT", "BGSOUND", "BR",   "COL",    "EMBED", "HR",
+    "IMG",  "INPUT", "KEYGEN",   "LINK",    "META", "SOURCE", "TRACK", "WBR"};
+
+// Starts that end an open paragraph.
+constexpr std::array<std::string_view, 38> kEndsParagraph = {
+    "ADDRESS", "ARTICLE", "ASIDE",   "BLOCKQUOTE", "CENTER",   "DD",         "DETAILS", "DIALOG",
+    "DIR",     "DIV",     "DL",      "DT",         "FIELDSET", "FIGCAPTION", "FIGURE",  "FOOTER",
+    "FORM",    "H1",      "H2",      "H3",         "H4",       "H5",         "H6",      "HEADER",
+    "HGROUP",  "HR",      "LI",      "MAIN",       "MENU",     "NAV",        "OL",      "P",
+    "PRE",     "SECTION", "SUMMARY", "TABLE",      "UL",       "XMP"};
+
+template <std::size_t N>
+bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A tag name as markup writes one; the tokenizer also makes "tags" of the "<" and ">" in
+// scripts and running text, which open nothing.
+bool IsElementName(std::string_view name) {
+    if (name.empty() || !IsAsciiLetter(name.front())) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '_' || c == ':' || c == '.';
+    });
+}
+
+bool IsRawText(std::string_view name) {
+    return name == "SCRIPT" || name == "STYLE";
+}
+
+// A script's "<" starts a tag that runs to the next ">": after "if(0<e){...}</script>" that is
+// the script's own end, its "<" dropped, so the tag ends with "/script".
+bool EndsRawText(std::string_view raw, std::string_view end) {
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n')) {
+        raw.remove_suffix(1);
+    }
+    return raw.size() > end.size() && AsciiUpper(raw.substr(raw.size() - end.size())) == end;
+}
+
+std::string_view WithoutSingleQuotes(std::string_view value) {
+    if (value.starts_with('\'')) {
+        value.remove_prefix(1);
+        if (value.ends_with('\'')) {
+            value.remove_suffix(1);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+bool IsVoidElement(std::string_view name) {
+    return IsOneOf(name, kVoid);
+}
+
+std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
+    const auto& params = tag.Params;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (params[i].Key != key) {
+            continue;
+        }
+        std::string value = params[i].Value;
+        // The tokenizer splits only outside double quotes: class='a b' arrives as "'a" and "b'".
+        if (value.starts_with('\'') && (value.size() == 1 || !value.ends_with('\''))) {
+            for (std::size_t j = i + 1; j < params.size(); ++j) {
+                value += ' ';
+                value += params[j].Raw;
+                if (params[j].Raw.ends_with('\'')) {
+                    break;
+                }
+            }
+        }
+        return std::string(WithoutSingleQuotes(value));
+    }
+    return {};
+}
+
+bool ElementStack::Take(const HtmlTag& tag) {
+    std::string_view name = tag.TagName;
+    if (InRawText()) {
+        if (name == rawTextEnd_ || EndsRawText(tag.Raw, rawTextEnd_)) {
+            const std::string ended = rawTextEnd_.substr(1);
+            rawTextEnd_.clear();
+            End(ended);
+        }
+        return false;
+    }
+    const bool end = name.starts_with('/');
+    if (end) {
+        name.remove_prefix(1);
+    }
+    bool selfClosed = name.ends_with('/');
+    if (selfClosed) {
+        name.remove_suffix(1);
+    }
+    if (!IsElementName(name)) {
+        return false;
+    }
+    if (end) {
+        End(std::string(name));
+        return false;
+    }
+    selfClosed = selfClosed || (!tag.Params.empty() && tag.Params.back().Raw == "/");
+    CloseImplied(name);
+    if (IsVoidElement(name) || (selfClosed && !IsRawText(name))) {
+        return false;
+    }
+    if (IsRawText(name)) {
+        rawTextEnd_ = "/" + std::string(name);
+    }
+    if (open_.size() >= kMaxDepth) {
+        ++overflow_[std::string(name)];
+        ++overflowTotal_;
+        return false;
+    }
+    Push(tag, std::string(name));
+    return true;
+}
+
+void ElementStack::Push(const HtmlTag& tag, std::string name) {
+    OpenElement& element = open_.emplace_back();
+    element.Name = std::move(name);
+    element.Classes = AttributeValue(tag, "CLASS");
+    element.Id = AttributeValue(tag, "ID");
+}
+
+void ElementStack::CloseFrom(std::size_t at) {
+    open_.resize(at);
+    // Whatever was opened beyond the depth limit lay inside what just closed.
+    if (overflowTotal_ > 0) {
+        overflow_.clear();
+        overflowTotal_ = 0;
+    }
+}
+
+std::size_t ElementStack::FindOpen(std::string_view name,
+                                   std::initializer_list<std::string_view> boundaries) const {
+    for (std::size_t k = open_.size(); k > 0; --k) {
+        const std::string& open = open_[k - 1].Name;
+        if (open == name) {
+            return k - 1;
+        }
+        if (std::find(boundaries.begin(), boundaries.end(), open) != boundaries.end()) {
+            break;
+        }
+    }
+    return std::string_view::npos;
+}
+
+void ElementStack::CloseImplied(std::string_view name) {
+    // Closes the nearest of the open elements found (npos: not found).
+    const auto close = [this](std::initializer_list<std::size_t> found) {
+        std::size_t at = std::string_view::npos;
+        for (const std::size_t k : found) {
+            if (k != std::string_view::npos && (at == std::string_view::npos || k > at)) {
+                at = k;
+            }
+        }
+        if (at != std::string_view::npos) {
+            CloseFrom(at);
+        }
+    };
+
+    if (IsOneOf(name, kEndsParagraph)) {
+        close({FindOpen("P", {"BUTTON", "TABLE", "TD", "TH", "CAPTION", "HTML", "OBJECT",
+                              "TEMPLATE", "MARQUEE", "APPLET", "SVG", "MATH"})});
+    }
+    if (name == "A") {
+        close({FindOpen("A", {})});
+    } else if (name == "LI") {
+        close({FindOpen("LI", {"UL", "OL", "MENU"})});
+    } else if (name == "DT" || name == "DD") {
+        close({FindOpen("DT", {"DL"}), FindOpen("DD", {"DL"})});
+    } else if (name == "OPTION") {
+        close({FindOpen("OPTION", {"SELECT", "DATALIST", "OPTGROUP"})});
+    } else if (name == "TR") {
+        close({FindOpen("TR", {"TABLE", "TBODY", "THEAD", "TFOOT"})});
+    } else if (name == "TD" || name == "TH") {
+        close({FindOpen("TD", {"TR", "TABLE"}), FindOpen("TH", {"TR", "TABLE"})});
+    } else if (name == "TBODY" || name == "THEAD" || name == "TFOOT") {
+        close({FindOpen("TBODY", {"TABLE"}), FindOpen("THEAD", {"TABLE"}),
+               FindOpen("TFOOT", {"TABLE"})});
+    }
+}
+
+void ElementStack::End(const std::string& name) {
+    if (overflowTotal_ > 0) {
+        const auto deep = overflow_.find(name);
+        if (deep != overflow_.end() && deep->second > 0) {
+            --deep->second;
+            --overflowTotal_;
+            return;
+        }
+    }
+    // A stray end tag, one of an element that is not open, closes nothing.
+    const std::size_t at = FindOpen(name, {});
+    if (at != std::string_view::npos) {
+        CloseFrom(at);
+    }
+}
+
+} // namespace vestrel

@@ -1,0 +1,15 @@
+// Whether a harvested link, once its redirects are followed, becomes a result row.
+#pragma once
+
+#include "search/run/search_context.h"
+
+#include <string>
+
+namespace vestrel {
+
+// The duplicate test, the "Pending" row, and the exclusion test of the address the link's
+// redirects ended at (`link`). False when the link was dropped as a duplicate.
+bool AdmitLink(const SearchContext& context, const std::string& link, const std::string& title,
+               const std::string& phrase);
+
+} // namespace vestrel

@@ -1,0 +1,177 @@
+#include "search/run/link_probes.h"
+
+#include "common/ascii.h"
+#include "search/run/link_admission.h"
+#include "web/url_tools.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace vestrel {
+namespace {
+
+// How far past the link whose turn it is the look-ahead reads: far enough to reach the next
+// pages' links while one host's are held back, near enough to stay cheap on a page of repeats.
+constexpr size_t kLookAheadLinks = 2048;
+
+} // namespace
+
+LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory)
+    : context_(context), memory_(memory) {}
+
+LinkProbes::~LinkProbes() {
+    for (const auto& [address, id] : probing_) {
+        context_.Net.Transfers().Drop(id);
+    }
+}
+
+size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links) {
+    const size_t first = links_.size();
+    bases_.push_back(engineBase);
+    links_.reserve(first + links.size());
+    for (size_t k = 0; k < links.size(); ++k) {
+        Link link;
+        link.Text = std::string(links[k]);
+        link.Base = bases_.size() - 1;
+        link.InPage = k;
+        links_.push_back(std::move(link));
+    }
+    return first;
+}
+
+LinkProbes::Link& LinkProbes::Prepared(size_t k) {
+    Link& link = links_[k];
+    if (link.Probe == State::Unseen) {
+        link.Address = AdmittedAddress(link.Text);
+        link.Host = AsciiLower(UrlHost(link.Address));
+        link.Probe = State::NoProbe;
+    }
+    return link;
+}
+
+bool LinkProbes::Probe(size_t k) {
+    Link& link = links_[k];
+    const auto known = memory_.find(link.Address);
+    if (known != memory_.end()) {
+        link.Final = known->second;
+        link.Probe = State::Known;
+        return false;
+    }
+    if (const auto waiting = inFlight_.find(link.Address); waiting != inFlight_.end()) {
+        link.Probe = State::Probing;
+        waiting->second.push_back(k);
+        return false;
+    }
+    context_.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(link.InPage) + ")");
+    // Every probe carries the engine's base as referrer and sender, and later requests keep
+    // them.
+    Network& net = context_.Net;
+    net.Headers.Reference = bases_[link.Base];
+    net.Headers.Sender = bases_[link.Base];
+    if (context_.Stop.Requested()) {
+        // Stop came with the announcement: nothing is sent, the link stays as harvested.
+        link.Final = link.Address;
+        link.Probe = State::Known;
+        context_.Port.SetStatusText("");
+        return false;
+    }
+    link.Probe = State::Probing;
+    inFlight_[link.Address].push_back(k);
+    const std::string address = link.Address;
+    ++hostProbes_[link.Host];
+    probing_[address] =
+        net.Transfers().Add(net.Request(HttpMethod::Head, address),
+                            [this, address](const HttpResult& result) { Ended(address, result); });
+    return true;
+}
+
+void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
+    probing_.erase(address);
+    if (const auto host = hostProbes_.find(AsciiLower(UrlHost(address)));
+        host != hostProbes_.end() && --host->second <= 0) {
+        hostProbes_.erase(host);
+    }
+    const std::string final = AddressWithoutControls(result.Location);
+    // An aborted probe leaves the link where it had got to, as a failed one does; only what a
+    // finished probe found is kept for the run.
+    if (!result.Aborted) {
+        memory_.emplace(address, final);
+        if (result.Answered) {
+            memory_.emplace(final, final);
+        }
+    }
+    const auto waiting = inFlight_.find(address);
+    if (waiting != inFlight_.end()) {
+        for (const size_t k : waiting->second) {
+            links_[k].Final = final;
+            links_[k].Probe = State::Known;
+        }
+        inFlight_.erase(waiting);
+    }
+    context_.Port.SetStatusText("");
+}
+
+bool LinkProbes::HostHasRoom(const std::string& host) const {
+    const auto found = hostProbes_.find(host);
+    return found == hostProbes_.end() || found->second < std::max(context_.Net.Limits.PerHost, 1);
+}
+
+void LinkProbes::LookAhead() {
+    TransferSet& transfers = context_.Net.Transfers();
+    const size_t window = context_.Net.Limits.QueueWindow();
+    const auto room = [&] { return !context_.Stop.Requested() && transfers.Active() < window; };
+    // Links set aside first, as their hosts have room again: they come before later links.
+    for (auto it = waiting_.begin(); it != waiting_.end() && room();) {
+        std::deque<size_t>& links = it->second;
+        while (!links.empty() && room() && HostHasRoom(it->first)) {
+            const size_t k = links.front();
+            links.pop_front();
+            if (k > turn_ && links_[k].Probe == State::NoProbe && Allowed(links_[k].Address)) {
+                Probe(k);
+            }
+        }
+        it = links.empty() ? waiting_.erase(it) : std::next(it);
+    }
+    nextLook_ = std::max(nextLook_, turn_ + 1);
+    while (room() && nextLook_ < links_.size() && nextLook_ < turn_ + 1 + kLookAheadLinks) {
+        const size_t k = nextLook_++;
+        Link& link = Prepared(k);
+        // Excluded now: not requested; its turn tests again, as the file may change meanwhile.
+        if (link.Address.empty() || !Allowed(link.Address)) {
+            continue;
+        }
+        if (!HostHasRoom(link.Host)) {
+            waiting_[link.Host].push_back(k);
+            continue;
+        }
+        Probe(k);
+    }
+}
+
+bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& phrase) {
+    turn_ = n;
+    Link& link = Prepared(n);
+    if (link.Address.empty()) {
+        return false; // an "A" tag before any link of the page: no address to list
+    }
+    std::string final = link.Address;
+    if (Allowed(link.Address)) {
+        if (link.Probe == State::NoProbe && !context_.Stop.Requested()) {
+            Probe(n);
+        }
+        LookAhead();
+        while (link.Probe == State::Probing) {
+            context_.Net.Transfers().Step();
+            if (link.Probe == State::Probing) {
+                LookAhead();
+            }
+        }
+        if (link.Probe == State::Known) {
+            final = link.Final;
+        }
+    }
+    return AdmitLink(context_, final, title, phrase);
+}
+
+} // namespace vestrel

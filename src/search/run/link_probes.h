@@ -1,0 +1,74 @@
+// The redirect probes of a phrase's result pages, several in flight at once and across pages,
+// while the links are still admitted one by one in harvest order, page after page: link k is
+// admitted only once its own probe has ended, and before anything of link k + 1.
+#pragma once
+
+#include "search/harvest/harvest.h"
+#include "search/run/search_context.h"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vestrel {
+
+class LinkProbes {
+public:
+    // What the probes find goes to `memory`.
+    LinkProbes(const SearchContext& context, ProbeMemory& memory);
+    // Probes still in flight (the link loop ended early) are dropped; other requests stay.
+    ~LinkProbes();
+    LinkProbes(const LinkProbes&) = delete;
+    LinkProbes& operator=(const LinkProbes&) = delete;
+
+    // Adds a page's links after those added before; their probes carry `engineBase` as referrer
+    // and sender. Returns the number of the page's first link.
+    size_t Append(const std::string& engineBase, const LinkList& links);
+
+    // Admits link n once its redirects are followed; n runs 0, 1, 2... An excluded link
+    // is never requested; a link whose address a probe of this run already answered, or one that is
+    // in flight, is not requested again; no probe is begun after Stop.
+    bool Admit(size_t n, const std::string& title, const std::string& phrase);
+
+private:
+    enum class State { Unseen, NoProbe, Probing, Known };
+    struct Link {
+        std::string Text;    // as harvested
+        size_t Base = 0;     // the engine base of its page, in bases_
+        size_t InPage = 0;   // its number on its page
+        std::string Host;    // of Address, what the per-host limit counts
+        std::string Address; // as admission reads it; empty for an "A" tag without a link
+        State Probe = State::Unseen;
+        std::string Final; // where its redirects ended, once Known
+    };
+
+    Link& Prepared(size_t k);
+    // Starts the probes of links after the one whose turn it is, while the limits leave room: a
+    // link whose host has its share of probes under way waits aside, and links of other hosts
+    // (the next pages') go ahead of it.
+    void LookAhead();
+    // Whether a probe to the link's host may begin now.
+    bool HostHasRoom(const std::string& host) const;
+    // Begins the probe of link k, or joins one of the same address; false when none is needed.
+    bool Probe(size_t k);
+    void Ended(const std::string& address, const HttpResult& result);
+    bool Allowed(const std::string& address) { return context_.Exclusions.IsAllowed(address); }
+
+    const SearchContext& context_;
+    ProbeMemory& memory_;
+    std::vector<std::string> bases_;
+    std::vector<Link> links_;
+    std::unordered_map<std::string, TransferId> probing_; // the probes this object began
+    std::unordered_map<std::string, int> hostProbes_;     // of those, per host
+    // Links the look-ahead passed over while their host had no room, in link order.
+    std::unordered_map<std::string, std::deque<size_t>> waiting_;
+    size_t turn_ = 0;     // the link admitted next
+    size_t nextLook_ = 0; // the first link the look-ahead has not considered
+    // Links waiting for the probe of an address in flight.
+    std::unordered_map<std::string, std::vector<size_t>> inFlight_;
+};
+
+} // namespace vestrel

@@ -1,0 +1,26 @@
+#include "search/run/profile_update.h"
+
+#include "engines/result_profiles.h"
+
+namespace vestrel {
+
+std::string SaveEngineRules(const std::string& profilesPath, const std::string& title,
+                            const ResultRule* results, const NextPageRule* next) {
+    ProfileRules rules;
+    try {
+        rules = ParseProfileRules(RuleTextFor(ReadProfiles(profilesPath), title));
+    } catch (const RuleSyntaxError&) {
+        // The line was broken before; what was learned now stands alone.
+    }
+    if (results != nullptr) {
+        rules.Results = *results;
+    }
+    if (next != nullptr) {
+        rules.Next = *next;
+    }
+    const std::string text = FormatProfileRules(rules);
+    SaveProfiles(profilesPath, {EngineProfile{title, text}});
+    return text;
+}
+
+} // namespace vestrel

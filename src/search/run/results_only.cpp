@@ -1,0 +1,89 @@
+#include "search/run/results_only.h"
+
+#include "web/url_tools.h"
+
+#include <utility>
+
+namespace vestrel {
+
+EngineRules::EngineRules(const std::vector<EngineProfile>& profiles) {
+    for (const EngineProfile& profile : profiles) {
+        // The last line of a title wins, as for the editor.
+        rules_.erase(profile.Title);
+        problems_.erase(profile.Title);
+        try {
+            rules_.emplace(profile.Title, ParseProfileRules(profile.Rule));
+        } catch (const RuleSyntaxError& problem) {
+            problems_.emplace(profile.Title, problem.what());
+        }
+    }
+}
+
+EngineRules EngineRules::Read(const std::string& engineListPath) {
+    return EngineRules(ReadProfiles(ProfilesPath(engineListPath)));
+}
+
+const ResultRule* EngineRules::For(const std::string& title) const {
+    const auto found = rules_.find(title);
+    return found == rules_.end() || found->second.Results.empty() ? nullptr
+                                                                  : &found->second.Results;
+}
+
+const NextPageRule* EngineRules::NextFor(const std::string& title) const {
+    const auto found = rules_.find(title);
+    return found == rules_.end() || !found->second.Next ? nullptr : &*found->second.Next;
+}
+
+std::string EngineRules::ProblemOf(const std::string& title) const {
+    const auto found = problems_.find(title);
+    return found == problems_.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> EnginesWithoutRule(const EngineRules& rules,
+                                            const std::vector<std::string>& titles) {
+    std::vector<std::string> without;
+    for (const std::string& title : titles) {
+        if (rules.For(title) == nullptr) {
+            without.push_back(title);
+        }
+    }
+    return without;
+}
+
+LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const ResultRule& rule) {
+    std::vector<bool> keep = PageRule(rule, contexts).MatchAll();
+    keep.resize(links.size());
+    return links.Selected(keep);
+}
+
+ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts)
+    : keeper_(filter.KeepPages), rule_(rule), filtering_(filter.ResultsOnly && rule != nullptr),
+      withContexts_(withContexts) {}
+
+void ResultsPage::Harvest(const std::string& path, const std::string& base,
+                          const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee) {
+    const bool withContexts = filtering_ || keeper_ != nullptr || withContexts_;
+    links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr, alsoSee);
+    if (filtering_) {
+        kept_ = ResultLinks(links_, contexts_, *rule_);
+    }
+}
+
+void ResultsPage::Keep(const std::string& engine, const std::string& phrase, int number,
+                       const std::unordered_map<std::string, std::string>& probed) {
+    if (keeper_ == nullptr) {
+        return;
+    }
+    // A copy: the search may still hold the listed links.
+    KeptPage page{engine, phrase, links_, contexts_, {}, number};
+    for (std::size_t n = 0; n < page.Links.size(); ++n) {
+        const std::string address = AdmittedAddress(page.Links[n]);
+        const auto final = probed.find(address);
+        if (final != probed.end() && final->second != address) {
+            page.Finals.emplace_back(n, final->second);
+        }
+    }
+    keeper_->Keep(std::move(page));
+}
+
+} // namespace vestrel

@@ -1,0 +1,88 @@
+// "Results only": a search lists, for each engine that has a result rule, only the links its
+// rule keeps, and never requests the others; the pages of a search are kept for learning rules.
+#pragma once
+
+#include "engines/result_profiles.h"
+#include "search/harvest/harvest.h"
+#include "search/harvest/link_context.h"
+#include "search/harvest/run_pages.h"
+#include "search/paging/next_page_rule.h"
+#include "search/rules/result_rule.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vestrel {
+
+// What a search does about result rules.
+struct ResultFilter {
+    bool ResultsOnly = false; // "Results only"
+    // Where the search keeps its pages for "Learn results", emptied when a search starts; null
+    // keeps none.
+    RunPages* KeepPages = nullptr;
+};
+
+// The engines' rules as the profiles file holds them.
+class EngineRules {
+public:
+    EngineRules() = default;
+    explicit EngineRules(const std::vector<EngineProfile>& profiles);
+    // The profiles file beside the engine list; none when it is missing.
+    static EngineRules Read(const std::string& engineListPath);
+
+    // Null when the engine has no result rule or its rules cannot be read.
+    const ResultRule* For(const std::string& title) const;
+    // Null when the engine has no next-page rule or its rules cannot be read.
+    const NextPageRule* NextFor(const std::string& title) const;
+    // Why the engine's rule cannot be read; empty when it can or when there is none.
+    std::string ProblemOf(const std::string& title) const;
+
+private:
+    std::map<std::string, ProfileRules> rules_;
+    std::map<std::string, std::string> problems_;
+};
+
+// The titles of those engines that a "Results only" search lists every link of.
+std::vector<std::string> EnginesWithoutRule(const EngineRules& rules,
+                                            const std::vector<std::string>& titles);
+
+// The links of a harvested page that the rule keeps, in page order.
+LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const ResultRule& rule);
+
+// One engine page of a search, as the filter wants it harvested, listed and kept.
+class ResultsPage {
+public:
+    // `rule` is the engine's rule, null when it has none; `withContexts` gathers the links'
+    // contexts also when neither the filter nor learning needs them.
+    ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts = false);
+
+    // Harvests the saved page; contexts are gathered only when a rule or learning needs them.
+    // `alsoSee` is handed each element of the page.
+    void Harvest(const std::string& path, const std::string& base,
+                 const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee = {});
+    // The links the search lists: those the rule keeps under "Results only", otherwise all.
+    const LinkList& Listed() const { return filtering_ ? kept_ : links_; }
+    // Whether a rule decides what is listed, and how many links the page had before it did.
+    bool Filtering() const { return filtering_; }
+    size_t AllLinks() const { return links_.size(); }
+    // Every link of the page and their contexts (empty when none were gathered).
+    const LinkList& EveryLink() const { return links_; }
+    const LinkContexts& Contexts() const { return contexts_; }
+    // Hands a copy of the page to the filter's keeper, with where the search's probes found its
+    // links' redirects to end.
+    void Keep(const std::string& engine, const std::string& phrase, int number,
+              const std::unordered_map<std::string, std::string>& probed);
+
+private:
+    RunPages* keeper_;
+    const ResultRule* rule_;
+    bool filtering_;
+    bool withContexts_;
+    LinkList links_;
+    LinkContexts contexts_;
+    LinkList kept_;
+};
+
+} // namespace vestrel

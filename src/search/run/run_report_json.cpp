@@ -1,0 +1,64 @@
+#include "search/run/run_report_json.h"
+
+#include "common/line_file.h"
+#include "common/lossless_utf8.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace vestrel {
+namespace {
+
+nlohmann::ordered_json UtcTime(std::int64_t seconds) {
+    if (seconds == 0) {
+        return nullptr;
+    }
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+std::string RunReportJson(const RunReport& report) {
+    nlohmann::ordered_json root;
+    root["completion"] = ToLosslessUtf8(report.CompletionText());
+    root["engines_without_rule"] = nlohmann::ordered_json::array();
+    for (const std::string& engine : report.EnginesWithoutRule()) {
+        root["engines_without_rule"].push_back(ToLosslessUtf8(engine));
+    }
+    nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
+    for (const EngineOutcome& outcome : report.Outcomes()) {
+        nlohmann::ordered_json entry;
+        entry["engine"] = ToLosslessUtf8(outcome.Engine);
+        entry["phrase"] = ToLosslessUtf8(outcome.Phrase);
+        entry["page"] = outcome.Page;
+        entry["outcome"] = VerdictWords(outcome.Verdict);
+        entry["reason"] = ToLosslessUtf8(outcome.Reason);
+        entry["http_status"] = outcome.Status;
+        entry["bytes"] = outcome.PageBytes;
+        entry["links"] = outcome.Links;
+        entry["rows"] = outcome.Rows;
+        entry["retries"] = outcome.Retries;
+        entry["suspended_until"] = UtcTime(outcome.SuspendedUntil);
+        entry["rule_note"] = outcome.RuleNote;
+        outcomes.push_back(std::move(entry));
+    }
+    root["outcomes"] = std::move(outcomes);
+    return root.dump(2);
+}
+
+void WriteRunReport(const std::string& path, const RunReport& report) {
+    std::vector<std::string> lines;
+    std::istringstream text(RunReportJson(report));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(std::move(line));
+    }
+    WriteLines(path, lines);
+}
+
+} // namespace vestrel

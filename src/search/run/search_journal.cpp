@@ -1,0 +1,96 @@
+#include "search/run/search_journal.h"
+
+#include "common/rows_journal.h"
+
+#include <string_view>
+
+namespace vestrel {
+namespace {
+
+constexpr EngineVerdict kVerdicts[] = {EngineVerdict::Answered, EngineVerdict::Blocked,
+                                       EngineVerdict::Failed, EngineVerdict::Stopped,
+                                       EngineVerdict::Suspended};
+
+std::optional<EngineVerdict> VerdictOf(const std::string& words) {
+    for (const EngineVerdict verdict : kVerdicts) {
+        if (VerdictWords(verdict) == words) {
+            return verdict;
+        }
+    }
+    return std::nullopt;
+}
+
+// The fields of a page record before its fresh addresses.
+constexpr std::size_t kPageFields = 15;
+
+} // namespace
+
+bool FinishedPage::LeadsOn() const {
+    return Outcome.Verdict == EngineVerdict::Answered && Outcome.Rows > 0 && !Next.empty();
+}
+
+JournalRecord PageRecord(const FinishedPage& page) {
+    const EngineOutcome& o = page.Outcome;
+    JournalRecord record{
+        "page",
+        {std::to_string(page.Phrase), std::to_string(page.Engine), o.Engine, std::to_string(o.Page),
+         VerdictWords(o.Verdict), std::to_string(o.Status), std::to_string(o.PageBytes),
+         std::to_string(o.Links), std::to_string(o.Rows), std::to_string(o.Retries),
+         std::to_string(o.SuspendedUntil), o.Reason, o.RuleNote, page.Address, page.Next}};
+    record.Fields.insert(record.Fields.end(), page.Fresh.begin(), page.Fresh.end());
+    return record;
+}
+
+bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
+    const std::vector<std::string>& f = record.Fields;
+    if (record.Kind == "norule" && f.size() == 1) {
+        resume.WithoutRule.push_back(f[0]);
+        return true;
+    }
+    if (record.Kind == "phrase-done" && f.size() == 1) {
+        const std::size_t phrase = JournalNumber(f[0]);
+        if (phrase != resume.PhrasesDone) {
+            return false;
+        }
+        resume.PhrasesDone = phrase + 1;
+        return true;
+    }
+    if (record.Kind != "page" || f.size() < kPageFields) {
+        return false;
+    }
+    FinishedPage page;
+    EngineOutcome& o = page.Outcome;
+    const std::optional<EngineVerdict> verdict = VerdictOf(f[4]);
+    if (!ReadJournalNumber(f[0], page.Phrase) || !ReadJournalNumber(f[1], page.Engine) ||
+        !ReadJournalNumber(f[3], o.Page) || !verdict || !ReadJournalNumber(f[5], o.Status) ||
+        !ReadJournalNumber(f[6], o.PageBytes) || !ReadJournalNumber(f[7], o.Links) ||
+        !ReadJournalNumber(f[8], o.Rows) || !ReadJournalNumber(f[9], o.Retries) ||
+        !ReadJournalNumber(f[10], o.SuspendedUntil) || page.Phrase != resume.PhrasesDone) {
+        return false;
+    }
+    o.Engine = f[2];
+    o.Verdict = *verdict;
+    o.Reason = f[11];
+    o.RuleNote = f[12];
+    page.Address = f[13];
+    page.Next = f[14];
+    page.Fresh.assign(f.begin() + kPageFields, f.end());
+    resume.Pages.push_back(std::move(page));
+    return true;
+}
+
+void SearchJournal::NoteWithoutRule(const std::string& engine) {
+    file_.Add({"norule", {engine}});
+}
+
+void SearchJournal::PageFinished(const FinishedPage& page) {
+    file_.Add(PageRecord(page));
+    file_.Flush();
+}
+
+void SearchJournal::PhraseFinished(std::size_t phrase) {
+    file_.Add({"phrase-done", {std::to_string(phrase)}});
+    file_.Flush();
+}
+
+} // namespace vestrel

@@ -1,0 +1,57 @@
+// What a search writes into its journal as it goes (each finished result page, each finished
+// phrase, the engines without a rule) and what a search that goes on from the journal takes back.
+#pragma once
+
+#include "common/journal_file.h"
+#include "search/run/run_report.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+// One result page whose links were all admitted (or an engine's suspension for a phrase).
+struct FinishedPage {
+    std::size_t Phrase = 0; // in the run's phrases
+    std::size_t Engine = 0; // in the engine list as read for the phrase
+    EngineOutcome Outcome;  // its Phrase is the run's phrase of that number
+    std::string Address;    // the page's address
+    std::string Next;       // the page it led on to; empty where the engine's pages ended
+    // The addresses it listed first of the engine's pages for the phrase (lower case), so a
+    // later page can tell whether it brings anything new.
+    std::vector<std::string> Fresh;
+
+    // Whether the engine's pages for the phrase go on after this one.
+    bool LeadsOn() const;
+};
+
+JournalRecord PageRecord(const FinishedPage& page);
+
+// What a search's journal says was done.
+struct SearchResume {
+    std::size_t PhrasesDone = 0;     // the phrases finished, from the first
+    std::vector<FinishedPage> Pages; // every finished page, in the order finished
+    std::vector<std::string> WithoutRule;
+};
+
+// Reads a search record ("page", "phrase-done", "norule") into `resume`; false for a record
+// of another kind or one that does not read.
+bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume);
+
+// Writes a search's steps into its journal; each finished page or phrase reaches the file at
+// once, with the rows that came before it.
+class SearchJournal {
+public:
+    explicit SearchJournal(JournalFile& file) : file_(file) {}
+
+    void NoteWithoutRule(const std::string& engine);
+    void PageFinished(const FinishedPage& page);
+    void PhraseFinished(std::size_t phrase);
+
+private:
+    JournalFile& file_;
+};
+
+} // namespace vestrel

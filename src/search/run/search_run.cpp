@@ -1,0 +1,124 @@
+#include "search/run/search_run.h"
+
+#include "engines/engine_list.h"
+#include "search/run/phrase_search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace vestrel {
+
+SearchRun::SearchRun(const SearchContext& context, SearchOptions options, SearchJournal* journal)
+    : context_(context), options_(std::move(options)), journal_(journal),
+      pace_(options_.EnginePause, options_.CoolDown) {}
+
+void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume* resume) {
+    context_.Stop.Clear();
+    started_ = std::chrono::steady_clock::now();
+    phrases_ = phrases.size();
+    phrasesDone_ = 0;
+    std::vector<FinishedPage> finished;
+    if (resume != nullptr) {
+        TakeOver(phrases, *resume);
+        for (const FinishedPage& page : resume->Pages) {
+            if (page.Phrase == phrasesDone_) {
+                finished.push_back(page);
+            }
+        }
+    }
+    const size_t goOnAt = phrasesDone_;
+    for (size_t index = goOnAt; index < phrases.size(); ++index) {
+        AskPhrase(phrases, index, index == goOnAt ? &finished : nullptr);
+        if (context_.Stop.Requested()) {
+            break;
+        }
+        if (journal_ != nullptr) {
+            journal_->PhraseFinished(index);
+        }
+        ++phrasesDone_;
+    }
+}
+
+void SearchRun::TakeOver(const std::vector<std::string>& phrases, const SearchResume& resume) {
+    phrasesDone_ = std::min(resume.PhrasesDone, phrases.size());
+    for (const std::string& engine : resume.WithoutRule) {
+        report_.NoteWithoutRule(engine);
+    }
+    for (const FinishedPage& page : resume.Pages) {
+        if (page.Phrase >= phrases.size()) {
+            continue;
+        }
+        EngineOutcome outcome = page.Outcome;
+        outcome.Phrase = phrases[page.Phrase];
+        if (outcome.Verdict == EngineVerdict::Blocked) {
+            pace_.RestoreBlock(outcome.Engine, outcome.Reason,
+                               SteadyMoment(outcome.SuspendedUntil));
+        }
+        report_.Add(std::move(outcome));
+    }
+}
+
+void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
+                          const std::vector<FinishedPage>* finished) {
+    // Lines that give no field are neither engines nor picker entries: the k-th engine read
+    // here is the picker's entry k.
+    const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
+    // Read with the engine list, so that a rule learned between phrases counts at the next;
+    // the next-page rules count whenever more than one page is read.
+    const EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1
+                                  ? EngineRules::Read(context_.Paths.EngineListPath())
+                                  : EngineRules();
+    context_.Stop.Clear();
+    SearchPhrase(
+        {context_, options_, probes_, pace_, report_, currentEngine_, index, journal_, finished},
+        phrases[index], engines, rules);
+}
+
+RunProgress SearchRun::Progress() const {
+    RunProgress progress;
+    progress.PhrasesDone = phrasesDone_;
+    progress.Phrases = phrases_;
+    progress.Rows = context_.Rows.Count();
+    const auto now = std::chrono::steady_clock::now();
+    progress.Suspended = pace_.SuspendedCount(now);
+    progress.Gone = now - started_;
+    return progress;
+}
+
+namespace {
+
+// "0:42", "1:02:03".
+std::string ClockWords(std::chrono::steady_clock::duration span) {
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(span).count();
+    const long long h = seconds / 3600;
+    const long long m = seconds / 60 % 60;
+    const long long s = seconds % 60;
+    char text[32];
+    if (h > 0) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ProgressWords(const RunProgress& progress) {
+    std::string words =
+        std::to_string(progress.PhrasesDone) + "/" + std::to_string(progress.Phrases) +
+        (progress.Phrases == 1 ? " phrase, " : " phrases, ") + CountWords(progress.Rows, "row");
+    if (progress.Suspended > 0) {
+        words += ", " + std::to_string(progress.Suspended) + " suspended";
+    }
+    words += ", " + ClockWords(progress.Gone) + " gone";
+    if (progress.PhrasesDone > 0 && progress.PhrasesDone < progress.Phrases) {
+        const auto left =
+            progress.Gone / progress.PhrasesDone * (progress.Phrases - progress.PhrasesDone);
+        words += ", ~" + ClockWords(left) + " left";
+    }
+    return words;
+}
+
+} // namespace vestrel
