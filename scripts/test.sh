@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+# VESTREL_JOBS caps the build and test jobs on a shared machine; every core by default.
+jobs=${VESTREL_JOBS:-$(nproc)}
 
 # Every option this script relies on is named: a folder configured before by another script (run.sh
 # builds the program alone in build/) keeps its cached options otherwise.
