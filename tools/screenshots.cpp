@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
@@ -228,6 +229,8 @@ int main(int argc, char* argv[]) {
     report.Add(outcome("Wikipedia", EngineVerdict::Answered, 200, 96 * 1024, 240, 31, "", 0));
     report.Add(outcome("Yahoo", EngineVerdict::Failed, 0, 0, 0, 0, "cannot resolve host", 0));
     w.window->SetStatusText(report.CompletionText());
+    // The phrase the rows were found for, as the user typed it.
+    w.Find<QLineEdit>("txtKeywords")->setText("blue whales");
     pages->setCurrentIndex(2);
     QApplication::processEvents();
     Save(*w.window, out, "window-after-search");
