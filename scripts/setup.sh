@@ -11,6 +11,7 @@ packages=(
     libssl-dev zlib1g-dev openssl
     tinyproxy qtkeychain-qt6-dev
     python3
+    pandoc man-db
     xvfb xauth
 )
 
