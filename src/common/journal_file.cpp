@@ -92,29 +92,22 @@ bool DecodeLine(std::string_view line, JournalRecord& record) {
     return !record.Kind.empty();
 }
 
-std::string ReadAll(const std::string& path) {
+// Hands the file to `block` in blocks of kJournalReadBlock, as they are read.
+template <class BlockFn> void ForEachBlock(const std::string& path, BlockFn&& block) {
     ReadableFile file(path);
-    if (std::uint64_t(file.Status().st_size) > kJournalLimit) {
-        throw JournalError(path + " is not a Vestrel journal; it is left in place");
-    }
-    std::string bytes;
-    bytes.resize(size_t(file.Status().st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file.Descriptor(), bytes.data() + got, bytes.size() - got);
+    std::string buffer(kJournalReadBlock, '\0');
+    for (;;) {
+        const ssize_t n = ::read(file.Descriptor(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
             throw FileOpenError(path);
         }
-        if (n == 0) {
-            break;
+        if (n == 0 || !block(std::string_view(buffer.data(), size_t(n)))) {
+            return;
         }
-        got += size_t(n);
     }
-    bytes.resize(got);
-    return bytes;
 }
 
 } // namespace
@@ -130,46 +123,79 @@ std::string EncodeJournalRecord(const JournalRecord& record) {
     return sum + body + "\n";
 }
 
-JournalContents ReadJournal(const std::string& path) {
-    const std::string bytes = ReadAll(path);
-    JournalContents contents;
-    if (bytes.empty()) {
-        return contents;
-    }
-    const size_t headerEnd = bytes.find('\n');
-    const std::string_view header = std::string_view(bytes).substr(
-        0, headerEnd == std::string::npos ? bytes.size() : headerEnd);
-    if (header.substr(0, kMagic.size()) != kMagic) {
-        // A header cut by the end of the file is still ours: the run was cut as it began.
-        if (headerEnd == std::string::npos && kMagic.substr(0, header.size()) == header) {
-            return contents;
-        }
-        throw JournalError(path + " is not a Vestrel journal; it is left in place");
-    }
-    if (header.substr(kMagic.size()) != kVersion) {
-        if (headerEnd == std::string::npos &&
-            kVersion.substr(0, header.size() - kMagic.size()) == header.substr(kMagic.size())) {
-            return contents;
-        }
-        throw JournalError(path + " is a journal of another version of Vestrel; it is left in "
-                                  "place");
-    }
-    if (headerEnd == std::string::npos) {
-        return contents;
-    }
-    contents.HeaderEnd = headerEnd + 1;
-    size_t at = headerEnd + 1;
+std::uint64_t ForEachJournalRecord(const std::string& path, const JournalRecordFn& each) {
+    const JournalError notOurs(path + " is not a Vestrel journal; it is left in place");
+    std::string line;     // the line being gathered across blocks
+    std::uint64_t at = 0; // where `line` begins in the file
+    std::uint64_t headerEnd = 0;
+    bool header = true; // the line is the header
+    bool ended = false; // a record that is not whole ended the journal
     JournalRecord record;
-    while (at < bytes.size()) {
-        const size_t end = bytes.find('\n', at);
-        if (end == std::string::npos ||
-            !DecodeLine(std::string_view(bytes).substr(at, end - at), record)) {
-            break;
+    // The header, checked once the file ends or its line does: a header cut by the end of the
+    // file is still ours, the run was cut as it began.
+    const auto headerLine = [&](std::string_view text, bool whole) {
+        if (text.substr(0, std::min(text.size(), kMagic.size())) !=
+            kMagic.substr(0, std::min(text.size(), kMagic.size()))) {
+            throw notOurs;
         }
-        contents.Records.push_back(record);
-        contents.Ends.push_back(end + 1);
-        at = end + 1;
+        if (text.size() < kMagic.size()) {
+            if (whole) {
+                throw notOurs;
+            }
+            return;
+        }
+        const std::string_view version = text.substr(kMagic.size());
+        if (whole ? version != kVersion : kVersion.substr(0, version.size()) != version) {
+            throw JournalError(path + " is a journal of another version of Vestrel; it is left "
+                                      "in place");
+        }
+    };
+    ForEachBlock(path, [&](std::string_view block) {
+        while (!block.empty()) {
+            const size_t lf = block.find('\n');
+            if (lf == std::string_view::npos) {
+                line.append(block);
+                // A header that can no longer be ours is refused without reading on.
+                if (header && line.size() > kMagic.size() + kVersion.size()) {
+                    headerLine(line, true);
+                }
+                return true;
+            }
+            std::string_view text = block.substr(0, lf);
+            if (!line.empty()) {
+                line.append(text);
+                text = line;
+            }
+            const std::uint64_t end = at + text.size() + 1;
+            if (header) {
+                headerLine(text, true);
+                header = false;
+                headerEnd = end;
+            } else if (DecodeLine(text, record)) {
+                each(record, end);
+            } else {
+                ended = true;
+                return false;
+            }
+            at = end;
+            line.clear();
+            block.remove_prefix(lf + 1);
+        }
+        return true;
+    });
+    if (header && !ended && !line.empty()) {
+        headerLine(line, false);
     }
+    return headerEnd;
+}
+
+JournalContents ReadJournal(const std::string& path) {
+    JournalContents contents;
+    contents.HeaderEnd =
+        ForEachJournalRecord(path, [&](const JournalRecord& record, std::uint64_t end) {
+            contents.Records.push_back(record);
+            contents.Ends.push_back(end);
+        });
     return contents;
 }
 

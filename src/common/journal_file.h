@@ -46,13 +46,20 @@ public:
         : Error(path + " belongs to another run that is still going") {}
 };
 
-// The most a journal may hold to be read back.
-inline constexpr std::uint64_t kJournalLimit = std::uint64_t(4) << 30;
+// A journal has no size limit: it is read in blocks of this size, one record at a time.
+inline constexpr std::size_t kJournalReadBlock = std::size_t(1) << 20;
 
-// Reads the journal up to its last whole record: a record cut off by the end of the file, or
-// one whose check sum fails, ends it. An empty file is a journal of no record. Throws
+// Called for each whole record with where it ends in the file.
+using JournalRecordFn = std::function<void(const JournalRecord&, std::uint64_t)>;
+
+// Reads the journal up to its last whole record, handing each to `each` as it is read: a record
+// cut off by the end of the file, or one whose check sum fails, ends it. An empty file is a
+// journal of no record. Returns where the header ends (0 when there is no whole header). Throws
 // JournalError when the file is not a journal of this version, FileOpenError when it cannot be
 // read.
+std::uint64_t ForEachJournalRecord(const std::string& path, const JournalRecordFn& each);
+
+// The same, every record held at once.
 JournalContents ReadJournal(const std::string& path);
 
 // A journal held open for writing: its lock is held while the object lives, so no two runs

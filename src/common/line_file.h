@@ -33,7 +33,9 @@ struct SizeLimit {
     std::size_t Megabytes;
 };
 
-// The lists and files the user names have limits no real file reaches.
+// Guards against hostile input (a list, a phrase file or a rule file handed over from
+// elsewhere, read whole): far above any such file a person keeps or Vestrel writes. The files a
+// run writes (saved searches, journals, exports) have no limit.
 inline constexpr SizeLimit kEngineListLimit{"engine list", 256};
 inline constexpr SizeLimit kPhraseFileLimit{"phrase file", 16};
 inline constexpr SizeLimit kRulesFileLimit{"result rules file", 16};

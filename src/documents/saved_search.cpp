@@ -90,12 +90,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Hands the file to `block` one block at a time; false when `block` said stop. The file must
-// not grow past the limit while it is read.
+// Hands the file to `block` one block at a time; false when `block` said stop.
 template <class BlockFn>
 bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& buffer,
                   BlockFn&& block) {
-    uint64_t total = 0;
     for (;;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
         if (n == 0) {
@@ -103,10 +101,6 @@ bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& b
                 throw FileOpenError(path);
             }
             return true;
-        }
-        total += n;
-        if (total > kSearchFileLimit) {
-            throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
         }
         if (!block(std::string_view(buffer.data(), n))) {
             return false;
@@ -205,15 +199,11 @@ SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
 
 SearchFileReading ReadSearchFile(const std::string& path) {
     ReadableFile readable(path);
-    const struct stat st = readable.Status();
     const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(readable.Descriptor(), "rb"));
     if (!file) {
         throw FileOpenError(path);
     }
     readable.Release(); // the stream closes it now
-    if (st.st_size > 0 && uint64_t(st.st_size) > kSearchFileLimit) {
-        throw FileTooLargeError("saved search", path, kSearchFileMegabytes);
-    }
     std::vector<char> buffer(kSearchFileReadBlock);
 
     // A first pass bounds the rows (a row line holds three "@" and ends a line), so the row

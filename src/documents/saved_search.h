@@ -27,12 +27,9 @@ struct SearchDocument {
 // The header lines in front of the rows.
 inline constexpr int kSearchFileHeaderLines = 6;
 
-// No saved search larger than this is opened: it fails with FileTooLargeError ("The saved
-// search <path> is larger than 256 MB") before it is read.
-inline constexpr size_t kSearchFileMegabytes = 256;
-inline constexpr size_t kSearchFileLimit = kSearchFileMegabytes << 20;
-// The reader takes the file in blocks of this size, so only the rows and the line being read
-// are held, never the whole file.
+// A saved search has no size limit: every file a search writes opens again. The reader takes
+// the file in blocks of this size, so only the rows and the line being read are held, never
+// the whole file.
 inline constexpr size_t kSearchFileReadBlock = size_t(1) << 20;
 
 // The row as one line: caption@phrase@url@status, nothing escaped.
@@ -72,9 +69,9 @@ struct SearchFileReading {
 SearchFileReading ParseSearchFileLines(const std::vector<std::string>& lines,
                                        const std::string& path);
 
-// Reads the file (CR, LF or CR LF end a line). Throws FileOpenError when it cannot be read and
-// FileTooLargeError when it is over kSearchFileLimit; everything else is reported in the result
-// as for ParseSearchFileLines.
+// Reads the file (CR, LF or CR LF end a line), in time and memory linear in its rows. Throws
+// FileOpenError when it cannot be read; everything else is reported in the result as for
+// ParseSearchFileLines.
 SearchFileReading ReadSearchFile(const std::string& path);
 
 } // namespace vestrel

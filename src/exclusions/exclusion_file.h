@@ -10,8 +10,9 @@
 
 namespace vestrel {
 
-// No reader takes an exclusion file larger than this: a larger one fails with
-// ExclusionListTooLarge before it is read.
+// A guard against hostile input (a list handed over from elsewhere, read for every link), far
+// above any list a person keeps: no reader takes an exclusion file larger than this, a larger
+// one fails with ExclusionListTooLarge before it is read.
 inline constexpr size_t kExclusionListMegabytes = 64;
 inline constexpr uint64_t kExclusionListLimit = uint64_t(kExclusionListMegabytes) << 20;
 inline constexpr SizeLimit kExclusionListSizeLimit{"exclusion list", kExclusionListMegabytes};

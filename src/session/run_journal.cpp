@@ -188,42 +188,56 @@ void BeginRunJournal(JournalFile& file, const RunDescription& d) {
 }
 
 std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
-    const JournalContents contents = ReadJournal(path);
-    const std::vector<JournalRecord>& records = contents.Records;
+    // Two passes over the file, one record held at a time: the first finds the last finished
+    // step, the second builds the run up to it.
+    std::size_t count = 0;
+    std::size_t begin = std::string::npos;
+    std::size_t lastStep = 0;
+    std::uint64_t lastStepEnd = 0;
+    ForEachJournalRecord(path, [&](const JournalRecord& record, std::uint64_t end) {
+        if (begin == std::string::npos && record.Kind == "begin") {
+            begin = count;
+        }
+        if (begin != std::string::npos && IsStep(record)) {
+            lastStep = count;
+            lastStepEnd = end;
+        }
+        ++count;
+    });
     const JournalError unreadable(path + " does not read as a Vestrel run; it is left in place");
     JournaledRun run;
-    std::size_t at = 0;
-    if (records.empty()) {
+    if (count == 0) {
         return std::nullopt;
     }
-    if (records[0].Kind != "run" || records[0].Fields.size() != 1) {
-        throw unreadable;
-    }
-    const std::optional<RunKind> kind = KindOf(records[0].Fields[0]);
-    if (!kind) {
-        throw unreadable;
-    }
-    run.Description.Kind = *kind;
-    for (at = 1; at < records.size() && records[at].Kind != "begin"; ++at) {
-        if (!ApplyDescription(records[at], run.Description)) {
-            throw unreadable;
+    bool described = false;
+    std::size_t k = 0;
+    const auto each = [&](const JournalRecord& record, std::uint64_t) {
+        const std::size_t at = k++;
+        if (at >= count) {
+            return; // the file grew since the first pass
         }
-    }
-    if (at == records.size()) {
-        return std::nullopt; // cut off before its run began
-    }
-    const std::size_t begin = at;
-    std::size_t lastStep = begin;
-    for (std::size_t k = begin; k < records.size(); ++k) {
-        if (IsStep(records[k])) {
-            lastStep = k;
+        if (at == 0) {
+            const std::optional<RunKind> kind = record.Kind == "run" && record.Fields.size() == 1
+                                                    ? KindOf(record.Fields[0])
+                                                    : std::nullopt;
+            if (!kind) {
+                throw unreadable;
+            }
+            run.Description.Kind = *kind;
+            return;
         }
-    }
-    run.FinishedBytes = contents.Ends[lastStep];
-    const std::size_t phrases = run.Description.Phrases.size();
-    for (std::size_t k = begin + 1; k < records.size(); ++k) {
-        const JournalRecord& record = records[k];
-        const bool finished = k <= lastStep;
+        if (begin == std::string::npos || at < begin) {
+            if (!ApplyDescription(record, run.Description)) {
+                throw unreadable;
+            }
+            return;
+        }
+        if (at == begin) {
+            described = true;
+            return;
+        }
+        const std::size_t phrases = run.Description.Phrases.size();
+        const bool finished = at <= lastStep;
         if (record.Kind == "row" || record.Kind == "gone" || record.Kind == "clear" ||
             record.Kind == "mark") {
             if (!ApplyRowRecord(record, run.AllRows)) {
@@ -233,31 +247,40 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
                 ApplyRowRecord(record, run.Rows);
             }
             if (record.Kind != "mark") {
-                continue;
+                return;
             }
         }
         if (!finished) {
-            continue; // a page left unfinished: its rows count for the rows alone
+            return; // a page left unfinished: its rows count for the rows alone
         }
         if (record.Kind == "searched" && record.Fields.empty()) {
             run.Searched = true;
-            continue;
+            return;
         }
         if (record.Kind == "pass" && !run.Pass.Begun) {
             run.RowsBeforePass = run.Rows;
         }
         if (ApplyPassRecord(record, run.Pass)) {
-            continue;
+            return;
         }
         if (ApplySearchRecord(record, run.Search)) {
             if (!run.Search.Pages.empty() && run.Search.Pages.back().Phrase >= phrases) {
                 throw unreadable;
             }
-            continue;
+            return;
         }
         throw unreadable;
+    };
+    ForEachJournalRecord(path, each);
+    if (k < count) {
+        throw unreadable; // the file changed under the reader
     }
-    if (run.Description.Kind == RunKind::Search && run.Search.PhrasesDone > phrases) {
+    if (!described) {
+        return std::nullopt; // cut off before its run began
+    }
+    run.FinishedBytes = lastStepEnd;
+    if (run.Description.Kind == RunKind::Search &&
+        run.Search.PhrasesDone > run.Description.Phrases.size()) {
         throw unreadable;
     }
     return run;

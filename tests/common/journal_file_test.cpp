@@ -52,6 +52,26 @@ TEST(JournalFile, RecordsReadBackByteForByte) {
     EXPECT_EQ(contents.Ends.back(), std::filesystem::file_size(dir.File("run.journal")));
 }
 
+// The reader takes the file in blocks: records that span blocks, or are larger than one, and
+// records that end exactly where a block does read back the same, each with its end.
+TEST(JournalFile, RecordsAcrossTheReadersBlocksReadBackByteForByte) {
+    TempDir dir;
+    std::vector<JournalRecord> records = {
+        {"phrase", {std::string(kJournalReadBlock * 2 + 7, 'y')}}};
+    for (int k = 0; k < 40000; ++k) {
+        records.push_back({"row", {"E", "p", "http://h/" + std::to_string(k), "Pending", "0"}});
+    }
+    const std::string path = JournalOf(dir, records);
+    const JournalContents contents = ReadJournal(path);
+    EXPECT_EQ(contents.Records, records);
+    ASSERT_EQ(contents.Ends.size(), records.size());
+    const std::string bytes = ReadBytes(path);
+    for (size_t k = 0; k < contents.Ends.size(); ++k) {
+        ASSERT_EQ(bytes[contents.Ends[k] - 1], '\n') << k;
+    }
+    EXPECT_EQ(contents.Ends.back(), bytes.size());
+}
+
 // A kill may come in the middle of any write: whatever prefix of the file is left reads as the
 // records that are whole in it.
 TEST(JournalFile, AFileCutAtAnyByteReadsUpToItsLastWholeRecord) {

@@ -347,19 +347,6 @@ TEST_F(SearchFileTest, KeywordsWithALineBreakAreRefused) {
     }
 }
 
-TEST_F(SearchFileTest, FileOverTheLimitFailsWithItsSize) {
-    const std::string path = PathOf("huge.vsrk");
-    WriteBytes(path, "");
-    // Sparse: it takes no room on the disk, and the reader must refuse it before reading.
-    ASSERT_EQ(::truncate(path.c_str(), off_t(kSearchFileLimit) + 1), 0);
-    try {
-        ReadSearchFile(path);
-        FAIL() << "no error";
-    } catch (const FileTooLargeError& e) {
-        EXPECT_EQ(std::string(e.what()), "The saved search " + path + " is larger than 256 MB");
-    }
-}
-
 // ---- reading in blocks -----------------------------------------------------------------------
 
 // A saved search whose line break `lineBreak` begins `at` bytes into the file, after a row line

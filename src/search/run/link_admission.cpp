@@ -11,10 +11,11 @@ bool AdmitLink(const SearchContext& context, const std::string& link, const std:
         return false;
     }
     context.Port.SetStatusText("Adding " + link);
-    rows.Append(ResultRow{title, phrase, link, kStatusPending, kImagePending});
-    // Drops both a link excluded from the start and one whose redirect target is excluded.
-    if (!context.Exclusions.IsAllowed(link)) {
-        rows.Remove(rows.Count() - 1);
+    // A link excluded from the start, or one whose redirect target is excluded, never becomes a
+    // row: a row listed and taken away at once would cost the journal and the window two steps
+    // for nothing.
+    if (context.Exclusions.IsAllowed(link)) {
+        rows.Append(ResultRow{title, phrase, link, kStatusPending, kImagePending});
     }
     return true;
 }

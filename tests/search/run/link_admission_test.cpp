@@ -62,12 +62,45 @@ TEST_F(LinkAdmissionTest, AnEmptyLinkIsDroppedWithoutARequest) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// Counts what the list tells its watchers (the window, the journal).
+struct ChangeCount : ResultListObserver {
+    void BeforeInsert(size_t, size_t) override { ++inserts; }
+    void AfterInsert() override {}
+    void BeforeRemove(size_t, size_t) override { ++removes; }
+    void AfterRemove() override {}
+    void BeforeReset() override {}
+    void AfterReset() override {}
+    void RowChanged(size_t) override {}
+    int inserts = 0;
+    int removes = 0;
+};
+
 TEST_F(LinkAdmissionTest, AnExcludedLinkIsShownButNotProbedOrKept) {
+    ChangeCount changes;
+    session->Rows().AddObserver(&changes);
     const std::string link = server.Url("/ADS/1");
     EXPECT_TRUE(Admit(link));
     EXPECT_TRUE(session->Rows().Empty());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(port.StatusTexts(), std::vector<std::string>{"Adding " + link});
+    // Never a row, not even for a moment: the journal and the window hear nothing of it.
+    EXPECT_EQ(changes.inserts, 0);
+    EXPECT_EQ(changes.removes, 0);
+    session->Rows().RemoveObserver(&changes);
+}
+
+TEST_F(LinkAdmissionTest, ALinkThatLeadsToAnExcludedAddressIsNeverARow) {
+    server.Get("/old", TestServer::RedirectTo("/ads/new"));
+    ChangeCount changes;
+    session->Rows().AddObserver(&changes);
+    EXPECT_TRUE(Admit(server.Url("/old")));
+    EXPECT_TRUE(session->Rows().Empty());
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_EQ(server.Requests().front().path, "/old");
+    EXPECT_EQ(port.StatusTexts().back(), "Adding " + server.Url("/ads/new"));
+    EXPECT_EQ(changes.inserts, 0);
+    EXPECT_EQ(changes.removes, 0);
+    session->Rows().RemoveObserver(&changes);
 }
 
 TEST_F(LinkAdmissionTest, AnAdmittedRowIsPendingWithTheRunsCaptionAndPhrase) {
