@@ -19,6 +19,10 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/vestrel-mime.xml DESTINATION share/mime/packages
         RENAME vestrel.xml)
 
+# Tab completion of vestrel-cli, where bash-completion looks for it by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/data/completion/vestrel-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 file(GLOB VESTREL_LIST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.lst)
 install(CODE "
     # file(INSTALL) adds DESTDIR itself; the test for a file already there must add it by hand.
