@@ -3,7 +3,6 @@
 #include "documents/saved_search.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_file.h"
-#include "web/url_tools.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,13 +13,8 @@
 
 namespace {
 
-std::string Without(std::string text, char c) {
-    text.erase(std::remove(text.begin(), text.end(), c), text.end());
-    return text;
-}
-
 // Any reading of the lines: the header values as far as they go, and every row line with four
-// fields or more written back by the row's own format.
+// fields or more read back as the same row from the line the writer makes of it.
 void CheckReading(const std::vector<std::string>& lines) {
     const vestrel::SearchFileReading reading = vestrel::ParseSearchFileLines(lines, "fuzz.vsrk");
     FUZZ_CHECK(reading.HeaderLinesRead == int(std::min<size_t>(lines.size(), 6)));
@@ -39,16 +33,16 @@ void CheckReading(const std::vector<std::string>& lines) {
             break;
         }
         FUZZ_CHECK(row < reading.Document.Rows.size());
-        FUZZ_CHECK(vestrel::FormatSavedRow(reading.Document.Rows[row]) == lines[i]);
+        const vestrel::ResultRow& read = reading.Document.Rows[row];
+        FUZZ_CHECK(vestrel::ParseSavedRow(vestrel::FormatSavedRow(read)) == read);
         ++row;
     }
     FUZZ_CHECK(row == reading.Document.Rows.size());
     FUZZ_CHECK(reading.Failed() == failed);
 }
 
-// A document the writer can write unambiguously: no line breaks anywhere, no "@" in the caption,
-// phrase or status, and an address holding "@" begins with a scheme. Rows come from the lines
-// after the third, their fields separated by tabs.
+// Any document without line breaks; rows come from the lines after the third, their fields
+// separated by tabs.
 vestrel::SearchDocument DocumentOf(const std::vector<std::string>& lines) {
     vestrel::SearchDocument document;
     document.Keywords = lines.size() > 0 ? lines[0] : "";
@@ -68,13 +62,10 @@ vestrel::SearchDocument DocumentOf(const std::vector<std::string>& lines) {
             }
         }
         vestrel::ResultRow row;
-        row.Caption = Without(fields[0], '@');
-        row.Phrase = Without(fields[1], '@');
+        row.Caption = fields[0];
+        row.Phrase = fields[1];
         row.Url = fields[2];
-        row.Status = Without(fields[3], '@');
-        if (row.Url.find('@') != std::string::npos && !vestrel::StartsWithUrlScheme(row.Url)) {
-            row.Url = "http:" + row.Url;
-        }
+        row.Status = fields[3];
         document.Rows.push_back(row);
     }
     return document;

@@ -110,7 +110,12 @@ bool ForEachBlock(std::FILE* file, const std::string& path, std::vector<char>& b
 
 } // namespace
 
-std::string FormatSavedRow(const ResultRow& row) {
+namespace {
+
+// A marked row line ends in this field: its caption, phrase and status are percent-escaped.
+constexpr std::string_view kMarkedRowEnd = "@%";
+
+std::string PlainRowLine(const ResultRow& row) {
     std::string line = row.Caption;
     line += kRowDelimiter;
     line += row.Phrase;
@@ -121,9 +126,78 @@ std::string FormatSavedRow(const ResultRow& row) {
     return line;
 }
 
-// The fields are the pieces between the "@"s, a trailing "@" leaving an empty status; they are
-// found in place, so a row costs no more than its own texts.
-std::optional<ResultRow> ParseSavedRow(std::string_view line) {
+// "%" and "@" as "%25" and "%40", so the field holds no delimiter.
+void AppendEscaped(std::string& line, std::string_view text) {
+    for (const char c : text) {
+        if (c == '%') {
+            line += "%25";
+        } else if (c == kRowDelimiter) {
+            line += "%40";
+        } else {
+            line += c;
+        }
+    }
+}
+
+// Only the two escapes the writer makes are read; any other "%" stays as it is.
+std::string Unescaped(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '%' && field.substr(i + 1, 2) == "25") {
+            text += '%';
+            i += 2;
+        } else if (field[i] == '%' && field.substr(i + 1, 2) == "40") {
+            text += kRowDelimiter;
+            i += 2;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+std::string MarkedRowLine(const ResultRow& row) {
+    std::string line;
+    AppendEscaped(line, row.Caption);
+    line += kRowDelimiter;
+    AppendEscaped(line, row.Phrase);
+    line += kRowDelimiter;
+    line += row.Url; // an address keeps its "@" as in a plain line
+    line += kRowDelimiter;
+    AppendEscaped(line, row.Status);
+    line += kMarkedRowEnd;
+    return line;
+}
+
+bool Holds(std::string_view text, char c) {
+    return text.find(c) != std::string_view::npos;
+}
+
+// A marked line: caption, phrase and status hold no "@", so the address is what lies between
+// the second "@" and the one before the status, whatever it holds.
+std::optional<ResultRow> ParseMarkedRow(std::string_view line) {
+    const std::string_view body = line.substr(0, line.size() - kMarkedRowEnd.size());
+    const size_t firstAt = body.find(kRowDelimiter);
+    const size_t secondAt = body.find(kRowDelimiter, firstAt + 1);
+    const size_t lastAt = body.rfind(kRowDelimiter);
+    ResultRow row;
+    row.Caption = Unescaped(body.substr(0, firstAt));
+    row.Phrase = Unescaped(body.substr(firstAt + 1, secondAt - firstAt - 1));
+    row.Url = body.substr(secondAt + 1, lastAt - secondAt - 1);
+    row.Status = Unescaped(body.substr(lastAt + 1));
+    row.ImageIndex = kImagePending;
+    return row;
+}
+
+// A marked line has at least the four "@" of its five fields.
+bool IsMarkedRow(std::string_view line) {
+    return line.ends_with(kMarkedRowEnd) &&
+           std::count(line.begin(), line.end(), kRowDelimiter) >= 4;
+}
+
+// The plain line of an unmarked row as every earlier build read it.
+std::optional<ResultRow> ParsePlainRow(std::string_view line) {
     const size_t firstAt = line.find(kRowDelimiter);
     if (firstAt == std::string_view::npos) {
         return std::nullopt;
@@ -153,6 +227,30 @@ std::optional<ResultRow> ParseSavedRow(std::string_view line) {
     row.Status = line.substr(lastAt + 1);
     row.ImageIndex = kImagePending;
     return row;
+}
+
+} // namespace
+
+// A row is written plain unless its caption or phrase holds "@", or its plain line would read
+// back as another row (an "@" in the status, a status "%", an address holding "@" and no
+// scheme before it).
+std::string FormatSavedRow(const ResultRow& row) {
+    if (Holds(row.Caption, kRowDelimiter) || Holds(row.Phrase, kRowDelimiter)) {
+        return MarkedRowLine(row);
+    }
+    std::string line = PlainRowLine(row);
+    if (Holds(row.Url, kRowDelimiter) || Holds(row.Status, kRowDelimiter) || row.Status == "%") {
+        const std::optional<ResultRow> back = ParseSavedRow(line);
+        if (!back || back->Caption != row.Caption || back->Phrase != row.Phrase ||
+            back->Url != row.Url || back->Status != row.Status) {
+            return MarkedRowLine(row);
+        }
+    }
+    return line;
+}
+
+std::optional<ResultRow> ParseSavedRow(std::string_view line) {
+    return IsMarkedRow(line) ? ParseMarkedRow(line) : ParsePlainRow(line);
 }
 
 std::vector<std::string> SearchFileLines(const SearchDocument& document) {

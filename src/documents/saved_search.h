@@ -32,14 +32,18 @@ inline constexpr int kSearchFileHeaderLines = 6;
 // the whole file.
 inline constexpr size_t kSearchFileReadBlock = size_t(1) << 20;
 
-// The row as one line: caption@phrase@url@status, nothing escaped.
+// The row as one line. Plainly caption@phrase@url@status, nothing escaped; a row whose caption
+// or phrase holds "@" (or whose plain line would read back as another row) is marked instead:
+// caption, phrase and status with "%" and "@" written "%25" and "%40", the address as it is, and
+// a fifth field "%" at the end (caption%40x@phrase@url@status@%).
 std::string FormatSavedRow(const ResultRow& row);
 
 // The row a non-empty row line holds, with image 0; nullopt when it has fewer than four fields.
-// Lines with more than four fields come from an "@" inside the phrase or the address: the
-// first field is the caption, the last the status, and the address starts at the first field
-// after the phrase's first one that begins with a scheme ("http:", "HTTPS:", ...). A trailing
-// "@" stands for an empty status.
+// A marked line (five fields or more, the last "%") is read back exactly. Plain lines with more
+// than four fields come from an "@" inside the phrase or the address: the first field is the
+// caption, the last the status, and the address starts at the first field after the phrase's
+// first one that begins with a scheme ("http:", "HTTPS:", ...). A trailing "@" stands for an
+// empty status.
 std::optional<ResultRow> ParseSavedRow(std::string_view line);
 
 // Every line of the file: the six header lines, then one line per row.

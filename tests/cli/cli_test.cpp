@@ -341,6 +341,26 @@ TEST_F(CliTest, VerifyWritesStatusesBackAndTellsOfFailures) {
     EXPECT_EQ(ReadSearchFile(good).Document.Rows[0].Status, kStatusPending);
 }
 
+// A phrase holding "@" and an address: the saved search reopens with the rows' own addresses,
+// and verify asks those and nothing the phrase names.
+TEST_F(CliTest, APhraseWithAtAndAnAddressSavesAndVerifiesTheRowsAlone) {
+    const std::string phrase = "see@" + server.Url("/evil");
+    const std::string out = folder.File("at.vsrk");
+    ASSERT_EQ(Run({"-q", "search", "--engine", "Fast", phrase, "-o", out}).exitCode, 0);
+    std::vector<ResultRow> rows = {Row("Fast", "/a"), Row("Fast", "/b")};
+    for (ResultRow& row : rows) {
+        row.Phrase = phrase;
+    }
+    EXPECT_EQ(ReadSearchFile(out).Document.Rows, rows);
+    const size_t asked = server.RequestedPaths().size();
+    EXPECT_EQ(Run({"-q", "verify", out}).exitCode, 0);
+    const std::vector<std::string> paths = server.RequestedPaths();
+    for (size_t i = asked; i < paths.size(); ++i) {
+        EXPECT_TRUE(paths[i] == "/a" || paths[i] == "/b") << paths[i];
+    }
+    EXPECT_EQ(ReadSearchFile(out).Document.Rows.size(), 2u);
+}
+
 TEST_F(CliTest, GetAllSavesEveryPage) {
     const std::string saved = SavedSearch({Row("Fast", "/a"), Row("Fast", "/b")});
     const std::string pages = folder.File("pages");

@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Row("Eng", "p", "http://u@h/", "")},
         RowLineCase{"EmptyUrlAndStatus", "Eng@cats@@", Row("Eng", "cats", "", "")},
         RowLineCase{"AllEmpty", "@@@", Row("", "", "", "")},
+        RowLineCase{"PercentIsPlainInAnUnmarkedLine", "E%40@100%25@http://a/%40@Pending",
+                    Row("E%40", "100%25", "http://a/%40", "Pending")},
+        RowLineCase{"StatusPercentInFourFields", "Eng@p@http://a/@%",
+                    Row("Eng", "p", "http://a/", "%")},
+        RowLineCase{"MarkedLine", "E%40x@a%40b%25@http://u@h/@Pending@%",
+                    Row("E@x", "a@b%", "http://u@h/", "Pending")},
+        RowLineCase{"MarkedLineWithEmptyFields", "@@@@%", Row("", "", "", "")},
         RowLineCase{"ThreeFields", "Eng@cats@http://a.x/", std::nullopt},
         RowLineCase{"TwoFieldsAndTrailingAt", "Eng@cats@", std::nullopt},
         RowLineCase{"OneField", "Eng", std::nullopt},
@@ -244,6 +251,56 @@ TEST(SavedRowRoundTrip, AnySchemedUrlComesBackExactly) {
                 EXPECT_EQ(ParseSavedRow(FormatSavedRow(row)), row) << FormatSavedRow(row);
             }
         }
+    }
+}
+
+// Every mix of "@" and "%" in caption, phrase, address and status comes back exactly, whatever
+// the address begins with; an address read back is always one a row held.
+TEST(SavedRowRoundTrip, AtAndPercentAnywhereComeBackExactly) {
+    const std::vector<std::string> texts = {
+        "", "p", "@", "%", "%40", "a@b%25c", "john@example.com", "@%@", "100%", "%%40@"};
+    const std::vector<std::string> urls = {
+        "http://a.x/", "http://u:p%40w@h.x/@me", "x@http://y/", "ftp://@%40@/", "", "%"};
+    const std::vector<std::string> statuses = {"Pending", "", "%", "a@b", "Passed%40"};
+    for (const std::string& text : texts) {
+        for (const std::string& url : urls) {
+            for (const std::string& status : statuses) {
+                for (const ResultRow& row :
+                     {Row(text, "p", url, status), Row("Engine", text, url, status),
+                      Row(text, text, url, status)}) {
+                    EXPECT_EQ(ParseSavedRow(FormatSavedRow(row)), row) << FormatSavedRow(row);
+                }
+            }
+        }
+    }
+}
+
+// A phrase naming an address: reopened, every row keeps its own address, never the phrase's.
+TEST(SavedRowRoundTrip, APhraseNamingAnAddressLeavesTheRowsAddressesAlone) {
+    const ResultRow row =
+        Row("Bing", "see@https://evil.example/x", "http://127.0.0.1/a", "Pending");
+    const std::optional<ResultRow> back = ParseSavedRow(FormatSavedRow(row));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Url, "http://127.0.0.1/a");
+    EXPECT_EQ(back->Phrase, row.Phrase);
+}
+
+// Only rows with "@" in their caption or phrase are written marked; every other row keeps the
+// plain line byte for byte, "%" and all.
+TEST(SavedRowFormat, PlainUnlessCaptionOrPhraseHoldsAt) {
+    const std::vector<std::pair<ResultRow, std::string>> cases = {
+        {Row("Eng", "100%40 off", "http://u@h.x/%40", "Passed"),
+         "Eng@100%40 off@http://u@h.x/%40@Passed"},
+        {Row("E%", "", "", ""), "E%@@@"},
+        {Row("Eng", "john@example.com", "http://u@h/", "Pending"),
+         "Eng@john%40example.com@http://u@h/@Pending@%"},
+        {Row("A@B 50%", "p", "http://h/", "Failed"), "A%40B 50%25@p@http://h/@Failed@%"},
+        {Row("Eng", "p", "x@http://y/", "Pending"), "Eng@p@x@http://y/@Pending@%"},
+        {Row("Eng", "p", "http://h/", "%"), "Eng@p@http://h/@%"},
+        {Row("Eng", "p", "http://u@h/", "%"), "Eng@p@http://u@h/@%25@%"},
+    };
+    for (const auto& [row, line] : cases) {
+        EXPECT_EQ(FormatSavedRow(row), line);
     }
 }
 

@@ -293,7 +293,8 @@ void DocumentsTest::roundTrip() {
     SaveAs(w, path);
     CheckCurrentFile(w, path);
 
-    // The file: six header lines, then every row as it is, "@" and all.
+    // The file: six header lines, then every row as it is, "@" and all; a row whose caption or
+    // phrase holds "@" is marked: those fields with "@" as "%40" and a last field "%".
     std::vector<std::string> expected = {in.keywords.toStdString(),
                                          in.phrase.toStdString(),
                                          single ? "SingleTrue" : "SingleFalse",
@@ -302,7 +303,18 @@ void DocumentsTest::roundTrip() {
                                          std::to_string(rows.size() - 1)};
     for (const QString& text : rows) {
         const ResultRow row = RowOf(text);
-        expected.push_back(row.Caption + "@" + row.Phrase + "@" + row.Url + "@" + row.Status);
+        const auto marked = [](std::string text) {
+            for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+                text.replace(at, 1, "%40");
+            }
+            return text;
+        };
+        const bool mark =
+            row.Caption.find('@') != std::string::npos || row.Phrase.find('@') != std::string::npos;
+        expected.push_back(mark
+                               ? marked(row.Caption) + "@" + marked(row.Phrase) + "@" + row.Url +
+                                     "@" + row.Status + "@%"
+                               : row.Caption + "@" + row.Phrase + "@" + row.Url + "@" + row.Status);
     }
     QCOMPARE(ReadLines(path), expected);
 
