@@ -3,7 +3,6 @@
 #include "common/ascii.h"
 #include "common/errors.h"
 #include "common/search_engine.h"
-#include "common/tick_count.h"
 #include "search/harvest/blocked_page.h"
 #include "search/harvest/harvest.h"
 #include "search/paging/next_link.h"
@@ -33,18 +32,6 @@ std::string SearchText(const std::string& phrase, bool whole1, bool whole2) {
         return "\"" + phrase + "\"";
     }
     return phrase;
-}
-
-// A fresh file name in the cache folder, in the tick-count form; a counter keeps two pages of
-// the same millisecond apart.
-std::string NewCachePath(const std::string& cacheFolder) {
-    const std::string stem = AddTrailingBackslash(cacheFolder) + std::to_string(TickCount());
-    std::string path = stem + ".html";
-    std::error_code ignored;
-    for (int k = 1; std::filesystem::exists(path, ignored); ++k) {
-        path = stem + "_" + std::to_string(k) + ".html";
-    }
-    return path;
 }
 
 // Deletes the page's cache file when its harvest is over, also when an error ends the run.
@@ -228,11 +215,7 @@ void PhraseSearch::DropPagesAfter(EngineAsk& ask, size_t page) {
 
 void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
     Network& net = run_.Context.Net;
-    const std::string cacheFolder = run_.Context.Paths.CacheFolder();
-    std::error_code ignored;
-    // A missing cache folder would fail every search; creating it costs nothing.
-    std::filesystem::create_directories(cacheFolder, ignored);
-    page.Path = NewCachePath(cacheFolder);
+    page.Path = run_.Cache.NewPagePath();
     page.Download = std::make_unique<PageDownload>(run_.Context.Port, page.Path);
     HttpRequest request = page.Download->Request(net, page.Address);
     page.At = Stage::Fetching;

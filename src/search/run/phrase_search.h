@@ -5,6 +5,7 @@
 
 #include "search/run/engine_pace.h"
 #include "search/run/results_only.h"
+#include "search/run/run_cache.h"
 #include "search/run/run_report.h"
 #include "search/run/search_context.h"
 #include "search/run/search_journal.h"
@@ -25,6 +26,7 @@ struct PhraseRun {
     EnginePace& Pace;                 // when each engine may be asked
     RunReport& Report;                // each engine's outcome is added in list order
     std::string& CurrentEngine;       // the title of the engine whose links are being admitted
+    RunCache& Cache;                  // where the run's result pages go
     std::size_t PhraseIndex = 0;      // in the run's phrases
     SearchJournal* Journal = nullptr; // where each finished page goes; none: no journal
     // The pages of this phrase a cut run finished: they are not asked again, and each engine

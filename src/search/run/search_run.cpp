@@ -11,13 +11,18 @@ namespace vestrel {
 
 SearchRun::SearchRun(const SearchContext& context, SearchOptions options, SearchJournal* journal)
     : context_(context), options_(std::move(options)), journal_(journal),
-      pace_(options_.EnginePause, options_.CoolDown) {}
+      pace_(options_.EnginePause, options_.CoolDown), cache_(context_.Paths.CacheFolder()) {}
 
 void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume* resume) {
     context_.Stop.Clear();
     started_ = std::chrono::steady_clock::now();
     phrases_ = phrases.size();
     phrasesDone_ = 0;
+    // The run's pages go with the run, also when an error ends it.
+    struct CloseCache {
+        RunCache& Cache;
+        ~CloseCache() { Cache.Close(); }
+    } closeCache{cache_};
     std::vector<FinishedPage> finished;
     if (resume != nullptr) {
         TakeOver(phrases, *resume);
@@ -70,9 +75,9 @@ void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t i
                                   ? EngineRules::Read(context_.Paths.EngineListPath())
                                   : EngineRules();
     context_.Stop.Clear();
-    SearchPhrase(
-        {context_, options_, probes_, pace_, report_, currentEngine_, index, journal_, finished},
-        phrases[index], engines, rules);
+    SearchPhrase({context_, options_, probes_, pace_, report_, currentEngine_, cache_, index,
+                  journal_, finished},
+                 phrases[index], engines, rules);
 }
 
 RunProgress SearchRun::Progress() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "search/run/engine_pace.h"
+#include "search/run/run_cache.h"
 #include "search/run/run_report.h"
 #include "search/run/search_context.h"
 #include "search/run/search_journal.h"
@@ -63,6 +64,7 @@ private:
     ProbeMemory probes_;
     RunReport report_;
     EnginePace pace_;
+    RunCache cache_;
     std::string currentEngine_;
     std::size_t phrasesDone_ = 0;
     std::size_t phrases_ = 0;

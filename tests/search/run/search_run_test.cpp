@@ -281,8 +281,9 @@ TEST_F(SearchRunTest, StopDuringAPageDownloadHarvestsWhatArrivedAndEndsTheRun) {
                 !std::filesystem::exists(paths.CacheFolder())) {
                 return false;
             }
-            for (const auto& entry : std::filesystem::directory_iterator(paths.CacheFolder())) {
-                if (entry.file_size() > 0) {
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator(paths.CacheFolder())) {
+                if (entry.is_regular_file() && entry.file_size() > 0) {
                     return true;
                 }
             }
