@@ -92,6 +92,20 @@ std::string SystemProxy(const std::string& scheme, const std::string& host) {
     return proxy;
 }
 
+// An address libcurl cannot read may still hold a password: whatever lies between the first
+// ":" after the scheme and the last "@" is taken for one.
+ProxyCredentials SplitByText(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t at = address.rfind('@');
+    const size_t colon = address.find(':', start);
+    if (at == std::string::npos || at < start || colon == std::string::npos || colon > at) {
+        return {address, {}};
+    }
+    return {address.substr(0, colon) + address.substr(at),
+            address.substr(colon + 1, at - colon - 1)};
+}
+
 } // namespace
 
 std::string ProxyAddressProblem(const std::string& address) {
@@ -103,16 +117,18 @@ std::string ProxyAddressProblem(const std::string& address) {
     for (const std::string_view s : kProxySchemes) {
         known = known || scheme == s;
     }
+    // The address is told without its password: the problem is shown and may be written down.
+    const std::string shown = SplitProxyPassword(address).Address;
     if (!known) {
-        return "A proxy address starts with " + kSchemes + ": " + address;
+        return "A proxy address starts with " + kSchemes + ": " + shown;
     }
     const CurlUrl url = ParsedProxy(address);
     if (!url || Part(url.get(), CURLUPART_HOST).empty()) {
-        return "Not a proxy address: " + address;
+        return "Not a proxy address: " + shown;
     }
     const std::string path = Part(url.get(), CURLUPART_PATH);
     if (!path.empty() && path != "/") {
-        return "A proxy address names a host and a port, nothing more: " + address;
+        return "A proxy address names a host and a port, nothing more: " + shown;
     }
     return {};
 }
@@ -133,7 +149,7 @@ std::string ProxyFor(const ProxySetting& setting, const std::string& scheme,
 ProxyCredentials SplitProxyPassword(const std::string& address) {
     const CurlUrl url = ParsedProxy(address);
     if (!url) {
-        return {address, {}};
+        return SplitByText(address);
     }
     ProxyCredentials split;
     split.Password = Part(url.get(), CURLUPART_PASSWORD);

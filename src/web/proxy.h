@@ -17,7 +17,8 @@ struct ProxySetting {
     bool operator==(const ProxySetting&) const = default;
 };
 
-// Why a typed proxy address cannot be used, in the user's words; empty when it can.
+// Why a typed proxy address cannot be used, in the user's words, naming the address without its
+// password; empty when it can.
 std::string ProxyAddressProblem(const std::string& address);
 
 // The proxy a request to `scheme`://`host` goes through; empty for none. System reads
@@ -31,6 +32,8 @@ struct ProxyCredentials {
     std::string Address; // without the password (the user name stays)
     std::string Password;
 };
+// An address libcurl cannot read gives up whatever stands where a password would, so that even
+// a refused address is never shown or stored with it.
 ProxyCredentials SplitProxyPassword(const std::string& address);
 // The address with the password put in (replacing one it had); unchanged when it names no user.
 std::string WithProxyPassword(const std::string& address, const std::string& password);

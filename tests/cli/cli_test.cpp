@@ -638,6 +638,36 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"Version", {"--version"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A proxy address the checks refuse is told without its password, whatever is wrong with it.
+TEST_F(CliTest, ARefusedProxyAddressIsToldWithoutItsPassword) {
+    for (const std::string address :
+         {"http://alice:PW1234@127.0.0.1:99999", "http://alice:PW1234@proxy example:3128",
+          "ftp://alice:PW1234@p:21", "alice:PW1234@p:3128", "http://alice:PW1234@p:3128/x",
+          "http://alice:PW1234@", "socks5://alice:PW/1234@p:1080", "http://alice:PW1234@h@:99999",
+          "HTTP://alice:PW1234@[::1:3128"}) {
+        SCOPED_TRACE(address);
+        const ProcessOutcome run = Run({"--proxy", address, "search", "cats"});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("vestrel-cli: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("PW"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("PW"), std::string::npos) << run.out;
+    }
+}
+
+// A proxy that cannot be reached is each engine's outcome; its password is in no line of
+// standard error, the report or the rows.
+TEST_F(CliTest, AProxyPasswordIsInNoOutputOfARun) {
+    const std::string report = folder.File("report.json");
+    const std::string out = folder.File("out.vsrk");
+    const ProcessOutcome run = Run({"--proxy", "http://alice:PW1234@127.0.0.1:1", "search", "cats",
+                                    "--report", report, "-o", out});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.err.find("PW1234"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(report).find("PW1234"), std::string::npos);
+    EXPECT_EQ(ReadBytes(out).find("PW1234"), std::string::npos);
+    EXPECT_NE(ReadBytes(report).find("proxy refused the connection"), std::string::npos);
+}
+
 TEST_F(CliTest, VersionAndHelp) {
     const ProcessOutcome version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -66,6 +66,26 @@ TEST(ProxyAddress, ThePasswordIsTakenOutAndPutBack) {
     EXPECT_EQ(WithProxyPassword("http://proxy.example:3128", "pw"), "http://proxy.example:3128");
 }
 
+// An address libcurl cannot read still gives up its password, and no problem names it.
+TEST(ProxyAddress, ARefusedAddressGivesUpItsPassword) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://alice:pw@127.0.0.1:99999", "http://alice@127.0.0.1:99999"},
+        {"http://alice:pw@proxy example:3128", "http://alice@proxy example:3128"},
+        {"alice:pw@p:3128", "alice@p:3128"},
+        {"http://alice:p@w@h:99999", "http://alice@h:99999"},
+        {"http://alice@h:99999", "http://alice@h:99999"},
+        {"http://h:99999", "http://h:99999"},
+    };
+    for (const auto& [address, shown] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(SplitProxyPassword(address).Address, shown);
+        EXPECT_EQ(ProxyAddressProblem(address).find("pw"), std::string::npos)
+            << ProxyAddressProblem(address);
+        EXPECT_EQ(ProxyAddressProblem(address).find("p@w"), std::string::npos);
+    }
+    EXPECT_EQ(SplitProxyPassword("http://alice:p@w@h:99999").Password, "p@w");
+}
+
 // Sets the proxy variables of a case and puts back what was there.
 class ProxyEnvironment {
 public:

@@ -34,6 +34,7 @@ private slots:
     void aProxyPasswordIsAskedOncePerSessionWhereNoKeyringAnswers();
     void aKeptPasswordIsTakenFromTheKeyring();
     void aBadProxyAddressIsRefusedWhereItIsTyped();
+    void aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine();
     void aLongStatusNeverWidensTheWindow();
     void theCountsShowTheRunsProgress();
 
@@ -169,6 +170,38 @@ void NetworkSettingsTest::aBadProxyAddressIsRefusedWhereItIsTyped() {
     // Another choice takes the problem away.
     w.Find<QComboBox>("cbProxy")->setCurrentIndex(int(ProxyMode::None));
     QVERIFY(!problem->isVisible());
+}
+
+// A port typo or a blank in the host: the address is refused, and its password is neither in
+// the field, nor in the problem line under it, nor in the settings file; the keyring has it.
+void NetworkSettingsTest::aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine() {
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    for (const QString address :
+         {QString("http://alice:s3cret@127.0.0.1:99999"),
+          QString("http://alice:s3cret@proxy example:3128"), QString("ftp://alice:s3cret@p:21")}) {
+        ClearSettings();
+        {
+            WindowUnderTest w(folder);
+            w.Start();
+            w.window->show();
+            TypeProxy(w, address);
+            const auto* problem = w.Find<QLabel>("lblProxyProblem");
+            QVERIFY2(!problem->isHidden(), qPrintable(address));
+            QVERIFY2(!problem->text().contains("s3cret"), qPrintable(problem->text()));
+            QVERIFY2(!w.Find<QLineEdit>("txtProxy")->text().contains("s3cret"),
+                     qPrintable(w.Find<QLineEdit>("txtProxy")->text()));
+            QCOMPARE(w.secrets.kept.size(), size_t(1));
+            QCOMPARE(w.secrets.kept.begin()->second, QString("s3cret"));
+            w.window->close();
+        }
+        QSettings store("Brannock", "Vestrel");
+        QFile file(store.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY2(stored.contains("alice"), stored.constData());
+        QVERIFY2(!stored.contains("s3cret"), stored.constData());
+    }
 }
 
 void NetworkSettingsTest::aLongStatusNeverWidensTheWindow() {
