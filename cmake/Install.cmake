@@ -1,5 +1,6 @@
 # `cmake --install`: a self-contained program folder (the executables with their data files and
-# cache folder beside them), launchers in bin/, the desktop entry, the icon and the file types.
+# cache folder beside them), launchers in bin/, the desktop entry, the icon, the file types, the
+# software centre's metainfo, the manual pages (docs/) and the Tab completion.
 # A build without the window installs the command line program, its lists and its launcher.
 # The data files are the user's once installed: a reinstall lays them only where missing, so an
 # edited engine or exclusion list survives; the user guide is always replaced.
@@ -12,6 +13,9 @@ if(VESTREL_BUILD_GUI)
     install(FILES ${PROJECT_SOURCE_DIR}/data/Vestrel.html DESTINATION ${VESTREL_INSTALL_DIR})
     install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vestrel.svg
             DESTINATION share/icons/hicolor/scalable/apps)
+    # What software centres show of the program.
+    install(FILES ${PROJECT_SOURCE_DIR}/data/com.example.brannock.vestrel.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 # The file types of saved searches (.vsrk) and engine imports (.vsri); the desktop entry

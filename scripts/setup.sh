@@ -11,7 +11,8 @@ packages=(
     libssl-dev zlib1g-dev openssl
     tinyproxy qtkeychain-qt6-dev
     python3
-    pandoc man-db
+    pandoc man-db bash-completion
+    dpkg-dev file appstream
     xvfb xauth
 )
 
