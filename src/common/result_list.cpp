@@ -21,7 +21,8 @@ RowId ResultList::Append(ResultRow row) {
     return id;
 }
 
-void ResultList::AppendRows(std::vector<ResultRow> rows) {
+void ResultList::AppendRows(std::vector<ResultRow> rows,
+                            const std::vector<std::optional<ResultDetails>>* details) {
     if (rows.empty()) {
         return;
     }
@@ -39,7 +40,11 @@ void ResultList::AppendRows(std::vector<ResultRow> rows) {
     urlIndex_.Reserve(rows_.size());
     ids_.reserve(rows_.size());
     while (ids_.size() < rows_.size()) {
+        const size_t k = ids_.size() - first;
         ids_.push_back(nextId_++);
+        if (details != nullptr && k < details->size() && (*details)[k]) {
+            details_.Set(ids_.back(), *(*details)[k]);
+        }
     }
     for (size_t row = first; row < rows_.size(); ++row) {
         urlIndex_.Add(row);
@@ -57,6 +62,7 @@ bool ResultList::Remove(size_t row) {
         o->BeforeRemove(row, row);
     }
     urlIndex_.Forget(row);
+    details_.Forget(ids_[row]);
     if (row + 1 < rows_.size()) {
         urlIndex_.CloseGap(row);
     }
@@ -75,6 +81,7 @@ void ResultList::Clear() {
     }
     rows_ = std::vector<ResultRow>(); // a large list gives its room back
     ids_ = std::vector<RowId>();
+    details_.Clear();
     urlIndex_.Clear();
     ++revision_;
     for (ResultListObserver* o : observers_) {
@@ -107,6 +114,44 @@ bool ResultList::SetStatus(size_t row, const std::string& status, int imageIndex
         o->RowChanged(row);
     }
     return true;
+}
+
+bool ResultList::SetDetails(RowId id, const ResultDetails& details) {
+    const std::optional<size_t> row = IndexOf(id);
+    if (!row) {
+        return false;
+    }
+    details_.Set(id, details);
+    ++revision_;
+    for (ResultListObserver* o : observers_) {
+        o->RowChanged(*row);
+    }
+    return true;
+}
+
+bool ResultList::SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy) {
+    const std::optional<size_t> row = IndexOf(id);
+    if (!row || !details_.Has(id)) {
+        return false;
+    }
+    details_.SetFoundBy(id, foundBy);
+    ++revision_;
+    for (ResultListObserver* o : observers_) {
+        o->RowChanged(*row);
+    }
+    return true;
+}
+
+std::vector<std::optional<ResultDetails>> ResultList::AllDetails() const {
+    std::vector<std::optional<ResultDetails>> all;
+    if (details_.size() == 0) {
+        return all;
+    }
+    all.reserve(ids_.size());
+    for (const RowId id : ids_) {
+        all.push_back(details_.Get(id));
+    }
+    return all;
 }
 
 std::optional<size_t> ResultList::IndexOf(RowId id) const {

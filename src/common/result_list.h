@@ -1,6 +1,7 @@
 // The result list: the one store of result rows, watched by whoever shows them.
 #pragma once
 
+#include "common/result_details.h"
 #include "common/result_row.h"
 #include "common/url_index.h"
 
@@ -25,9 +26,8 @@ public:
     virtual void RowChanged(size_t row) = 0;
 };
 
-// A row's lasting name: it stays with the row whatever is deleted or added around it, and is
-// never given to another row of the list.
-using RowId = std::uint64_t;
+// A row's lasting name (RowId): it stays with the row whatever is deleted or added around it,
+// and is never given to another row of the list. A row's details are kept under it.
 
 class ResultList {
 public:
@@ -44,13 +44,26 @@ public:
     // Returns the new row's id.
     RowId Append(ResultRow row);
     // Appends every row at once, with one notice for the whole block; into an empty list the
-    // rows are taken over without a copy.
-    void AppendRows(std::vector<ResultRow> rows);
+    // rows are taken over without a copy. `details`, when given, has one entry per row (nullopt
+    // for a row without details).
+    void AppendRows(std::vector<ResultRow> rows,
+                    const std::vector<std::optional<ResultDetails>>* details = nullptr);
     // Removing or changing a row that is not there does nothing and returns false.
     bool Remove(size_t row);
     void Clear();
     bool SetUrl(size_t row, const std::string& url);
     bool SetStatus(size_t row, const std::string& status, int imageIndex);
+
+    // A row's details: set once it is found, its "found by" again as more engines list it.
+    // Setting the details of a row that is gone does nothing and returns false; observers hear
+    // of the change as of a changed row.
+    bool SetDetails(RowId id, const ResultDetails& details);
+    bool SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy);
+    const ResultDetailsStore& Details() const { return details_; }
+    std::optional<ResultDetails> DetailsOf(RowId id) const { return details_.Get(id); }
+    std::optional<ResultDetails> DetailsAt(size_t row) const { return details_.Get(IdAt(row)); }
+    // Every row's details in list order, nullopt for a row without; empty when no row has any.
+    std::vector<std::optional<ResultDetails>> AllDetails() const;
 
     RowId IdAt(size_t row) const { return ids_.at(row); }
     // Where the row with this id stands now; nullopt once it is gone.
@@ -70,6 +83,7 @@ private:
     std::vector<ResultRow> rows_;
     // ids_[i] is the id of rows_[i]; rows only ever join at the end, so ids rise with the index.
     std::vector<RowId> ids_;
+    ResultDetailsStore details_;
     RowId nextId_ = 1;
     std::uint64_t revision_ = 0;
     // Keeps the duplicate test O(1) without a second copy of any address.

@@ -3,6 +3,8 @@
 #include "common/ascii.h"
 #include "common/line_file.h"
 #include "search/harvest/harvest.h"
+#include "search/rules/result_texts.h"
+#include "web/same_result.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -43,6 +45,22 @@ bool IsAdClick(const std::string& key) {
     return false;
 }
 
+// The annotation's text as a page shows it: "<em>" and other tags removed.
+std::string WithoutTags(const std::string& text) {
+    std::string out;
+    bool inTag = false;
+    for (const char c : text) {
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>' && inTag) {
+            inTag = false;
+        } else if (!inTag) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 RealPage Load(const std::filesystem::path& html) {
     const nlohmann::json expected = nlohmann::json::parse(
         ReadFileBytes((html.parent_path() / (html.stem().string() + ".expected.json")).string()));
@@ -59,6 +77,13 @@ RealPage Load(const std::filesystem::path& html) {
     page.Day = DayOf(expected.value("captured", std::string()), page.Name);
     for (const auto& result : expected["results"]) {
         page.Marked.push_back(result["url"].get<std::string>());
+        page.Titles.push_back(result.value("title", nlohmann::json()).is_string()
+                                  ? WithoutTags(result["title"].get<std::string>())
+                                  : std::string());
+        page.Snippets.push_back(
+            result.value("snippet", nlohmann::json()).is_string()
+                ? std::optional(WithoutTags(result["snippet"].get<std::string>()))
+                : std::nullopt);
     }
     page.Page.Engine = page.Engine;
     page.Page.Phrase = expected.value("query", page.Name);
@@ -233,6 +258,154 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
     }
     engines.push_back(all);
     return engines;
+}
+
+std::string ComparableText(const std::string& text) {
+    std::string out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!out.empty() && out.back() != ' ') {
+                out += ' ';
+            }
+        } else if (text.compare(k, 2, "\xC2\xA0") == 0) {
+            if (!out.empty() && out.back() != ' ') {
+                out += ' ';
+            }
+            ++k;
+        } else if (text.compare(k, 3, "\xE2\x80\xA6") == 0) {
+            out += "...";
+            k += 2;
+        } else {
+            out += char(c);
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty()) {
+            words.push_back(AsciiLower(word));
+            word.clear();
+        }
+    };
+    for (std::size_t k = 0; k < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (IsAsciiLetter(char(c)) || IsAsciiDigit(char(c))) {
+            word += char(c);
+            ++k;
+            continue;
+        }
+        flush();
+        if (c < 0x80) {
+            ++k;
+            continue;
+        }
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - k);
+        const std::string character = text.substr(k, length);
+        // Punctuation of the general block (dashes, quotes, the ellipsis) is no word.
+        if (!character.starts_with("\xE2\x80") && character != "\xC2\xA0" &&
+            character != "\xC2\xB7") {
+            words.push_back(character);
+        }
+        k += length;
+    }
+    flush();
+    return words;
+}
+
+} // namespace
+
+double WordF1(const std::string& found, const std::string& annotated) {
+    const std::vector<std::string> a = Words(found);
+    const std::vector<std::string> b = Words(annotated);
+    if (a.empty() || b.empty()) {
+        return a.empty() && b.empty() ? 1.0 : 0.0;
+    }
+    std::map<std::string, int> counts;
+    for (const std::string& word : b) {
+        ++counts[word];
+    }
+    std::size_t common = 0;
+    for (const std::string& word : a) {
+        if (int& left = counts[word]; left > 0) {
+            --left;
+            ++common;
+        }
+    }
+    const double precision = double(common) / double(a.size());
+    const double recall = double(common) / double(b.size());
+    return common == 0 ? 0.0 : 2 * precision * recall / (precision + recall);
+}
+
+void TextTally::Add(const TextTally& other) {
+    Pages += other.Pages;
+    OrderedPages += other.OrderedPages;
+    Results += other.Results;
+    Titles += other.Titles;
+    Snippets += other.Snippets;
+    GoodSnippets += other.GoodSnippets;
+}
+
+TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleCondition* block,
+                       std::string* trace) {
+    const KeptPage& kept = page.Page;
+    std::vector<bool> keep = PageRule(rule, kept.Contexts).MatchAll();
+    keep.resize(kept.Links.size());
+    const std::vector<ResultText> texts = ReadResultTexts(kept.Links, &kept.Contexts, keep, block);
+    // Ranks as a search gives them: among the kept links, one per result.
+    std::map<std::string, int> ranks;
+    std::map<std::string, std::size_t> firstEntry;
+    for (std::size_t n = 0; n < keep.size(); ++n) {
+        const std::string address = AdmittedAddress(kept.Links[n]);
+        if (!keep[n] || address.empty()) {
+            continue;
+        }
+        const int next = int(ranks.size()) + 1;
+        ranks.emplace(SameResultKey(address), next);
+        firstEntry.emplace(Key(address), n);
+    }
+    TextTally tally;
+    tally.Pages = 1;
+    int lastRank = 0;
+    bool ordered = true;
+    std::set<std::string> seen;
+    for (std::size_t k = 0; k < page.Marked.size(); ++k) {
+        const std::string key = Key(page.Marked[k]);
+        const auto entry = firstEntry.find(key);
+        if (entry == firstEntry.end() || !seen.insert(key).second) {
+            continue;
+        }
+        const int rank = ranks.at(SameResultKey(AdmittedAddress(kept.Links[entry->second])));
+        ordered = ordered && rank > lastRank;
+        lastRank = std::max(lastRank, rank);
+        ++tally.Results;
+        const ResultText& text = texts[entry->second];
+        const bool titleRight = ComparableText(text.Title) == ComparableText(page.Titles[k]);
+        tally.Titles += titleRight ? 1 : 0;
+        bool snippetRight = true;
+        if (page.Snippets[k]) {
+            ++tally.Snippets;
+            snippetRight = WordF1(text.Snippet, *page.Snippets[k]) >= 0.8;
+            tally.GoodSnippets += snippetRight ? 1 : 0;
+        }
+        if (trace != nullptr && (!titleRight || !snippetRight)) {
+            *trace += page.Name + " #" + std::to_string(k + 1) + "\n  title  [" + text.Title +
+                      "]\n  wanted [" + page.Titles[k] + "]\n  snippet [" + text.Snippet +
+                      "]\n  wanted  [" + page.Snippets[k].value_or("(none)") + "]\n";
+        }
+    }
+    tally.OrderedPages = ordered ? 1 : 0;
+    return tally;
 }
 
 } // namespace vestrel::test

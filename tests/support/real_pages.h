@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct RealPage {
     int Day = 0;        // the day of the capture, in days since 1970
     KeptPage Page;
     std::vector<std::string> Marked; // in rank order
+    // Each marked result's title and snippet as annotated, highlighting tags removed; a snippet
+    // the page did not show is nullopt.
+    std::vector<std::string> Titles;
+    std::vector<std::optional<std::string>> Snippets;
     // The marked results that are links of the page (what a rule can keep), as Key gives them.
     std::set<std::string> Findable;
     // Of them, the advertisements: addresses of an ad network's click ("bing.com/aclick"),
@@ -75,5 +80,32 @@ using LearnRule =
 // counted. The last entry is every engine together.
 std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool others,
                                           bool organic = false);
+
+// How well the titles, snippets and ranks a rule's results get match the annotations.
+struct TextTally {
+    std::size_t Pages = 0;
+    std::size_t OrderedPages = 0; // pages whose found results rank in the annotated order
+    std::size_t Results = 0;      // marked results the rule kept
+    std::size_t Titles = 0;       // of them, with the annotated title
+    std::size_t Snippets = 0;     // of them, with an annotated snippet
+    std::size_t GoodSnippets = 0; // of those, with a word F1 of 0.8 or more
+
+    void Add(const TextTally& other);
+    double TitleShare() const { return Results == 0 ? 1.0 : double(Titles) / double(Results); }
+    double SnippetShare() const {
+        return Snippets == 0 ? 1.0 : double(GoodSnippets) / double(Snippets);
+    }
+    double OrderShare() const { return Pages == 0 ? 1.0 : double(OrderedPages) / double(Pages); }
+};
+
+// A text as the annotations are compared: blanks folded, an ellipsis as "...".
+std::string ComparableText(const std::string& text);
+// The F1 of the words (runs of ASCII letters and digits, and each other character) of two texts.
+double WordF1(const std::string& found, const std::string& annotated);
+
+// The texts a rule with its block gives the page's results, measured against the annotations.
+// `trace`, when set, gets a line per result that misses.
+TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleCondition* block,
+                       std::string* trace = nullptr);
 
 } // namespace vestrel::test

@@ -138,6 +138,11 @@ void ElementStack::Push(const HtmlTag& tag, std::string name) {
 }
 
 void ElementStack::CloseFrom(std::size_t at) {
+    for (std::size_t k = open_.size(); k > at; --k) {
+        if (open_[k - 1].Mark != OpenElement::kUnmarked) {
+            closedMarks_.push_back(open_[k - 1].Mark);
+        }
+    }
     open_.resize(at);
     // Whatever was opened beyond the depth limit lay inside what just closed.
     if (overflowTotal_ > 0) {
@@ -209,6 +214,23 @@ void ElementStack::End(const std::string& name) {
     const std::size_t at = FindOpen(name, {});
     if (at != std::string_view::npos) {
         CloseFrom(at);
+    }
+}
+
+void RawTextState::Take(const HtmlTag& tag) {
+    std::string_view name = tag.TagName;
+    if (Inside()) {
+        if (name == end_ || EndsRawText(tag.Raw, end_)) {
+            end_.clear();
+        }
+        return;
+    }
+    // As for the stack, even a self-closed script runs to its end tag.
+    if (name.ends_with('/')) {
+        name.remove_suffix(1);
+    }
+    if (IsRawText(name)) {
+        end_ = "/" + std::string(name);
     }
 }
 

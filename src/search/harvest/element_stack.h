@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -22,6 +23,7 @@ struct OpenElement {
     // Whoever keeps the element beyond the stack marks it here (a context node); the stack only
     // carries the mark.
     uint32_t Mark = kUnmarked;
+    uint32_t TextAt = 0; // where its text begins in the page's text, for whoever keeps that
 
     static constexpr uint32_t kUnmarked = UINT32_MAX;
 };
@@ -45,6 +47,10 @@ public:
     const std::vector<OpenElement>& Open() const { return open_; }
     std::vector<OpenElement>& Open() { return open_; }
     bool InRawText() const { return !rawTextEnd_.empty(); }
+    // The marks of the marked elements closed since the last call, innermost first; the list
+    // starts again empty.
+    std::vector<uint32_t> TakeClosedMarks() { return std::exchange(closedMarks_, {}); }
+    bool HasClosedMarks() const { return !closedMarks_.empty(); }
 
 private:
     void Push(const HtmlTag& tag, std::string name);
@@ -62,6 +68,18 @@ private:
     std::unordered_map<std::string, std::size_t> overflow_;
     std::size_t overflowTotal_ = 0;
     std::string rawTextEnd_; // the end tag that ends the script or style under way
+    std::vector<uint32_t> closedMarks_;
+};
+
+// Whether a page is inside a script or a style, told tag by tag the way ElementStack tells it,
+// for a reader that keeps no stack.
+class RawTextState {
+public:
+    void Take(const HtmlTag& tag);
+    bool Inside() const { return !end_.empty(); }
+
+private:
+    std::string end_;
 };
 
 // Elements that never have content (upper-case names: "IMG", "BR"...), so never stay open.

@@ -100,9 +100,11 @@ LinkList LinkList::Selected(const std::vector<bool>& keep) const {
     LinkList selected;
     selected.texts_ = texts_;
     selected.spans_ = spans_;
+    selected.pageText_ = pageText_;
     for (size_t n = 0; n < entries_.size() && n < keep.size(); ++n) {
         if (keep[n]) {
             selected.entries_.push_back(entries_[n]);
+            selected.ranges_.push_back(ranges_[n]);
         }
     }
     return selected;
@@ -110,7 +112,8 @@ LinkList LinkList::Selected(const std::vector<bool>& keep) const {
 
 size_t LinkList::Bytes() const {
     return texts_.capacity() + spans_.capacity() * sizeof(Span) +
-           entries_.capacity() * sizeof(size_t);
+           entries_.capacity() * sizeof(size_t) + pageText_.size() +
+           ranges_.size() * sizeof(TextRange);
 }
 
 LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(base)) {
@@ -119,20 +122,41 @@ LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(
     }
 }
 
+void LinkHarvest::EndOpenEntries() {
+    for (; openEntries_ < links_.ranges_.size(); ++openEntries_) {
+        links_.ranges_[openEntries_].End = text_.Size();
+    }
+}
+
 void LinkHarvest::Take(const HtmlElement& element) {
     const HtmlTag* tag = std::get_if<HtmlTag>(&element);
     if (tag == nullptr) {
-        if (const HtmlText* text = std::get_if<HtmlText>(&element); text != nullptr && contexts_) {
-            contexts_->TakeText(text->Text);
+        if (const HtmlText* text = std::get_if<HtmlText>(&element); text != nullptr) {
+            if (!raw_.Inside()) {
+                text_.Append(text->Raw);
+            }
+            if (contexts_) {
+                contexts_->TakeText(text->Text);
+            }
         }
         return;
     }
-    if (contexts_) {
-        contexts_->Take(*tag);
+    const bool wasRaw = raw_.Inside();
+    raw_.Take(*tag);
+    if (!wasRaw && BreaksText(tag->TagName)) {
+        text_.Break();
     }
-    if (AsciiUpper(tag->TagName) != "A") {
+    if (contexts_) {
+        contexts_->Take(*tag, text_.Size());
+    }
+    const std::string name = AsciiUpper(tag->TagName);
+    if (name == "/A" && !wasRaw) {
+        EndOpenEntries();
+    }
+    if (name != "A") {
         return;
     }
+    EndOpenEntries();
     for (const HtmlParam& param : tag->Params) {
         if (param.Key != "HREF") {
             continue;
@@ -150,20 +174,27 @@ void LinkHarvest::Take(const HtmlElement& element) {
         current_ = links_.spans_.size() - 1;
     }
     links_.entries_.push_back(current_);
+    links_.ranges_.push_back({text_.Size(), text_.Size()});
     if (contexts_) {
         contexts_->LinkAdded();
     }
 }
 
 LinkList LinkHarvest::TakeLinks() {
+    EndOpenEntries();
     LinkList links = std::move(links_);
+    links.pageText_ = text_.Take();
+    // What the page's text grew by while it was read is no part of what the list keeps.
+    links.pageText_.shrink_to_fit();
     links_ = LinkList();
     current_ = 0;
+    openEntries_ = 0;
+    raw_ = RawTextState();
     return links;
 }
 
 LinkContexts LinkHarvest::TakeContexts() {
-    return contexts_ ? contexts_->TakeContexts() : LinkContexts();
+    return contexts_ ? contexts_->TakeContexts(text_.Size()) : LinkContexts();
 }
 
 LinkList ExtractLinks(const std::string& path, const std::string& base,

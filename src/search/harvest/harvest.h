@@ -2,7 +2,9 @@
 // link is inside when a rule needs it.
 #pragma once
 
+#include "search/harvest/element_stack.h"
 #include "search/harvest/link_context.h"
+#include "search/harvest/page_text.h"
 #include "web/html_parser.h"
 
 #include <cstddef>
@@ -32,6 +34,11 @@ public:
     // About how much memory the list takes.
     std::size_t Bytes() const;
 
+    // The page's text as a person reads it (PageText), and where entry n's own text stands in
+    // it: from its "A" tag to its end, or to the next "A".
+    const std::string& PageText() const { return pageText_; }
+    TextRange TextOf(std::size_t n) const { return ranges_[n]; }
+
 private:
     friend class LinkHarvest;
     struct Span {
@@ -41,6 +48,8 @@ private:
     std::string texts_;                // every link the page set, back to back
     std::vector<Span> spans_{Span{}};  // where each one is; the first is the empty text
     std::vector<std::size_t> entries_; // the span of each entry
+    std::string pageText_;
+    std::vector<TextRange> ranges_; // per entry
 };
 
 // Gathers the links of one page from its elements as the tokenizer makes them.
@@ -53,14 +62,21 @@ public:
     void Take(const HtmlElement& element);
     // The links gathered so far; the harvest starts again empty.
     LinkList TakeLinks();
-    // The contexts of the links gathered so far, one per entry (none without `withContexts`).
+    // The contexts of the links gathered so far, one per entry (none without `withContexts`);
+    // taken before the links.
     LinkContexts TakeContexts();
 
 private:
+    // The text of the entries whose "A" is still open ends here.
+    void EndOpenEntries();
+
     std::string base_;
     LinkList links_;
     std::unique_ptr<LinkContextHarvest> contexts_;
     std::size_t current_ = 0; // the span of the current link; a tag without HREF repeats it
+    PageText text_;
+    RawTextState raw_;
+    std::size_t openEntries_ = 0; // the first entry whose text has not ended
 };
 
 // One entry per "A" tag of the saved page, in page order, made absolute against `base` (the

@@ -103,15 +103,48 @@ std::size_t LinkContexts::Bytes() const {
     }
     return strings_.Bytes() + nodes_.capacity() * sizeof(ContextNode) +
            (items_.capacity() + links_.capacity() + heldItems_.capacity()) * sizeof(uint32_t) +
-           held_.capacity() * sizeof(held_[0]) + texts;
+           held_.capacity() * sizeof(held_[0]) + texts +
+           (cites_.size() + headings_.size()) * sizeof(TextRange);
 }
 
-void LinkContextHarvest::Take(const HtmlTag& tag) {
+void LinkContextHarvest::NoteTexts(const HtmlTag& tag, bool pushed, uint32_t textAt) {
+    std::vector<OpenElement>& open = stack_.Open();
+    if (pushed) {
+        open.back().TextAt = textAt;
+    }
+    if (stack_.HasClosedMarks()) {
+        for (const uint32_t mark : stack_.TakeClosedMarks()) {
+            contexts_.nodes_[mark].Text.End = textAt;
+        }
+    }
+    while (!tracked_.empty() && (open.size() < tracked_.back().Depth ||
+                                 (pushed && open.size() == tracked_.back().Depth))) {
+        (*tracked_.back().List)[tracked_.back().Index].End = textAt;
+        tracked_.pop_back();
+    }
+    if (!pushed) {
+        return;
+    }
+    const std::string_view name = ElementName(tag);
+    std::vector<TextRange>* list = nullptr;
+    if (name == "CITE") {
+        list = &contexts_.cites_;
+    } else if (name.size() == 2 && name[0] == 'H' && name[1] >= '1' && name[1] <= '6') {
+        list = &contexts_.headings_;
+    }
+    if (list != nullptr) {
+        list->push_back({textAt, textAt});
+        tracked_.push_back({open.size(), list, list->size() - 1});
+    }
+}
+
+void LinkContextHarvest::Take(const HtmlTag& tag, uint32_t textAt) {
     if (tag.TagName == "/A" || tag.TagName == "A") {
         inLink_ = false;
     }
     if (tag.TagName != "A") {
         const bool pushed = stack_.Take(tag);
+        NoteTexts(tag, pushed, textAt);
         if (heldDepth_ > 0) {
             // Closed, or closed around: the link holds nothing more.
             const auto& open = stack_.Open();
@@ -128,9 +161,11 @@ void LinkContextHarvest::Take(const HtmlTag& tag) {
     // The link's own node hangs under the elements open before it; an "A" still open is closed
     // by this one first.
     const bool pushed = stack_.Take(tag);
+    NoteTexts(tag, pushed, textAt);
     const std::size_t around = stack_.Open().size() - (pushed ? 1 : 0);
     const uint32_t parent = NodeOfOpen(around);
     lastLink_ = AddNode("A", AttributeValue(tag, "CLASS"), AttributeValue(tag, "ID"), parent, &tag);
+    contexts_.nodes_[lastLink_].Text = {textAt, textAt};
     if (pushed) {
         stack_.Open().back().Mark = lastLink_;
     }
@@ -195,7 +230,17 @@ void LinkContextHarvest::TakeText(std::string_view text) {
     }
 }
 
-LinkContexts LinkContextHarvest::TakeContexts() {
+LinkContexts LinkContextHarvest::TakeContexts(uint32_t textSize) {
+    // What is still open runs to the end of the page.
+    for (const OpenElement& element : stack_.Open()) {
+        if (element.Mark != OpenElement::kUnmarked) {
+            contexts_.nodes_[element.Mark].Text.End = textSize;
+        }
+    }
+    for (const Tracked& open : tracked_) {
+        (*open.List)[open.Index].End = textSize;
+    }
+    tracked_.clear();
     LinkContexts taken = std::move(contexts_);
     contexts_ = LinkContexts();
     stack_ = ElementStack();
@@ -216,6 +261,7 @@ uint32_t LinkContextHarvest::NodeOfOpen(std::size_t depth) {
     for (std::size_t k = from; k < depth; ++k) {
         OpenElement& element = open[k];
         parent = AddNode(element.Name, element.Classes, element.Id, parent, nullptr);
+        contexts_.nodes_[parent].Text = {element.TextAt, element.TextAt};
         element.Mark = parent;
     }
     return parent;

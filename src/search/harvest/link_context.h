@@ -3,6 +3,7 @@
 #pragma once
 
 #include "search/harvest/element_stack.h"
+#include "search/harvest/page_text.h"
 #include "web/html_parser.h"
 
 #include <cstddef>
@@ -59,6 +60,7 @@ struct ContextNode {
     uint32_t First = 0;        // its class names, then its attribute names, in the item list
     uint16_t ClassCount = 0;
     uint16_t AttributeCount = 0; // kept for links only
+    TextRange Text;              // its text in the page's text (LinkList::PageText)
 };
 
 // The contexts of one page: one per entry of its link list, each the link's own node and,
@@ -100,6 +102,11 @@ public:
     }
     static constexpr std::size_t kMaxLinkText = 160;
 
+    // The "CITE" elements of the page (the address a result shows) and its headings ("H1" to
+    // "H6"), each as its text in the page's text, in page order.
+    const std::vector<TextRange>& Cites() const { return cites_; }
+    const std::vector<TextRange>& Headings() const { return headings_; }
+
     // A readable account of entry n: the link, then the elements around it, nearest first.
     std::string Describe(std::size_t n) const;
     // About how much memory the contexts take.
@@ -114,19 +121,22 @@ private:
     std::vector<std::string> texts_;                  // per entry
     std::vector<std::pair<uint32_t, uint32_t>> held_; // per entry: its range of heldItems_
     std::vector<uint32_t> heldItems_;
+    std::vector<TextRange> cites_;
+    std::vector<TextRange> headings_;
 };
 
 // Builds a page's contexts from its tags as the tokenizer makes them, alongside the harvest.
 class LinkContextHarvest {
 public:
-    // Every tag of the page, in order.
-    void Take(const HtmlTag& tag);
+    // Every tag of the page, in order; `textAt` is how much of the page's text came before it.
+    void Take(const HtmlTag& tag, uint32_t textAt = 0);
     // The "A" tag taken last made an entry of the link list.
     void LinkAdded();
     // Text of the page, in order: what stands inside a link is that link's text.
     void TakeText(std::string_view text);
-    // The contexts gathered so far; the collector starts again empty.
-    LinkContexts TakeContexts();
+    // The contexts gathered so far, `textSize` the length of the page's text; the collector
+    // starts again empty.
+    LinkContexts TakeContexts(uint32_t textSize = 0);
 
 private:
     // The node of the open element at `depth` (counted from the outside, 1 for the outermost),
@@ -137,6 +147,16 @@ private:
 
     // A start tag inside the open link goes to the held tags of its entries.
     void TakeHeld(const HtmlTag& tag);
+    // Where the elements closed by the last tag end, and whether a cite or heading began.
+    void NoteTexts(const HtmlTag& tag, bool pushed, uint32_t textAt);
+
+    // A cite or heading still open: how deep it stands and its entry in cites_ or headings_.
+    struct Tracked {
+        std::size_t Depth = 0;
+        std::vector<TextRange>* List = nullptr;
+        std::size_t Index = 0;
+    };
+    std::vector<Tracked> tracked_;
 
     ElementStack stack_;
     LinkContexts contexts_;

@@ -100,29 +100,63 @@ std::string CountedPageAddress(const NextPageRule& rule, const std::string& quer
     return WithQueryParameter(query, rule.Parameter, std::to_string(value));
 }
 
+RuleCondition ParseBlockCondition(std::string_view text) {
+    text = TrimAsciiBlanks(text);
+    const auto wrong = [text] {
+        return RuleSyntaxError("The result block \"" + std::string(text) +
+                               "\" is neither .CLASS nor <TAG>");
+    };
+    if (text.empty() || text.find_first_of(" \t!") != std::string_view::npos) {
+        throw wrong();
+    }
+    const ResultRule rule = ParseResultRule(text);
+    const RuleCondition& condition = rule.Alternatives.front().front();
+    if (rule.Alternatives.size() != 1 || rule.Alternatives.front().size() != 1 ||
+        (condition.Kind != ConditionKind::InsideClass &&
+         condition.Kind != ConditionKind::InsideTag)) {
+        throw wrong();
+    }
+    return condition;
+}
+
 ProfileRules ParseProfileRules(std::string_view text) {
     ProfileRules rules;
     if (const std::string_view results = TrimAsciiBlanks(ResultPart(text)); !results.empty()) {
         rules.Results = ParseResultRule(results);
     }
-    if (text.find(';') == std::string_view::npos) {
-        return rules;
+    // The parts after the result rule, each named by its first word.
+    for (std::string_view rest = NextPart(text); text.find(';') != std::string_view::npos;) {
+        const std::string_view part = TrimAsciiBlanks(ResultPart(rest));
+        const std::string_view word = part.substr(0, part.find_first_of(" \t"));
+        const std::string_view value = TrimAsciiBlanks(part.substr(word.size()));
+        if (word == "next" && !rules.Next) {
+            if (value.empty()) {
+                throw RuleSyntaxError("The next-page rule after \"next\" is missing");
+            }
+            rules.Next = ParseNextPageRule(value);
+        } else if (word == "block" && !rules.Block) {
+            if (value.empty()) {
+                throw RuleSyntaxError("The result block after \"block\" is missing");
+            }
+            rules.Block = ParseBlockCondition(value);
+        } else {
+            throw RuleSyntaxError("After \";\" a rule line holds \"next\" and the next-page rule "
+                                  "or \"block\" and the result block, not \"" +
+                                  std::string(part) + "\"");
+        }
+        if (rest.find(';') == std::string_view::npos) {
+            break;
+        }
+        rest = NextPart(rest);
     }
-    const std::string_view next = TrimAsciiBlanks(NextPart(text));
-    if (!next.starts_with("next") || (next.size() > 4 && !IsAsciiBlank(next[4]))) {
-        throw RuleSyntaxError(
-            "After \";\" a rule line holds \"next\" and the next-page rule, not \"" +
-            std::string(next) + "\"");
-    }
-    if (TrimAsciiBlanks(next.substr(4)).empty()) {
-        throw RuleSyntaxError("The next-page rule after \"next\" is missing");
-    }
-    rules.Next = ParseNextPageRule(next.substr(4));
     return rules;
 }
 
 std::string FormatProfileRules(const ProfileRules& rules) {
     std::string text = rules.Results.empty() ? std::string() : FormatResultRule(rules.Results);
+    if (rules.Block) {
+        text += (text.empty() ? "; block " : " ; block ") + FormatCondition(*rules.Block);
+    }
     if (rules.Next) {
         text += (text.empty() ? "; next " : " ; next ") + FormatNextPageRule(*rules.Next);
     }

@@ -5,8 +5,11 @@
 namespace vestrel {
 
 bool AdmitLink(const SearchContext& context, const std::string& link, const std::string& title,
-               const std::string& phrase) {
+               const std::string& phrase, RowId* added) {
     ResultList& rows = context.Rows;
+    if (added != nullptr) {
+        *added = 0;
+    }
     if (rows.ContainsUrlIgnoringCase(link)) {
         return false;
     }
@@ -15,7 +18,10 @@ bool AdmitLink(const SearchContext& context, const std::string& link, const std:
     // row: a row listed and taken away at once would cost the journal and the window two steps
     // for nothing.
     if (context.Exclusions.IsAllowed(link)) {
-        rows.Append(ResultRow{title, phrase, link, kStatusPending, kImagePending});
+        const RowId id = rows.Append(ResultRow{title, phrase, link, kStatusPending, kImagePending});
+        if (added != nullptr) {
+            *added = id;
+        }
     }
     return true;
 }

@@ -9,7 +9,8 @@ namespace vestrel {
 
 // The duplicate test, the "Pending" row, and the exclusion test of the address the link's
 // redirects ended at (`link`). False when the link was dropped as a duplicate.
+// `added`, when given, gets the id of the row the link became, 0 when it became none.
 bool AdmitLink(const SearchContext& context, const std::string& link, const std::string& title,
-               const std::string& phrase);
+               const std::string& phrase, RowId* added = nullptr);
 
 } // namespace vestrel

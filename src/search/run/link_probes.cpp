@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "search/run/link_admission.h"
+#include "web/same_result.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ LinkProbes::~LinkProbes() {
     }
 }
 
-size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links) {
+size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links,
+                          std::vector<LinkDetails> details) {
     const size_t first = links_.size();
     bases_.push_back(engineBase);
     links_.reserve(first + links.size());
@@ -35,6 +37,9 @@ size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links) 
         link.Text = std::string(links[k]);
         link.Base = bases_.size() - 1;
         link.InPage = k;
+        if (k < details.size()) {
+            link.Details = std::move(details[k]);
+        }
         links_.push_back(std::move(link));
     }
     return first;
@@ -171,7 +176,36 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
             final = link.Final;
         }
     }
-    return AdmitLink(context_, final, title, phrase);
+    RowId added = 0;
+    const bool admitted = AdmitLink(context_, final, title, phrase, &added);
+    if (link.Details && link.Details->Rank > 0 && (added != 0 || !admitted)) {
+        NoteDetails(link, final, title, added);
+    }
+    link.Details.reset();
+    return admitted;
+}
+
+void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::string& title,
+                             RowId added) {
+    SameResult& same = sameResults_[SameResultKey(final)];
+    const bool newEngine =
+        std::none_of(same.Engines.begin(), same.Engines.end(),
+                     [&title](const EngineRank& engine) { return engine.Engine == title; });
+    if (newEngine) {
+        same.Engines.push_back({title, link.Details->Rank});
+    }
+    ResultList& rows = context_.Rows;
+    if (newEngine) {
+        for (const RowId id : same.Rows) {
+            rows.SetFoundBy(id, same.Engines);
+        }
+    }
+    if (added != 0) {
+        LinkDetails& details = *link.Details;
+        rows.SetDetails(added, {details.Rank, details.Page, std::move(details.Title),
+                                std::move(details.Snippet), same.Engines});
+        same.Rows.push_back(added);
+    }
 }
 
 } // namespace vestrel

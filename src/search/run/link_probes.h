@@ -15,6 +15,14 @@
 
 namespace vestrel {
 
+// What a search knows of a harvested link besides its address: what its row's details begin as.
+struct LinkDetails {
+    int Rank = 0; // 0: it has none (an "A" tag before any link)
+    int Page = 0;
+    std::string Title;
+    std::string Snippet;
+};
+
 class LinkProbes {
 public:
     // What the probes find goes to `memory`.
@@ -25,12 +33,17 @@ public:
     LinkProbes& operator=(const LinkProbes&) = delete;
 
     // Adds a page's links after those added before; their probes carry `engineBase` as referrer
-    // and sender. Returns the number of the page's first link.
-    size_t Append(const std::string& engineBase, const LinkList& links);
+    // and sender. `details`, when given, has one entry per link. Returns the number of the
+    // page's first link.
+    size_t Append(const std::string& engineBase, const LinkList& links,
+                  std::vector<LinkDetails> details = {});
 
     // Admits link n once its redirects are followed; n runs 0, 1, 2... An excluded link
     // is never requested; a link whose address a probe of this run already answered, or one that is
     // in flight, is not requested again; no probe is begun after Stop.
+    // A link with details gives its row details; the links of the same result (SameResultKey of
+    // where they ended) are gathered, so each such row's "found by" names every engine that
+    // listed it, a link dropped as a duplicate too. All of it is one phrase's.
     bool Admit(size_t n, const std::string& title, const std::string& phrase);
 
 private:
@@ -43,7 +56,14 @@ private:
         std::string Address; // as admission reads it; empty for an "A" tag without a link
         State Probe = State::Unseen;
         std::string Final; // where its redirects ended, once Known
+        std::optional<LinkDetails> Details;
     };
+    // The engines that listed one result, and the rows it became.
+    struct SameResult {
+        std::vector<EngineRank> Engines;
+        std::vector<RowId> Rows;
+    };
+    void NoteDetails(Link& link, const std::string& final, const std::string& title, RowId added);
 
     Link& Prepared(size_t k);
     // Starts the probes of links after the one whose turn it is, while the limits leave room: a
@@ -69,6 +89,7 @@ private:
     size_t nextLook_ = 0; // the first link the look-ahead has not considered
     // Links waiting for the probe of an address in flight.
     std::unordered_map<std::string, std::vector<size_t>> inFlight_;
+    std::unordered_map<std::string, SameResult> sameResults_; // by SameResultKey
 };
 
 } // namespace vestrel

@@ -11,6 +11,7 @@
 #include "web/failure_words.h"
 #include "web/http_request.h"
 #include "web/page_download.h"
+#include "web/same_result.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -147,13 +149,20 @@ private:
         // Its pages for the phrase were all finished by a cut run.
         bool Done = false;
         const ResultRule* Rule = nullptr;
+        const RuleCondition* Block = nullptr;
         const NextPageRule* NextRule = nullptr;
         bool Suspended = false;
         EngineOutcome SuspendedOutcome;
         std::vector<std::unique_ptr<PageAsk>> Pages;
         std::set<std::string> Read;             // the page addresses asked
         std::unordered_set<std::string> Listed; // the addresses its pages listed
+        // The rank of each result its pages listed so far, by SameResultKey.
+        std::unordered_map<std::string, int> Ranks;
     };
+
+    // The details the listed links of a page begin with: their ranks go on from the engine's
+    // earlier pages.
+    static std::vector<LinkDetails> DetailsOf(EngineAsk& ask, const PageAsk& page);
 
     PageAsk* NewPage(EngineAsk& ask, int number, std::string address);
     // Starts the fetches whose engine may be asked now: the page whose turn it is, and the
@@ -274,7 +283,8 @@ void PhraseSearch::AppendInOrder() {
             PageAsk& page = *ask->Pages[appendPage_];
             if (page.At == Stage::Harvested) {
                 if (!page.Appended && page.Page && page.Outcome.Verdict != EngineVerdict::Blocked) {
-                    page.FirstLink = probes_->Append(ask->Base, page.Page->Listed());
+                    page.FirstLink =
+                        probes_->Append(ask->Base, page.Page->Listed(), DetailsOf(*ask, page));
                     page.LinkCount = page.Page->Listed().size();
                 }
                 page.Appended = true;
@@ -291,6 +301,26 @@ void PhraseSearch::AppendInOrder() {
         ++appendEngine_;
         appendPage_ = 0;
     }
+}
+
+std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, const PageAsk& page) {
+    const LinkList& listed = page.Page->Listed();
+    const std::vector<ResultText>& texts = page.Page->ListedTexts();
+    std::vector<LinkDetails> details(listed.size());
+    for (size_t n = 0; n < listed.size(); ++n) {
+        const std::string address = AdmittedAddress(listed[n]);
+        if (address.empty()) {
+            continue;
+        }
+        const int next = static_cast<int>(ask.Ranks.size()) + 1;
+        details[n].Rank = ask.Ranks.emplace(SameResultKey(address), next).first->second;
+        details[n].Page = page.Number;
+        if (n < texts.size()) {
+            details[n].Title = texts[n].Title;
+            details[n].Snippet = texts[n].Snippet;
+        }
+    }
+    return details;
 }
 
 std::string PhraseSearch::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFinder& finder) {
@@ -354,14 +384,14 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
         if (!OverALimit(download.Http)) {
             // Under "Results only" the links a rule drops are not listed, so never requested.
             const bool nextByRule = ask.NextRule != nullptr && !ask.NextRule->Link.empty();
-            page.Page.emplace(run_.Options.Filter, ask.Rule, nextByRule);
+            page.Page.emplace(run_.Options.Filter, ask.Rule, nextByRule, ask.Block);
             page.Page->Harvest(
                 page.Cache->Path(), ask.Base,
                 [&context] {
                     context.Port.ProcessMessages();
                     return !context.Stop.Requested();
                 },
-                [&finder](const HtmlElement& element) { finder.Take(element); });
+                [&finder](const HtmlElement& element) { finder.Take(element); }, true);
             const LinkList& links = page.Page->Listed();
             outcome.Links = links.size();
             if (outcome.Verdict == EngineVerdict::Answered) {
@@ -489,6 +519,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         ask->Base = EngineBase(engine.BeforeTerm);
         ask->Query = engine.BeforeTerm + searchText + engine.AfterTerm;
         ask->Rule = rules.For(engine.Title);
+        ask->Block = rules.BlockFor(engine.Title);
         ask->NextRule = rules.NextFor(engine.Title);
         const std::vector<const FinishedPage*> finished = FinishedOf(run_, i);
         if (!finished.empty()) {

@@ -34,6 +34,11 @@ const NextPageRule* EngineRules::NextFor(const std::string& title) const {
     return found == rules_.end() || !found->second.Next ? nullptr : &*found->second.Next;
 }
 
+const RuleCondition* EngineRules::BlockFor(const std::string& title) const {
+    const auto found = rules_.find(title);
+    return found == rules_.end() || !found->second.Block ? nullptr : &*found->second.Block;
+}
+
 std::string EngineRules::ProblemOf(const std::string& title) const {
     const auto found = problems_.find(title);
     return found == problems_.end() ? std::string() : found->second;
@@ -56,16 +61,39 @@ LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const 
     return links.Selected(keep);
 }
 
-ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts)
-    : keeper_(filter.KeepPages), rule_(rule), filtering_(filter.ResultsOnly && rule != nullptr),
-      withContexts_(withContexts) {}
+ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts,
+                         const RuleCondition* block)
+    : keeper_(filter.KeepPages), rule_(rule), block_(block),
+      filtering_(filter.ResultsOnly && rule != nullptr), withContexts_(withContexts) {}
 
 void ResultsPage::Harvest(const std::string& path, const std::string& base,
-                          const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee) {
-    const bool withContexts = filtering_ || keeper_ != nullptr || withContexts_;
+                          const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee,
+                          bool texts) {
+    // A rule's results have blocks, which their snippets come from.
+    const bool withContexts =
+        filtering_ || keeper_ != nullptr || withContexts_ || (texts && rule_ != nullptr);
     links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr, alsoSee);
+    std::vector<bool> keep;
+    if (rule_ != nullptr && (filtering_ || texts)) {
+        keep = PageRule(*rule_, contexts_).MatchAll();
+        keep.resize(links_.size());
+    }
     if (filtering_) {
-        kept_ = ResultLinks(links_, contexts_, *rule_);
+        kept_ = links_.Selected(keep);
+    }
+    if (!texts) {
+        return;
+    }
+    std::vector<ResultText> all =
+        ReadResultTexts(links_, withContexts ? &contexts_ : nullptr, keep, block_);
+    if (!filtering_) {
+        texts_ = std::move(all);
+        return;
+    }
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (keep[n]) {
+            texts_.push_back(std::move(all[n]));
+        }
     }
 }
 

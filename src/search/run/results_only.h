@@ -8,6 +8,7 @@
 #include "search/harvest/run_pages.h"
 #include "search/paging/next_page_rule.h"
 #include "search/rules/result_rule.h"
+#include "search/rules/result_texts.h"
 
 #include <map>
 #include <string>
@@ -36,6 +37,8 @@ public:
     const ResultRule* For(const std::string& title) const;
     // Null when the engine has no next-page rule or its rules cannot be read.
     const NextPageRule* NextFor(const std::string& title) const;
+    // The engine's result block; null when its line names none or cannot be read.
+    const RuleCondition* BlockFor(const std::string& title) const;
     // Why the engine's rule cannot be read; empty when it can or when there is none.
     std::string ProblemOf(const std::string& title) const;
 
@@ -54,16 +57,22 @@ LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const 
 // One engine page of a search, as the filter wants it harvested, listed and kept.
 class ResultsPage {
 public:
-    // `rule` is the engine's rule, null when it has none; `withContexts` gathers the links'
-    // contexts also when neither the filter nor learning needs them.
-    ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts = false);
+    // `rule` is the engine's rule, null when it has none, and `block` its result block;
+    // `withContexts` gathers the links' contexts also when neither the filter, learning nor the
+    // rule's result texts need them.
+    ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts = false,
+                const RuleCondition* block = nullptr);
 
     // Harvests the saved page; contexts are gathered only when a rule or learning needs them.
-    // `alsoSee` is handed each element of the page.
+    // `alsoSee` is handed each element of the page. With `texts`, each listed link's title and
+    // snippet are read too (ListedTexts).
     void Harvest(const std::string& path, const std::string& base,
-                 const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee = {});
+                 const HtmlParser::KeepGoing& keepGoing, const ElementSeen& alsoSee = {},
+                 bool texts = false);
     // The links the search lists: those the rule keeps under "Results only", otherwise all.
     const LinkList& Listed() const { return filtering_ ? kept_ : links_; }
+    // One text per listed link, in the same order; empty unless the harvest read them.
+    const std::vector<ResultText>& ListedTexts() const { return texts_; }
     // Whether a rule decides what is listed, and how many links the page had before it did.
     bool Filtering() const { return filtering_; }
     size_t AllLinks() const { return links_.size(); }
@@ -78,11 +87,13 @@ public:
 private:
     RunPages* keeper_;
     const ResultRule* rule_;
+    const RuleCondition* block_;
     bool filtering_;
     bool withContexts_;
     LinkList links_;
     LinkContexts contexts_;
     LinkList kept_;
+    std::vector<ResultText> texts_;
 };
 
 } // namespace vestrel

@@ -625,8 +625,8 @@ private slots:
             "The rule condition \"b_algo\" is none of a.CLASS, "
             "a[ATTRIBUTE], .CLASS, <TAG> and a<TAG>, with or without \"!\" in "
             "front";
-        const QString next = "After \";\" a rule line holds \"next\" and the next-page rule, "
-                             "not \"nxt a.y\"";
+        const QString next = "After \";\" a rule line holds \"next\" and the next-page rule "
+                             "or \"block\" and the result block, not \"nxt a.y\"";
         QTest::newRow("add") << false << ".ok b_algo" << condition;
         QTest::newRow("edit") << true << ".ok b_algo" << condition;
         QTest::newRow("add next") << false << "a.x ; nxt a.y" << next;

@@ -118,6 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"a.x ; next", "", nullptr}, ProfileCase{"a.x ; nexta.y", "", nullptr},
         ProfileCase{"a.x ; next ?b", "", nullptr}, ProfileCase{"b.x ; next a.y", "", nullptr}));
 
+// The result block is a part of its own, before or after the next-page rule; a line without one
+// reads as before.
+struct BlockCase {
+    const char* text;
+    const char* block; // as formatted; "" for none; null: the text is refused
+    const char* next;
+};
+
+class ProfileBlockTest : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(ProfileBlockTest, ReadsTheResultBlock) {
+    const BlockCase& c = GetParam();
+    if (c.block == nullptr) {
+        EXPECT_THROW(ParseProfileRules(c.text), RuleSyntaxError) << c.text;
+        return;
+    }
+    const ProfileRules rules = ParseProfileRules(c.text);
+    EXPECT_EQ(rules.Block ? FormatCondition(*rules.Block) : std::string(), c.block) << c.text;
+    EXPECT_EQ(rules.Next ? FormatNextPageRule(*rules.Next) : std::string(), c.next) << c.text;
+    const ProfileRules again = ParseProfileRules(FormatProfileRules(rules));
+    EXPECT_EQ(again.Block, rules.Block);
+    EXPECT_EQ(again.Next, rules.Next);
+    EXPECT_EQ(again.Results, rules.Results);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProfileBlockTest,
+    ::testing::Values(
+        BlockCase{".b_algo <h2> ; next a.sb_pagN", "", "a.sb_pagN"},
+        BlockCase{".b_algo <h2> ; block .b_algo", ".b_algo", ""},
+        BlockCase{".b_algo <h2> ; block .b_algo ; next a.sb_pagN", ".b_algo", "a.sb_pagN"},
+        BlockCase{"a.x;next a.y;block <LI>", "<li>", "a.y"}, BlockCase{"; block .r", ".r", ""},
+        BlockCase{"a.x ; block", nullptr, ""}, BlockCase{"a.x ; block a.r", nullptr, ""},
+        BlockCase{"a.x ; block !.r", nullptr, ""}, BlockCase{"a.x ; block .r <li>", nullptr, ""},
+        BlockCase{"a.x ; block .r ; block .s", nullptr, ""},
+        BlockCase{"a.x ; blocks .r", nullptr, ""}));
+
 TEST(ProfileRules, ReplacingOnePartKeepsTheOther) {
     EXPECT_EQ(WithResultRule(".old ; next a.more", ParseResultRule("a.new")),
               "a.new ; next a.more");

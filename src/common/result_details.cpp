@@ -1,0 +1,206 @@
+#include "common/result_details.h"
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <utility>
+
+namespace vestrel {
+namespace {
+
+// A text longer than a slot can say is cut; no real title or snippet comes near it.
+std::uint32_t ClampedLength(std::size_t length) {
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(length, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t ClampedNumber(int number) {
+    return number < 0 ? 0u : static_cast<std::uint32_t>(number);
+}
+
+} // namespace
+
+void PrintTo(const EngineRank& engine, std::ostream* out) {
+    *out << engine.Engine << ' ' << engine.Rank;
+}
+
+std::string FoundByText(const std::vector<EngineRank>& foundBy) {
+    std::string text;
+    for (const EngineRank& found : foundBy) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += found.Engine;
+        text += ' ';
+        text += std::to_string(found.Rank);
+    }
+    return text;
+}
+
+const ResultDetailsStore::Slot* ResultDetailsStore::Find(RowId id) const {
+    // Rows join at the end and most lookups are of rows in list order.
+    if (!slots_.empty() && slots_.back().Id == id) {
+        return &slots_.back();
+    }
+    const auto found = std::lower_bound(slots_.begin(), slots_.end(), id,
+                                        [](const Slot& slot, RowId key) { return slot.Id < key; });
+    return found == slots_.end() || found->Id != id ? nullptr : &*found;
+}
+
+ResultDetailsStore::Slot* ResultDetailsStore::Find(RowId id) {
+    return const_cast<Slot*>(std::as_const(*this).Find(id));
+}
+
+std::uint32_t ResultDetailsStore::EngineNumber(const std::string& title) {
+    // A search asks a handful of engines: a scan is the cheapest index.
+    for (std::size_t k = engines_.size(); k-- > 0;) {
+        if (engines_[k] == title) {
+            return static_cast<std::uint32_t>(k);
+        }
+    }
+    engines_.push_back(title);
+    return static_cast<std::uint32_t>(engines_.size() - 1);
+}
+
+void ResultDetailsStore::PutFoundBy(Slot& slot, const std::vector<EngineRank>& foundBy) {
+    deadBytes_ += std::size_t(slot.FoundCount) * sizeof(Found);
+    slot.FoundAt = static_cast<std::uint32_t>(found_.size());
+    slot.FoundCount = static_cast<std::uint32_t>(foundBy.size());
+    for (const EngineRank& engine : foundBy) {
+        found_.push_back({EngineNumber(engine.Engine), ClampedNumber(engine.Rank)});
+    }
+}
+
+void ResultDetailsStore::Set(RowId id, const ResultDetails& details) {
+    Slot* slot = Find(id);
+    if (slot == nullptr) {
+        Slot fresh;
+        fresh.Id = id;
+        const auto at = std::lower_bound(slots_.begin(), slots_.end(), id,
+                                         [](const Slot& s, RowId key) { return s.Id < key; });
+        slot = &*slots_.insert(at, fresh);
+    } else {
+        deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength;
+    }
+    slot->Rank = ClampedNumber(details.Rank);
+    slot->Page = ClampedNumber(details.Page);
+    slot->TextAt = texts_.size();
+    slot->TitleLength = ClampedLength(details.Title.size());
+    slot->SnippetLength = ClampedLength(details.Snippet.size());
+    texts_.append(details.Title, 0, slot->TitleLength);
+    texts_.append(details.Snippet, 0, slot->SnippetLength);
+    PutFoundBy(*slot, details.FoundBy);
+    CompactIfWasteful();
+}
+
+void ResultDetailsStore::SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy) {
+    if (Slot* slot = Find(id); slot != nullptr) {
+        PutFoundBy(*slot, foundBy);
+        CompactIfWasteful();
+    }
+}
+
+void ResultDetailsStore::Forget(RowId id) {
+    const Slot* slot = Find(id);
+    if (slot == nullptr) {
+        return;
+    }
+    deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength +
+                  std::size_t(slot->FoundCount) * sizeof(Found);
+    slots_.erase(slots_.begin() + (slot - slots_.data()));
+    CompactIfWasteful();
+}
+
+void ResultDetailsStore::Clear() {
+    // A large list gives its room back.
+    slots_ = std::vector<Slot>();
+    texts_ = std::string();
+    found_ = std::vector<Found>();
+    engines_.clear();
+    deadBytes_ = 0;
+}
+
+void ResultDetailsStore::CompactIfWasteful() {
+    const std::size_t held = texts_.size() + found_.size() * sizeof(Found);
+    if (deadBytes_ < (std::size_t(1) << 16) || deadBytes_ * 2 < held) {
+        return;
+    }
+    std::string texts;
+    std::vector<Found> found;
+    texts.reserve(held - deadBytes_);
+    for (Slot& slot : slots_) {
+        const std::size_t length = std::size_t(slot.TitleLength) + slot.SnippetLength;
+        const std::size_t at = texts.size();
+        texts.append(texts_, slot.TextAt, length);
+        slot.TextAt = at;
+        const auto first = found_.begin() + slot.FoundAt;
+        slot.FoundAt = static_cast<std::uint32_t>(found.size());
+        found.insert(found.end(), first, first + slot.FoundCount);
+    }
+    texts_ = std::move(texts);
+    found_ = std::move(found);
+    deadBytes_ = 0;
+}
+
+std::optional<ResultDetails> ResultDetailsStore::Get(RowId id) const {
+    const Slot* slot = Find(id);
+    if (slot == nullptr) {
+        return std::nullopt;
+    }
+    ResultDetails details;
+    details.Rank = static_cast<int>(slot->Rank);
+    details.Page = static_cast<int>(slot->Page);
+    details.Title = std::string(TitleOf(id));
+    details.Snippet = std::string(SnippetOf(id));
+    details.FoundBy = FoundByOf(id);
+    return details;
+}
+
+int ResultDetailsStore::RankOf(RowId id) const {
+    const Slot* slot = Find(id);
+    return slot == nullptr ? 0 : static_cast<int>(slot->Rank);
+}
+
+int ResultDetailsStore::PageOf(RowId id) const {
+    const Slot* slot = Find(id);
+    return slot == nullptr ? 0 : static_cast<int>(slot->Page);
+}
+
+std::string_view ResultDetailsStore::TitleOf(RowId id) const {
+    const Slot* slot = Find(id);
+    return slot == nullptr ? std::string_view()
+                           : std::string_view(texts_).substr(slot->TextAt, slot->TitleLength);
+}
+
+std::string_view ResultDetailsStore::SnippetOf(RowId id) const {
+    const Slot* slot = Find(id);
+    return slot == nullptr ? std::string_view()
+                           : std::string_view(texts_).substr(slot->TextAt + slot->TitleLength,
+                                                             slot->SnippetLength);
+}
+
+std::vector<EngineRank> ResultDetailsStore::FoundByOf(RowId id) const {
+    std::vector<EngineRank> foundBy;
+    if (const Slot* slot = Find(id); slot != nullptr) {
+        for (std::uint32_t k = 0; k < slot->FoundCount; ++k) {
+            const Found& found = found_[slot->FoundAt + k];
+            foundBy.push_back({engines_[found.Engine], static_cast<int>(found.Rank)});
+        }
+    }
+    return foundBy;
+}
+
+std::string ResultDetailsStore::FoundByText(RowId id) const {
+    return vestrel::FoundByText(FoundByOf(id));
+}
+
+std::size_t ResultDetailsStore::Bytes() const {
+    std::size_t engines = 0;
+    for (const std::string& engine : engines_) {
+        engines += sizeof(std::string) + engine.capacity();
+    }
+    return slots_.capacity() * sizeof(Slot) + texts_.capacity() +
+           found_.capacity() * sizeof(Found) + engines;
+}
+
+} // namespace vestrel

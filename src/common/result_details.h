@@ -1,0 +1,108 @@
+// A result's details beside its row: where it ranks, its page, title and snippet, and which
+// engines listed the same result.
+//
+// The record (ResultDetails) is a plain value: what a search fills, an export writes, a
+// companion file keeps and a history stores. The store (ResultDetailsStore) holds the records
+// of a result list compactly, keyed by the row's lasting id (RowId), so the rows, their order
+// and the duplicate test never depend on it. Reading:
+//   list.DetailsOf(id) / list.DetailsAt(row)   the whole record (nullopt: the row has none)
+//   list.Details().RankOf(id), TitleOf(id), SnippetOf(id), FoundByText(id)
+//                                              one field, without building the record
+// Texts are bytes, as the rows' are; a rank or page of 0 means not known.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestrel {
+
+using RowId = std::uint64_t;
+
+// One engine that listed a result, and where: "Bing 2".
+struct EngineRank {
+    std::string Engine; // the engine's title, as the rows' "Engine" column holds it
+    int Rank = 0;
+
+    bool operator==(const EngineRank&) const = default;
+};
+
+// "Bing 2": how tests print one.
+void PrintTo(const EngineRank& engine, std::ostream* out);
+
+struct ResultDetails {
+    int Rank = 0;        // among the engine's results for the phrase, across its pages; from 1
+    int Page = 0;        // the result page it came from, from 1
+    std::string Title;   // the title link's text as a person reads it
+    std::string Snippet; // the result block's other text; empty when there is none
+    // Every engine that listed the same result for the same phrase, in the order they were
+    // asked, the row's own engine among them.
+    std::vector<EngineRank> FoundBy;
+
+    bool operator==(const ResultDetails&) const = default;
+};
+
+// "Bing 2, Yahoo 5".
+std::string FoundByText(const std::vector<EngineRank>& foundBy);
+
+// The details of a list's rows: one compact slot per row that has details, in id order, the
+// texts back to back in one buffer and the engine titles held once.
+class ResultDetailsStore {
+public:
+    // Replaces the row's details. Ids are given in rising order as rows are added; an earlier
+    // id may be set again at any time.
+    void Set(RowId id, const ResultDetails& details);
+    // Replaces the row's "found by" only; nothing when the row has no details.
+    void SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy);
+    void Forget(RowId id);
+    void Clear();
+
+    bool Has(RowId id) const { return Find(id) != nullptr; }
+    std::optional<ResultDetails> Get(RowId id) const;
+    int RankOf(RowId id) const;
+    int PageOf(RowId id) const;
+    std::string_view TitleOf(RowId id) const;
+    std::string_view SnippetOf(RowId id) const;
+    std::vector<EngineRank> FoundByOf(RowId id) const;
+    std::string FoundByText(RowId id) const;
+
+    // How many rows have details.
+    std::size_t size() const { return slots_.size(); }
+    // About how much memory the details take.
+    std::size_t Bytes() const;
+
+private:
+    struct Found {
+        std::uint32_t Engine = 0; // in engines_
+        std::uint32_t Rank = 0;
+    };
+    struct Slot {
+        RowId Id = 0;
+        std::uint64_t TextAt = 0; // the title, then the snippet, in texts_
+        std::uint32_t TitleLength = 0;
+        std::uint32_t SnippetLength = 0;
+        std::uint32_t Rank = 0;
+        std::uint32_t Page = 0;
+        std::uint32_t FoundAt = 0; // in found_
+        std::uint32_t FoundCount = 0;
+    };
+
+    const Slot* Find(RowId id) const;
+    Slot* Find(RowId id);
+    std::uint32_t EngineNumber(const std::string& title);
+    void PutFoundBy(Slot& slot, const std::vector<EngineRank>& foundBy);
+    // Drops the texts and engines of rows no longer here once they outweigh the living ones.
+    void CompactIfWasteful();
+
+    std::vector<Slot> slots_; // in rising id order
+    std::string texts_;
+    std::vector<Found> found_;
+    std::vector<std::string> engines_;
+    std::size_t deadBytes_ = 0; // texts and found entries no slot points to any more
+};
+
+} // namespace vestrel

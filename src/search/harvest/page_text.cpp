@@ -1,0 +1,228 @@
+#include "search/harvest/page_text.h"
+
+#include "common/ascii.h"
+#include "web/html_entities.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace vestrel {
+namespace {
+
+bool IsFoldedBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Names result pages use beyond the Latin-1 table.
+struct NamedCode {
+    std::string_view Name;
+    std::uint32_t Code;
+};
+constexpr std::array<NamedCode, 22> kMoreNames = {
+    {{"&apos;", 39},     {"&hellip;", 8230}, {"&mdash;", 8212}, {"&ndash;", 8211},
+     {"&lsquo;", 8216},  {"&rsquo;", 8217},  {"&sbquo;", 8218}, {"&ldquo;", 8220},
+     {"&rdquo;", 8221},  {"&bdquo;", 8222},  {"&bull;", 8226},  {"&lsaquo;", 8249},
+     {"&rsaquo;", 8250}, {"&trade;", 8482},  {"&euro;", 8364},  {"&ensp;", 32},
+     {"&emsp;", 32},     {"&thinsp;", 32},   {"&zwj;", 0},      {"&zwnj;", 0},
+     {"&lrm;", 0},       {"&rlm;", 0}}};
+
+// The code a reference stands for; -1 when it is none. A code of 0 is a mark of no width.
+long ReferenceCode(std::string_view entity) {
+    if (entity.size() > 3 && entity[1] == '#') {
+        const bool hex = entity[2] == 'x' || entity[2] == 'X';
+        const std::string digits(entity.substr(hex ? 3 : 2, entity.size() - (hex ? 4 : 3)));
+        if (digits.empty() || digits.size() > 8) {
+            return -1;
+        }
+        char* end = nullptr;
+        const long code = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
+        if (end == nullptr || *end != '\0' || code <= 0 || code > 0x10FFFF ||
+            (code >= 0xD800 && code <= 0xDFFF)) {
+            return -1;
+        }
+        return code;
+    }
+    if (const std::string_view numeric = FindEntity(entity); !numeric.empty()) {
+        return ReferenceCode(numeric);
+    }
+    for (const NamedCode& named : kMoreNames) {
+        if (named.Name == entity) {
+            return named.Code;
+        }
+    }
+    return -1;
+}
+
+void AppendBlank(std::string& out) {
+    if (!out.empty() && out.back() != ' ') {
+        out += ' ';
+    }
+}
+
+} // namespace
+
+void PageText::Append(std::string_view raw) {
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        const char c = raw[k];
+        if (IsFoldedBlank(c)) {
+            AppendBlank(text_);
+            continue;
+        }
+        if (c == '&') {
+            const std::size_t end = raw.find_first_of("; &<", k + 1);
+            if (end != std::string_view::npos && raw[end] == ';' && end - k <= 12) {
+                const long code = ReferenceCode(raw.substr(k, end - k + 1));
+                if (code >= 0) {
+                    if (code == 0xA0 || IsFoldedBlank(static_cast<char>(code < 128 ? code : 0))) {
+                        AppendBlank(text_);
+                    } else if (code > 0 && code != 0xAD) {
+                        AppendUtf8(text_, static_cast<std::uint32_t>(code));
+                    }
+                    k = end;
+                    continue;
+                }
+            }
+        }
+        // A no-break space written as itself folds as a blank does.
+        if (c == '\xC2' && k + 1 < raw.size() && raw[k + 1] == '\xA0') {
+            AppendBlank(text_);
+            ++k;
+            continue;
+        }
+        text_ += c;
+    }
+}
+
+void PageText::Break() {
+    AppendBlank(text_);
+}
+
+std::string PageText::Take() {
+    std::string taken = std::move(text_);
+    text_ = std::string();
+    return taken;
+}
+
+bool BreaksText(std::string_view tagName) {
+    if (tagName.starts_with('/')) {
+        tagName.remove_prefix(1);
+    }
+    if (tagName.ends_with('/')) {
+        tagName.remove_suffix(1);
+    }
+    static constexpr std::array<std::string_view, 30> kBreaking = {
+        "ADDRESS", "ARTICLE", "ASIDE",  "BLOCKQUOTE", "BR", "DD",   "DIV", "DL",
+        "DT",      "FIGURE",  "FOOTER", "FORM",       "H1", "H2",   "H3",  "H4",
+        "H5",      "H6",      "HEADER", "HR",         "LI", "MAIN", "NAV", "OL",
+        "P",       "SECTION", "TABLE",  "TD",         "TR", "UL"};
+    return std::find(kBreaking.begin(), kBreaking.end(), tagName) != kBreaking.end();
+}
+
+std::string TextWithout(const std::string& text, TextRange range, std::vector<TextRange> cuts,
+                        std::size_t limit) {
+    range.End = std::min<std::uint32_t>(range.End, static_cast<std::uint32_t>(text.size()));
+    std::sort(cuts.begin(), cuts.end(),
+              [](const TextRange& a, const TextRange& b) { return a.Begin < b.Begin; });
+    std::string out;
+    std::uint32_t at = range.Begin;
+    const auto take = [&](std::uint32_t end) {
+        for (; at < end; ++at) {
+            const char c = text[at];
+            if (c == ' ') {
+                AppendBlank(out);
+            } else {
+                out += c;
+            }
+        }
+    };
+    for (const TextRange& cut : cuts) {
+        if (cut.End <= at || cut.Begin >= range.End) {
+            continue;
+        }
+        take(std::max(at, cut.Begin));
+        // What stood on either side of a cut stays apart.
+        AppendBlank(out);
+        at = std::max(at, std::min(cut.End, range.End));
+    }
+    take(range.End);
+    std::string trimmed(TrimAsciiBlanks(out));
+    if (trimmed.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        trimmed.resize(cut);
+        trimmed += "...";
+    }
+    return trimmed;
+}
+
+namespace {
+
+// "www.example.com", "example.co.uk", "https://example.com/a": a word that names a host.
+bool LooksLikeAddress(std::string_view word) {
+    if (word.starts_with("http://") || word.starts_with("https://")) {
+        return true;
+    }
+    const std::string_view host = word.substr(0, word.find('/'));
+    const std::size_t dot = host.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || host.size() - dot < 3) {
+        return false;
+    }
+    const auto hostChar = [](char c) {
+        return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '.' || c == '-' || c == ':';
+    };
+    return std::all_of(host.begin(), host.end(), hostChar) &&
+           std::all_of(host.begin() + std::ptrdiff_t(dot) + 1, host.end(), IsAsciiLetter);
+}
+
+bool IsPathSeparator(std::string_view word) {
+    return word == "\xE2\x80\xBA" || word == ">" || word == "\xC2\xBB";
+}
+
+} // namespace
+
+std::string WithoutLeadingAddress(std::string text) {
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = std::min(text.find(' ', pos), text.size());
+        if (end > pos) {
+            words.push_back(std::string_view(text).substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    if (words.empty() || !LooksLikeAddress(words.front())) {
+        return text;
+    }
+    // The path a page shows after the host: "› wiki › Rent".
+    std::size_t first = 1;
+    while (first + 1 < words.size() && IsPathSeparator(words[first])) {
+        first += 2;
+    }
+    if (first >= words.size()) {
+        return text;
+    }
+    const std::size_t from = std::size_t(words[first].data() - text.data());
+    return text.substr(from);
+}
+
+} // namespace vestrel

@@ -1,0 +1,86 @@
+// The details beside the rows: kept by row id through removals, clears and rewrites, and
+// compact.
+#include "common/result_details.h"
+#include "common/result_list.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+namespace {
+
+ResultRow Row(const std::string& url) {
+    return {"Bing", "fox", url, kStatusPending, kImagePending};
+}
+
+ResultDetails Details(int rank, const std::string& title) {
+    return {rank, 1, title, "snippet of " + title, {{"Bing", rank}, {"Yahoo", rank + 3}}};
+}
+
+TEST(ResultDetails, StayWithTheirRowThroughRemovalsAndRewrites) {
+    ResultList list;
+    std::vector<RowId> ids;
+    for (int k = 1; k <= 4; ++k) {
+        ids.push_back(list.Append(Row("https://e.com/" + std::to_string(k))));
+        EXPECT_TRUE(list.SetDetails(ids.back(), Details(k, "T" + std::to_string(k))));
+    }
+    list.Remove(1);
+    EXPECT_EQ(list.DetailsOf(ids[1]), std::nullopt);
+    EXPECT_EQ(list.DetailsAt(1), Details(3, "T3"));
+    EXPECT_EQ(list.Details().TitleOf(ids[3]), "T4");
+    EXPECT_EQ(list.Details().SnippetOf(ids[3]), "snippet of T4");
+    EXPECT_EQ(list.Details().RankOf(ids[0]), 1);
+    EXPECT_EQ(list.Details().FoundByText(ids[2]), "Bing 3, Yahoo 6");
+
+    // "Found by" grows as more engines list the result; the rest stays.
+    EXPECT_TRUE(list.SetFoundBy(ids[0], {{"Bing", 1}, {"Yahoo", 4}, {"Brave Search", 2}}));
+    EXPECT_EQ(list.Details().FoundByText(ids[0]), "Bing 1, Yahoo 4, Brave Search 2");
+    EXPECT_EQ(list.Details().TitleOf(ids[0]), "T1");
+
+    // A row that is gone takes nothing.
+    EXPECT_FALSE(list.SetDetails(ids[1], Details(9, "gone")));
+    EXPECT_FALSE(list.SetFoundBy(ids[1], {}));
+    list.Clear();
+    EXPECT_EQ(list.Details().size(), 0u);
+    EXPECT_EQ(list.DetailsOf(ids[0]), std::nullopt);
+}
+
+TEST(ResultDetails, AppendedRowsTakeTheirDetailsAndRowsWithoutStayWithout) {
+    ResultList list;
+    std::vector<std::optional<ResultDetails>> details = {Details(1, "a"), std::nullopt,
+                                                         Details(3, "c")};
+    list.AppendRows({Row("https://e.com/a"), Row("https://e.com/b"), Row("https://e.com/c")},
+                    &details);
+    EXPECT_EQ(list.AllDetails(), details);
+    ResultList bare;
+    bare.AppendRows({Row("https://e.com/a")});
+    EXPECT_TRUE(bare.AllDetails().empty());
+}
+
+// Rewriting the details of many rows again and again keeps the store near the size of what
+// is alive.
+TEST(ResultDetails, RewritesDoNotPileUp) {
+    ResultDetailsStore store;
+    const std::string longTitle(200, 't');
+    for (RowId id = 1; id <= 100; ++id) {
+        store.Set(id, {1, 1, longTitle, longTitle, {{"Bing", 1}}});
+    }
+    const std::size_t alive = store.Bytes();
+    for (int round = 0; round < 50; ++round) {
+        for (RowId id = 1; id <= 100; ++id) {
+            store.Set(id, {round, 1, longTitle, longTitle, {{"Bing", round}}});
+        }
+    }
+    EXPECT_LE(store.Bytes(), 4 * alive);
+    EXPECT_EQ(store.RankOf(57), 49);
+    EXPECT_EQ(store.TitleOf(57), longTitle);
+}
+
+TEST(ResultDetails, FoundByText) {
+    EXPECT_EQ(FoundByText({}), "");
+    EXPECT_EQ(FoundByText({{"Bing", 2}, {"Yahoo", 5}}), "Bing 2, Yahoo 5");
+}
+
+} // namespace
+} // namespace vestrel
