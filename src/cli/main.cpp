@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -53,6 +54,17 @@ vestrel::ProxySetting ProxyOption(const std::string& value) {
         address = vestrel::WithProxyPassword(address, password);
     }
     return {ProxyMode::Manual, address};
+}
+
+// Why a file named on the command line cannot be read; empty when it can.
+std::string ReadableFileProblem(const std::string& path) {
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(path, failed)) {
+        return std::filesystem::exists(path, failed) ? path + " is not a file"
+                                                     : "Cannot open file " + path;
+    }
+    return std::ifstream(path, std::ios::binary).is_open() ? std::string()
+                                                           : "Cannot open file " + path;
 }
 
 void ReportError(const std::string& message) {
@@ -109,6 +121,12 @@ int main(int argc, char* argv[]) {
                                                         : ProxyAddressProblem(value);
         })
         ->capture_default_str();
+    app.add_option("--ca-file", settings.CaFile,
+                   "A file of CA certificates (PEM) that HTTPS servers must be signed by, instead "
+                   "of the system's (default: the file CURL_CA_BUNDLE or SSL_CERT_FILE names, "
+                   "else the system's)")
+        ->type_name("FILE")
+        ->check(ReadableFileProblem);
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
 
     std::function<int()> command;

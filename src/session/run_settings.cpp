@@ -12,6 +12,7 @@ void ApplyRunSettings(const RunSettings& settings, Network& net) {
     net.Downloads.PageBytes = std::uint64_t(kSizeLimitRange.Clamp(settings.SizeLimitMegabytes))
                               << 20;
     net.Proxy = settings.Proxy;
+    net.CaFile = settings.CaFile;
 }
 
 } // namespace vestrel

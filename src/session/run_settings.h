@@ -49,6 +49,9 @@ struct RunSettings {
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
     // "Proxy": the system's, none, or the address typed (with its password put in).
     ProxySetting Proxy;
+    // "CA certificates": a bundle file TLS peers must chain to instead of the system's; empty
+    // for the system's.
+    std::string CaFile;
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -64,6 +64,8 @@ struct Settings {
     // a password (that is kept in the desktop's keyring).
     std::optional<int> ProxyChoice;
     std::optional<std::string> ProxyAddress;
+    // "CA certificates": the bundle file TLS peers must chain to; empty for the system's.
+    std::optional<std::string> CaFile;
 
     bool operator==(const Settings&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "web/http_exchange.h"
 
 #include "common/ascii.h"
+#include "web/tls_trust.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -199,8 +200,11 @@ std::string ResolveLocation(const HopTarget& current, std::string_view location,
     return UrlPart(resolved.get(), CURLUPART_URL);
 }
 
-HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
-    : request_(request), easy_(curl_easy_init()), head_(request.Method == HttpMethod::Head) {
+HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target, CurlEasy easy)
+    : request_(request), easy_(std::move(easy)), head_(request.Method == HttpMethod::Head) {
+    if (!easy_) {
+        easy_.reset(curl_easy_init());
+    }
     if (!easy_) {
         setupError_ = "can't start the request";
         return;
@@ -250,6 +254,7 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target)
     curl_easy_setopt(e, CURLOPT_PROXY, proxy_.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    ApplyTrust(e, CaBundleFor(request.CaFile));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<long long>(t.Connect.count(), 1)));
@@ -325,6 +330,13 @@ size_t HopExchange::OnBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+CurlEasy HopExchange::Release() {
+    if (easy_) {
+        curl_easy_reset(easy_.get());
+    }
+    return std::move(easy_);
 }
 
 HopOutcome HopExchange::Failed(const std::string& error, HttpFailure failure) const {
@@ -403,6 +415,7 @@ HopOutcome HopExchange::Finish(CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION:
         return Failed(kCantConnect + curlText, HttpFailure::Untrusted);
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
         return Failed(kCantConnect + curlText);
     case CURLE_WRITE_ERROR:
         if (tooLarge_) {

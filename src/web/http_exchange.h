@@ -39,10 +39,11 @@ struct HopOutcome {
     std::uint64_t BodyBytes = 0;
 };
 
-// One exchange, set up on its own easy handle; the owner attaches it to a multi handle.
+// One exchange, set up on an easy handle of its own; the owner attaches it to a multi handle.
 class HopExchange {
 public:
-    HopExchange(const HttpRequest& request, const HopTarget& target);
+    // `easy` is a handle fresh or reset; a null one makes a new handle.
+    HopExchange(const HttpRequest& request, const HopTarget& target, CurlEasy easy = {});
     HopExchange(const HopExchange&) = delete;
     HopExchange& operator=(const HopExchange&) = delete;
 
@@ -52,6 +53,9 @@ public:
     HopOutcome Finish(CURLcode code);
     // What the exchange had when it could not be started at all.
     HopOutcome Failed(const std::string& error, HttpFailure failure = HttpFailure::Other) const;
+    // The handle, reset to curl's defaults (its TLS sessions and share kept), for the next
+    // exchange; call once it is off the multi handle.
+    CurlEasy Release();
 
 private:
     static size_t OnHeaderLine(char* data, size_t size, size_t count, void* user);

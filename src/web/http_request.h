@@ -79,6 +79,9 @@ struct HttpRequest {
     std::uint64_t ReadBodyBytes = 0;
     RetryPolicy Retries;
     ProxySetting Proxy;
+    // The bundle of certificates a TLS peer must chain to, instead of the system's; empty for the
+    // environment's (CURL_CA_BUNDLE, SSL_CERT_FILE) or else the system's.
+    std::string CaFile;
     // A HEAD answered 405 or 501 (the server refuses the method, not the address) is asked
     // again once as a GET that reads at most kRefusedHeadReadBytes; the result is the GET's.
     bool GetWhenHeadRefused = false;

@@ -24,6 +24,7 @@ HttpRequest Network::Request(HttpMethod method, const std::string& url) const {
     request.Timeouts = Timeouts;
     request.MaxBodyBytes = MaxBodyBytes;
     request.Proxy = Proxy;
+    request.CaFile = CaFile;
     return request;
 }
 

@@ -33,6 +33,8 @@ public:
     RetryPolicy Retries = DefaultRetries();
     // The proxy every request goes through.
     ProxySetting Proxy;
+    // "CA certificates": the bundle TLS peers must chain to; empty for the system's.
+    std::string CaFile;
 
     // A request with the headers, redirect limit, time-outs and size limit above.
     HttpRequest Request(HttpMethod method, const std::string& url) const;

@@ -19,6 +19,8 @@ namespace {
 
 // How long one wait for curl lasts before the caller's pump gets its turn.
 constexpr int kSliceMs = 15;
+// Handles kept for reuse at most: more than any pass keeps in flight.
+constexpr size_t kMaxIdleHandles = 128;
 
 bool AsksToComeBack(int status) {
     return status == 429 || status == 503;
@@ -71,9 +73,12 @@ TransferSet::TransferSet(TransferLimits limits, std::function<void()> pump)
     : limits_(limits), pump_(std::move(pump)) {
     EnsureCurlGlobalInit();
     multi_.reset(curl_multi_init());
-    if (!multi_) {
+    share_.reset(curl_share_init());
+    if (!multi_ || !share_) {
         throw Error("Cannot start the HTTP client");
     }
+    // One thread uses the handles, so the share needs no lock functions.
+    curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 TransferSet::~TransferSet() {
@@ -249,11 +254,12 @@ bool TransferSet::Start(Transfer& transfer) {
         transfer.Result.Failure = HttpFailure::Other;
         return false;
     }
-    transfer.Exchange = std::make_unique<HopExchange>(transfer.Request, transfer.Target);
+    transfer.Exchange =
+        std::make_unique<HopExchange>(transfer.Request, transfer.Target, TakeHandle());
     CURL* const easy = transfer.Exchange->Handle();
     if (easy == nullptr || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
         const HopOutcome outcome = transfer.Exchange->Finish(CURLE_FAILED_INIT);
-        transfer.Exchange.reset();
+        EndExchange(transfer, false);
         transfer.Result.Error = outcome.Error.empty() ? "can't start the request" : outcome.Error;
         transfer.Result.Status = kClientFailureStatus;
         transfer.Result.Failure = HttpFailure::Other;
@@ -264,6 +270,32 @@ bool TransferSet::Start(Transfer& transfer) {
     ++running_;
     ++perHost_[transfer.Target.Host];
     return true;
+}
+
+CurlEasy TransferSet::TakeHandle() {
+    CurlEasy easy;
+    if (!idleHandles_.empty()) {
+        easy = std::move(idleHandles_.back());
+        idleHandles_.pop_back();
+    } else {
+        easy.reset(curl_easy_init());
+        if (easy) {
+            curl_easy_setopt(easy.get(), CURLOPT_SHARE, share_.get());
+        }
+    }
+    return easy;
+}
+
+void TransferSet::EndExchange(Transfer& transfer, bool reuse) {
+    Detach(transfer);
+    if (transfer.Exchange == nullptr) {
+        return;
+    }
+    CurlEasy easy = transfer.Exchange->Release();
+    transfer.Exchange.reset();
+    if (reuse && easy && idleHandles_.size() < kMaxIdleHandles) {
+        idleHandles_.push_back(std::move(easy));
+    }
 }
 
 void TransferSet::Detach(Transfer& transfer) {
@@ -297,8 +329,7 @@ void TransferSet::Perform() {
 // A hop ended: the request either goes on at the redirect's address or is over.
 void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     const HopOutcome outcome = transfer.Exchange->Finish(code);
-    Detach(transfer);
-    transfer.Exchange.reset();
+    EndExchange(transfer, true);
     HttpResult& result = transfer.Result;
     result.BytesReceived += outcome.BodyBytes;
     if (!outcome.Error.empty()) {
@@ -373,8 +404,7 @@ void TransferSet::AbortNow() {
         if (std::find(completed_.begin(), completed_.end(), id) != completed_.end()) {
             continue; // ended before the abort: its own result stands
         }
-        Detach(*transfer);
-        transfer->Exchange.reset();
+        EndExchange(*transfer, true);
         transfer->Result.Aborted = true;
         transfer->Result.Error = kAbortedMessage;
         transfer->Result.Failure = HttpFailure::Aborted;

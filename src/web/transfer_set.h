@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -97,10 +98,18 @@ private:
     bool WaitToRetry(Transfer& transfer, const HopOutcome& outcome);
     // Queues the transfers whose wait is over; the time until the next one ends otherwise.
     std::chrono::milliseconds WakeWaiting();
+    // An easy handle for the next exchange: one that served before, else a new one.
+    CurlEasy TakeHandle();
+    // Ends the transfer's exchange; its handle is kept for a later one when `reuse`.
+    void EndExchange(Transfer& transfer, bool reuse);
 
     TransferLimits limits_;
     std::function<void()> pump_;
     CurlMulti multi_;
+    // TLS sessions shared by every handle, so a new connection to a host seen before resumes.
+    CurlShare share_;
+    // Handles of exchanges that ended, reset: making and freeing one per request costs more.
+    std::vector<CurlEasy> idleHandles_;
     TransferId nextId_ = 1;
     std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
     std::deque<TransferId> queue_;     // waiting for a slot, in start order

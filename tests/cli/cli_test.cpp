@@ -5,6 +5,7 @@
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
 #include "support/child_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -307,6 +309,38 @@ TEST_F(CliTest, ProxyCarriesEveryRequest) {
 }
 
 // On a pipe, a line as each phrase is done: how many of all, the rows so far, the time.
+// --ca-file: a bundle to trust instead of the system's, for result pages and checks alike; without
+// it, the bundle the environment names. A server no trusted CA signs is refused either way.
+TEST_F(CliTest, CaFileTrustsTheServersItsCaSigns) {
+    TestServer secure(TestServer::Https);
+    TestServer stranger(TestServer::HttpsOtherCa);
+    stranger.Get("/x", TestServer::Text("page x"));
+    secure.Get("/serp", TestServer::Text(Page({secure.Url("/a"), stranger.Url("/x")})));
+    secure.Get("/a", TestServer::Text("page a"));
+    WriteLines(folder.File("Vestrel.lst"), {"Secure," + secure.Url("/serp") + "?q=,@"});
+    const std::string rows = "engine\tphrase\turl\tstatus\r\nSecure\tcats\t" + secure.Url("/a") +
+                             "\tPassed\r\nSecure\tcats\t" + stranger.Url("/x") + "\tFailed\r\n";
+
+    // The bundles the environment may name are the system's, or none.
+    std::optional<ScopedEnvironment> sslCertFile(std::in_place, "SSL_CERT_FILE", std::nullopt);
+    const ScopedEnvironment curlCaBundle("CURL_CA_BUNDLE", std::nullopt);
+    const ProcessOutcome untrusted = Run({"search", "--verify", "cats"});
+    EXPECT_EQ(untrusted.exitCode, 4) << untrusted.err;
+    EXPECT_NE(untrusted.err.find("TLS certificate not trusted"), std::string::npos)
+        << untrusted.err;
+
+    const ProcessOutcome named =
+        Run({"-q", "--ca-file", TestServer::CaFile(), "search", "--verify", "cats"});
+    EXPECT_EQ(named.exitCode, 1) << named.err;
+    EXPECT_EQ(named.out, rows);
+
+    sslCertFile.emplace("SSL_CERT_FILE", TestServer::CaFile());
+    const ProcessOutcome fromEnvironment = Run({"-q", "search", "--verify", "cats"});
+    EXPECT_EQ(fromEnvironment.exitCode, 1) << fromEnvironment.err;
+    EXPECT_EQ(fromEnvironment.out, rows);
+    EXPECT_TRUE(stranger.Requests().empty());
+}
+
 TEST_F(CliTest, ProgressLinesCountThePhrases) {
     WriteLines(folder.File("p.txt"), {"cats", "dogs"});
     const ProcessOutcome run =
@@ -635,6 +669,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--proxy", "http://p:3128/x", "search", "cats"},
                  2,
                  "names a host and a port"},
+        ExitCase{"MissingCaFile",
+                 {"--ca-file", "{dir}none.pem", "verify", "{dir}saved.vsrk"},
+                 2,
+                 "Cannot open file"},
+        ExitCase{"CaFileAFolder",
+                 {"--ca-file", "{dir}", "verify", "{dir}saved.vsrk"},
+                 2,
+                 "is not a file"},
         ExitCase{"Version", {"--version"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

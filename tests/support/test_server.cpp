@@ -1,8 +1,9 @@
 #include "support/test_server.h"
 
+#include "support/test_ca.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -16,16 +17,11 @@ namespace {
 constexpr size_t kWorkers = 96;
 constexpr int kBacklog = 128;
 
-std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir) {
+std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir, const TestCa& ca,
+                                               const std::string& host) {
     const std::string key = dir.File("key.pem");
     const std::string cert = dir.File("cert.pem");
-    const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
-        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key + "' -out '" + cert + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("test server: openssl could not make a certificate");
-    }
+    ca.Issue(host, key, cert);
     auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
     if (!server->is_valid()) {
         throw std::runtime_error("test server: TLS set-up failed");
@@ -33,11 +29,24 @@ std::unique_ptr<httplib::Server> MakeTlsServer(const TempDir& dir) {
     return server;
 }
 
+std::unique_ptr<httplib::Server> MakeServer(TestServer::Scheme scheme, const TempDir& dir,
+                                            const std::string& host) {
+    switch (scheme) {
+    case TestServer::Https:
+        return MakeTlsServer(dir, TestCa::Trusted(), host);
+    case TestServer::HttpsOtherCa:
+        return MakeTlsServer(dir, TestCa::Other(), host);
+    case TestServer::Http:
+        break;
+    }
+    return std::make_unique<httplib::Server>();
+}
+
 } // namespace
 
 TestServer::TestServer(Scheme scheme, const std::string& host)
-    : scheme_(scheme == Https ? "https" : "http"), host_(host),
-      server_(scheme == Https ? MakeTlsServer(tlsFiles_) : std::make_unique<httplib::Server>()) {
+    : scheme_(scheme == Http ? "http" : "https"), host_(host),
+      server_(MakeServer(scheme, tlsFiles_, host)) {
     server_->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             Dispatch(request, response);
@@ -71,6 +80,10 @@ TestServer::~TestServer() {
     stopped_.notify_all();
     server_->stop();
     thread_.join();
+}
+
+std::string TestServer::CaFile() {
+    return TestCa::Trusted().BundleFile();
 }
 
 std::string TestServer::BaseUrl() const {
@@ -109,6 +122,13 @@ std::vector<std::string> TestServer::RequestedPaths() const {
 void TestServer::ClearRequests() {
     const std::lock_guard lock(mutex_);
     requests_.clear();
+}
+
+long TestServer::ResumedSessions() const {
+    if (scheme_ != "https") {
+        return 0;
+    }
+    return SSL_CTX_sess_hits(static_cast<httplib::SSLServer&>(*server_).ssl_context());
 }
 
 int TestServer::MaxConcurrent() const {

@@ -12,8 +12,9 @@
 // request gets 404 "Not Found". Handlers run on the server's threads; the destructor waits for
 // them, and the Sleep of a handler (SlowBody, Delayed) ends early when the server stops.
 //
-// TestServer(TestServer::Https) speaks TLS with a self-signed certificate made for the run
-// (by the openssl command), which no verifying client should accept.
+// TestServer(TestServer::Https) speaks TLS with a certificate the run's test CA signs (see
+// test_ca.h): a client that trusts CaFile() accepts it, one that trusts the system's refuses it.
+// TestServer::HttpsOtherCa is signed by another CA, which CaFile() does not vouch for.
 #pragma once
 
 #include "support/temp_dir.h"
@@ -52,7 +53,7 @@ class TestServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    enum Scheme { Http, Https };
+    enum Scheme { Http, Https, HttpsOtherCa };
 
     // Listens on `host` (any loopback address: 127.0.0.2 makes a second host for tests of
     // per-host limits).
@@ -60,6 +61,9 @@ public:
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
+
+    // The bundle that trusts the certificates of Https servers.
+    static std::string CaFile();
 
     int Port() const { return port_; }
     // "http://<host>:<port>" ("https://..." for an Https server)
@@ -76,6 +80,9 @@ public:
     // The paths requested so far, in order.
     std::vector<std::string> RequestedPaths() const;
     void ClearRequests();
+
+    // TLS handshakes that resumed an earlier session (0 for an Http server).
+    long ResumedSessions() const;
 
     // The most requests whose handlers ran at the same time, since the start or the last reset.
     int MaxConcurrent() const;

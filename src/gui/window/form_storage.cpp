@@ -51,6 +51,7 @@ constexpr std::array<StoredSpin, 6> kSpinBoxes = {{
 constexpr const char* kAgentField = "txtAgent";
 constexpr const char* kProxyField = "txtProxy";
 constexpr const char* kProxyChoice = "cbProxy";
+constexpr const char* kCaFileField = "txtCaFile";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -183,6 +184,10 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
         *settings.ProxyChoice < choice->count()) {
         choice->setCurrentIndex(*settings.ProxyChoice);
     }
+    auto* caFile = window.findChild<QLineEdit*>(QString::fromLatin1(kCaFileField));
+    if (caFile && settings.CaFile) {
+        caFile->setText(ToQString(*settings.CaFile));
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -245,6 +250,9 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
     }
     if (const auto* choice = window.findChild<QComboBox*>(QString::fromLatin1(kProxyChoice))) {
         settings.ProxyChoice = choice->currentIndex();
+    }
+    if (const auto* caFile = window.findChild<QLineEdit*>(QString::fromLatin1(kCaFileField))) {
+        settings.CaFile = ToBytes(caFile->text().trimmed());
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

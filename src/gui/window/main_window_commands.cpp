@@ -28,6 +28,8 @@ namespace vestrel {
 namespace {
 
 constexpr const char* kSearchListFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+constexpr const char* kCaFileFilter =
+    "Certificate Files (*.pem;*.crt)|*.pem;*.crt|All Files (*.*)|*.*";
 constexpr const char* kImportFilter = "Vestrel Import Files (*.vsri)|*.vsri|All Files (*.*)|*.*";
 constexpr const char* kNotLaunchedText = "Only http and https links are launched";
 constexpr const char* kOpenerFailedText = "The desktop found no program to open the link";
@@ -46,6 +48,15 @@ void TfrmVestrel::ConnectCommands() {
     connect(chkResultsOnly_, &QCheckBox::toggled, this, takeSettings);
     connect(sePages_, &QSpinBox::valueChanged, this, takeSettings);
     takeSettings();
+    connect(settingsDialog_->CaFileBrowse(), &QToolButton::clicked, this, [this] {
+        Guarded([this] {
+            const std::optional<QString> file =
+                dialogs_->OpenFileName("CA certificates", QtFileFilter(kCaFileFilter), QString());
+            if (file) {
+                settingsDialog_->CaFile()->setText(*file);
+            }
+        });
+    });
     connect(btnSettings_, &QToolButton::clicked, this, [this] {
         settingsDialog_->show();
         settingsDialog_->raise();
@@ -191,6 +202,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.EnginePause = std::chrono::seconds(sePause_->value());
     settings.ResultPages = sePages_->value();
     settings.Proxy = ShownProxy();
+    settings.CaFile = ToBytes(settingsDialog_->CaFile()->text().trimmed());
     return settings;
 }
 

@@ -411,8 +411,8 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     cbProxy_ = settingsDialog_->ProxyChoice();
     txtProxy_ = settingsDialog_->ProxyAddress();
     btnSettings_ = new CommandButton("btnSettings", "Se&ttings",
-                                     "Requests in flight, pause per engine, proxy, limits and "
-                                     "user agent",
+                                     "Requests in flight, pause per engine, proxy, CA "
+                                     "certificates, limits and user agent",
                                      22, page);
     row->addSpacing(8);
     row->addWidget(btnSettings_);

@@ -6,11 +6,14 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vestrel {
@@ -80,6 +83,26 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     lblProxyProblem_->setStyleSheet("color: #b00000;");
     lblProxyProblem_->setWordWrap(true);
     lblProxyProblem_->hide();
+    txtCaFile_ = new QLineEdit(this);
+    txtCaFile_->setObjectName("txtCaFile");
+    txtCaFile_->setMaxLength(kAddressMaxLength);
+    txtCaFile_->setPlaceholderText("The system's");
+    txtCaFile_->setToolTip(
+        "A file of CA certificates (PEM) that HTTPS servers must be signed by, "
+        "instead of the system's: the one an inspecting proxy signs with. "
+        "Empty: the system's, or the file CURL_CA_BUNDLE or SSL_CERT_FILE names");
+    btnCaFile_ = new QToolButton(this);
+    btnCaFile_->setObjectName("btnCaFile");
+    btnCaFile_->setText("...");
+    btnCaFile_->setToolTip("Pick the file of CA certificates");
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(txtCaFile_, 1);
+    caRow->addWidget(btnCaFile_);
+    lblCaFileProblem_ = new QLabel(this);
+    lblCaFileProblem_->setObjectName("lblCaFileProblem");
+    lblCaFileProblem_->setStyleSheet("color: #b00000;");
+    lblCaFileProblem_->setWordWrap(true);
+    lblCaFileProblem_->hide();
 
     form->addRow("Parallel requests", seParallel_);
     form->addRow("Per host", sePerHost_);
@@ -90,6 +113,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
     form->addRow(QString(), lblProxyProblem_);
+    form->addRow("CA certificates", caRow);
+    form->addRow(QString(), lblCaFileProblem_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
@@ -101,12 +126,24 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     }
     connect(txtAgent_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
     connect(txtProxy_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(txtCaFile_, &QLineEdit::textChanged, this, [this] {
+        CheckCaFile();
+        emit Changed();
+    });
     connect(cbProxy_, &QComboBox::currentIndexChanged, this, [this] {
         ShowProxyMode();
         emit Changed();
     });
     ShowProxyMode();
     setMinimumWidth(420);
+}
+
+void NetworkSettingsDialog::CheckCaFile() {
+    const QString path = txtCaFile_->text().trimmed();
+    const QFileInfo file(path);
+    const bool usable = path.isEmpty() || (file.isFile() && file.isReadable());
+    lblCaFileProblem_->setText(usable ? QString() : "Cannot open file " + path);
+    lblCaFileProblem_->setVisible(!usable);
 }
 
 void NetworkSettingsDialog::ShowProxyMode() {

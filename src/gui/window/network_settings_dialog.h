@@ -1,6 +1,6 @@
 // The network settings in a dialog of their own, opened from the Tools page: requests in flight,
-// the pause per engine, the download limits, the user agent and the proxy. The window keeps it
-// for its whole life, so its fields are stored and applied like the window's own.
+// the pause per engine, the download limits, the user agent, the proxy and the CA certificates. The
+// window keeps it for its whole life, so its fields are stored and applied like the window's own.
 #pragma once
 
 #include "web/proxy.h"
@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QToolButton;
 
 namespace vestrel {
 
@@ -28,6 +29,10 @@ public:
     QLineEdit* Agent() const { return txtAgent_; }
     QComboBox* ProxyChoice() const { return cbProxy_; }
     QLineEdit* ProxyAddress() const { return txtProxy_; }
+    // "CA certificates": a bundle file to trust instead of the system's; empty for the system's.
+    QLineEdit* CaFile() const { return txtCaFile_; }
+    // Asks the window for a file to put in CaFile().
+    QToolButton* CaFileBrowse() const { return btnCaFile_; }
 
     // The proxy the fields name, the address as typed (a password taken out already).
     ProxySetting ShownProxy() const;
@@ -40,6 +45,8 @@ signals:
 
 private:
     void ShowProxyMode();
+    // Says below the field when the file named cannot be read.
+    void CheckCaFile();
 
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
@@ -50,6 +57,9 @@ private:
     QComboBox* cbProxy_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
     QLabel* lblProxyProblem_ = nullptr;
+    QLineEdit* txtCaFile_ = nullptr;
+    QToolButton* btnCaFile_ = nullptr;
+    QLabel* lblCaFileProblem_ = nullptr;
 };
 
 // The proxy choice's entries, in the order of ProxyMode.

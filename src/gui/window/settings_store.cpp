@@ -35,11 +35,12 @@ struct TextValue {
     const char* name;
     std::optional<std::string> Settings::*value;
 };
-constexpr std::array<TextValue, 4> kTexts = {{
+constexpr std::array<TextValue, 5> kTexts = {{
     {"dlgDir_InitialDir", &Settings::DirInitialDir},
     {"dlgOpen_InitialDir", &Settings::OpenInitialDir},
     {"txtAgent_Text", &Settings::UserAgent},
     {"txtProxy_Text", &Settings::ProxyAddress},
+    {"txtCaFile_Text", &Settings::CaFile},
 }};
 struct NumberValue {
     const char* name;

@@ -1,9 +1,11 @@
 // The network settings on the real window: the pause and the proxy reach the run and are
 // stored, a proxy password never reaches the settings file (the keyring keeps it, or the session
 // asks once), a bad proxy address is refused where it is typed, and a long status or a long run
-// never widens the window.
+// never widens the window; the CA certificates picked are stored and decide which HTTPS servers
+// are trusted.
 #include "gui/window/file_name_edit.h"
 #include "gui/window/main_window.h"
+#include "support/scoped_environment.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
 #include "web/proxy.h"
@@ -37,6 +39,7 @@ private slots:
     void aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine();
     void aLongStatusNeverWidensTheWindow();
     void theCountsShowTheRunsProgress();
+    void caCertificatesArePickedStoredAndTrusted();
 
 private:
     // Picks Manual and types the address as a user would, ending with Enter.
@@ -264,6 +267,61 @@ void NetworkSettingsTest::theCountsShowTheRunsProgress() {
     QVERIFY2(counted, qPrintable(seen.join(" | ")));
     // After the run, the rows as before.
     QCOMPARE(w.Find<QLabel>("sbarCounts")->text(), QString("1 row"));
+}
+
+void NetworkSettingsTest::caCertificatesArePickedStoredAndTrusted() {
+    // The bundles the environment may name are the system's, or none.
+    const ScopedEnvironment sslCertFile("SSL_CERT_FILE", std::nullopt);
+    const ScopedEnvironment curlCaBundle("CURL_CA_BUNDLE", std::nullopt);
+    TestServer secure(TestServer::Https);
+    secure.Get("/serp", TestServer::Text(Page(secure, {"/hit"})));
+    secure.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(secure, "Secure", "/serp")});
+    folder.WriteExclusions({});
+    const QString bundle = QString::fromStdString(TestServer::CaFile());
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        w.Find<QLineEdit>("txtKeywords")->setText("fox");
+        Click(w, "btnGo");
+        QCOMPARE(w.window->StatusText(),
+                 QString("Completed Search - 1 of 1 engine failed: Secure (TLS certificate not "
+                         "trusted)"));
+
+        Click(w, "btnSettings");
+        auto* problem = w.Find<QLabel>("lblCaFileProblem");
+        w.Find<QLineEdit>("txtCaFile")->setText(QString::fromStdString(folder.File("none.pem")));
+        QVERIFY(problem->isVisible());
+        QVERIFY(problem->text().startsWith("Cannot open file "));
+        if (!qEnvironmentVariableIsEmpty("VESTREL_SCREENSHOTS")) {
+            w.Find<QWidget>("dlgSettings")
+                ->grab()
+                .save(qEnvironmentVariable("VESTREL_SCREENSHOTS") + "/settings_ca_file.png");
+        }
+        w.script.answers.push_back(bundle);
+        Click(w, "btnCaFile");
+        QCOMPARE(w.script.Of("open").size(), size_t(1));
+        QCOMPARE(w.Find<QLineEdit>("txtCaFile")->text(), bundle);
+        QVERIFY(!problem->isVisible());
+        QCOMPARE(w.window->Core().Net().CaFile, TestServer::CaFile());
+
+        Click(w, "btnGo");
+        QCOMPARE(w.window->StatusText(), QString("Completed Search"));
+        QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
+        Click(w, "btnVerify");
+        QCOMPARE(w.window->Core().Rows().At(0).Status, std::string(kStatusPassed));
+        w.window->close();
+    }
+    QSettings store("Brannock", "Vestrel");
+    QCOMPARE(store.value("Vestrel/txtCaFile_Text").toString(), bundle);
+
+    WindowUnderTest again(folder);
+    again.Start();
+    again.window->show();
+    QCOMPARE(again.Find<QLineEdit>("txtCaFile")->text(), bundle);
+    QCOMPARE(again.window->Core().Net().CaFile, TestServer::CaFile());
 }
 
 int main(int argc, char* argv[]) {

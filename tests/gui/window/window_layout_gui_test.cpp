@@ -293,10 +293,11 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QString("Settings"));
     QStringList dialogLabels = LabelTexts(dialog);
-    dialogLabels.removeAll(QString()); // the proxy address's problem, shown only when it has one
+    // The proxy address's and the CA file's problems, shown only when they have one.
+    dialogLabels.removeAll(QString());
     QCOMPARE(dialogLabels, (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
                                         "Time limit (min)", "Size limit (MB)", "User agent",
-                                        "Proxy", "Proxy address"}));
+                                        "Proxy", "Proxy address", "CA certificates"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
