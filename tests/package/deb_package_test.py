@@ -1,5 +1,6 @@
 """The Debian package as CPack makes it of this build: its control fields, its files, and the
-program, manual pages, metainfo and completion unpacked into a scratch root and used there."""
+program, manual pages, metainfo and completion installed by dpkg into a scratch root (a
+package database of its own) and used there; removed, it leaves nothing behind."""
 import glob
 import os
 import re
@@ -18,6 +19,30 @@ def Run(*command, **options):
     return subprocess.run(command, capture_output=True, text=True, check=True, **options)
 
 
+def Dpkg(root, *arguments):
+    """dpkg on the scratch root's own database. The libraries the package depends on are the
+    machine's, not the root's: the dependencies are left to the check with apt."""
+    admin = os.path.join(root, "var", "lib", "dpkg")
+    if not os.path.isdir(admin):
+        os.makedirs(os.path.join(admin, "info"))
+        os.makedirs(os.path.join(admin, "updates"))
+        for name in ("status", "available"):
+            open(os.path.join(admin, name), "w").close()
+    return Run("dpkg", f"--root={root}", f"--log={os.path.join(root, 'dpkg.log')}",
+               "--force-not-root", "--force-depends", *arguments)
+
+
+def FilesUnder(root):
+    """Every file and folder of the root but dpkg's own."""
+    found = set()
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.relpath(os.path.join(folder, name), root)
+            if path not in ("var", "var/lib", "dpkg.log") and not path.startswith("var/lib/"):
+                found.add(path)
+    return found
+
+
 class DebPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -30,7 +55,7 @@ class DebPackageTest(unittest.TestCase):
         cls.deb = cls.debs[0] if cls.debs else None
         cls.root = os.path.join(cls.dir.name, "root")
         if cls.deb:
-            Run("dpkg", "-x", cls.deb, cls.root)
+            Dpkg(cls.root, "--install", cls.deb)
             listing = Run("dpkg-deb", "-c", cls.deb).stdout.splitlines()
             # "mode owner size date time ./path[ -> target]"
             cls.paths = {line.split(None, 5)[5].split(" -> ")[0] for line in listing}
@@ -98,6 +123,19 @@ class DebPackageTest(unittest.TestCase):
         with open(os.path.join(self.root, "usr", "lib", "vestrel", "Vestrel.lst"), "rb") as f:
             first = f.readline().split(b",")[0].decode()
         self.assertEqual(titles[0], first)
+
+    def test_its_dependencies_are_debian_packages_this_machine_resolves(self):
+        done = subprocess.run(["apt-get", "--simulate", "-o", "Debug::NoLocking=1", "install",
+                               self.deb], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertRegex(done.stdout, r"(?m)^Inst vestrel ")
+
+    def test_removes_cleanly(self):
+        root = os.path.join(self.dir.name, "removed")
+        Dpkg(root, "--install", self.deb)
+        self.assertIn("usr/bin/vestrel-cli", FilesUnder(root))
+        Dpkg(root, "--remove", "vestrel")
+        self.assertEqual(FilesUnder(root), set())
 
     def test_manual_pages_render(self):
         pages = ["vestrel-cli"] + (["vestrel"] if WITH_GUI else [])
