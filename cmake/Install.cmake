@@ -23,9 +23,12 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/vestrel-mime.xml DESTINATION share/mime/packages
         RENAME vestrel.xml)
 
-# Tab completion of vestrel-cli, where bash-completion looks for it by the command's name.
+# Tab completion of vestrel-cli, where bash-completion looks for it by the command's name and
+# where Debian's zsh looks for the completions of packages.
 install(FILES ${PROJECT_SOURCE_DIR}/data/completion/vestrel-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/data/completion/_vestrel-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 file(GLOB VESTREL_LIST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.lst)
 install(CODE "

@@ -11,7 +11,7 @@ packages=(
     libssl-dev zlib1g-dev openssl
     tinyproxy qtkeychain-qt6-dev
     python3
-    pandoc man-db bash-completion
+    pandoc man-db bash-completion zsh
     dpkg-dev file appstream
     xvfb xauth
 )

@@ -11,7 +11,7 @@ import unittest
 SCRIPT = CLI = None
 
 
-def Complete(program, *words, cwd=None):
+def Complete(program, *words, cwd=None, env=None):
     """What Tab offers after `program words...` (the last word is the one being completed)."""
     line = " ".join(shlex.quote(w) for w in (program, *words))
     script = textwrap.dedent(f"""\
@@ -22,7 +22,7 @@ def Complete(program, *words, cwd=None):
         printf '%s\\n' "${{COMPREPLY[@]}}"
         """)
     done = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], capture_output=True,
-                          text=True, cwd=cwd, check=True)
+                          text=True, cwd=cwd, env=env, check=True)
     return set(filter(None, done.stdout.split("\n")))
 
 
@@ -119,6 +119,19 @@ class BashCompletionTest(unittest.TestCase):
             with self.subTest(words=words):
                 self.assertEqual(Complete(fake, *words, cwd=self.dir.name), wanted)
 
+
+    def test_finds_the_program_on_the_path(self):
+        # As typed: the bare name, found where the shell finds it.
+        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(CLI)) + os.pathsep
+                   + os.environ.get("PATH", ""))
+        cases = [
+            (["se"], {"search"}),
+            (["search", "--eng"], {"--engine", "--engines", "--engine-pause"}),
+            (["--engines", self.engines, "search", "--engine", "Alp"], {"Alpha\\ One", "Alpine"}),
+        ]
+        for words, wanted in cases:
+            with self.subTest(words=words):
+                self.assertEqual(Complete("vestrel-cli", *words, cwd=self.dir.name, env=env), wanted)
 
 if __name__ == "__main__":
     # Arguments: the completion script, the program.

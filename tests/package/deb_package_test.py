@@ -99,6 +99,7 @@ class DebPackageTest(unittest.TestCase):
             "usr/lib/vestrel/exclude.lst", "usr/lib/vestrel/profiles.lst",
             "usr/lib/vestrel/cache/", "usr/share/man/man1/vestrel-cli.1.gz",
             "usr/share/bash-completion/completions/vestrel-cli",
+            "usr/share/zsh/vendor-completions/_vestrel-cli",
             "usr/share/mime/packages/vestrel.xml",
         ]
         if WITH_GUI:
@@ -200,6 +201,20 @@ class DebPackageTest(unittest.TestCase):
         self.assertEqual(done.stdout.split("\n")[:2],
                          ["complete -F _vestrel_cli vestrel-cli", "search"])
 
+
+    def test_zsh_finds_the_completion_for_the_command(self):
+        folder = os.path.join(self.root, "usr", "share", "zsh", "vendor-completions")
+        # Debian's zsh looks there (for the system's folder, not this scratch root's).
+        self.assertIn("/usr/share/zsh/vendor-completions",
+                      Run("zsh", "-f", "-c", "print -l $fpath").stdout.split("\n"))
+        script = f"""
+            fpath=({shlex.quote(folder)} $fpath)
+            autoload -Uz compinit
+            compinit -u -D
+            print -r -- $_comps[vestrel-cli]
+            """
+        env = dict(os.environ, HOME=self.dir.name)
+        self.assertEqual(Run("zsh", "-f", "-c", script, env=env).stdout.strip(), "_vestrel-cli")
 
 if __name__ == "__main__":
     # Arguments: the build folder, cpack, ON or OFF for a build with the window.
