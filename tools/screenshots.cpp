@@ -13,6 +13,8 @@
 #include "gui/search/learn_results_dialog.h"
 #include "gui/window/about_dialog.h"
 #include "gui/window/main_window.h"
+#include "gui/window/result_model.h"
+#include "gui/window/result_view.h"
 #include "gui/window/window_fixture.h"
 #include "search/harvest/harvest.h"
 
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -101,19 +104,56 @@ int main(int argc, char* argv[]) {
     test::WindowUnderTest w(folder);
     w.Start();
     ResultList& rows = w.window->Core().Rows();
-    rows.Append(ResultRow{"Bing", "blue whales", "https://en.wikipedia.org/wiki/Blue_whale",
-                          "Passed", kImagePassed});
-    rows.Append(ResultRow{"Brave", "blue whales",
-                          "https://www.worldwildlife.org/species/blue-whale", "Failed",
-                          kImageFailed});
-    rows.Append(ResultRow{"Mojeek", "blue whales", "https://oceana.org/marine-life/blue-whale/",
-                          "Pending", kImagePending});
+    const RowId wikipedia = rows.Append(ResultRow{
+        "Bing", "blue whales", "https://en.wikipedia.org/wiki/Blue_whale", "Passed", kImagePassed});
+    rows.SetDetails(wikipedia, {1,
+                                1,
+                                "Blue whale - Wikipedia",
+                                "The blue whale (Balaenoptera musculus) is a marine mammal and a "
+                                "baleen whale. Reaching a maximum confirmed length of 29.9 "
+                                "metres and weighing up to 199 tonnes, it is the largest animal "
+                                "known ever to have existed.",
+                                {{"Bing", 1}, {"Brave", 2}, {"Mojeek", 1}}});
+    const RowId wwf = rows.Append(ResultRow{"Brave", "blue whales",
+                                            "https://www.worldwildlife.org/species/blue-whale",
+                                            "Failed", kImageFailed});
+    rows.SetDetails(wwf, {1,
+                          1,
+                          "Blue Whale | Species | WWF",
+                          "Blue whales are the largest animals ever known to have lived on Earth.",
+                          {{"Brave", 1}}});
+    const RowId oceana =
+        rows.Append(ResultRow{"Mojeek", "blue whales", "https://oceana.org/marine-life/blue-whale/",
+                              "Pending", kImagePending});
+    rows.SetDetails(oceana, {2,
+                             1,
+                             "Blue Whale | Oceana",
+                             "The blue whale is the largest animal on the planet.",
+                             {{"Mojeek", 2}}});
     w.window->show();
     auto* pages = w.Find<QTabWidget>("pcMain");
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         QApplication::processEvents();
         Save(*w.window, out, QString("window-%1-%2").arg(i).arg(pages->tabText(i)));
+    }
+    // The details' columns shown beside the row's, and a row's tooltip with its snippet.
+    if (auto* view = w.Find<ResultView>("lvResults")) {
+        pages->setCurrentIndex(2);
+        view->SetShownColumns({"Engine", "URL", "Rank", "Title", "Found by"});
+        QApplication::processEvents();
+        Save(*w.window, out, "window-details-columns");
+        const QModelIndex cell = view->model()->index(0, ResultModel::kTitle);
+        QToolTip::showText(view->viewport()->mapToGlobal(view->visualRect(cell).center()),
+                           cell.data(Qt::ToolTipRole).toString(), view->viewport());
+        QApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                Save(*top, out, "window-row-tooltip");
+            }
+        }
+        QToolTip::hideText();
+        view->SetShownColumns({});
     }
 
     // The dialogs, each shown as it opens (without its own event loop) and pictured.

@@ -49,6 +49,8 @@ struct Settings {
     std::optional<std::vector<std::string>> RecentFiles;
     // The result list's column widths as shares of its width (any scale).
     std::optional<std::vector<int>> ColumnShares;
+    // The headings of the result list's columns shown ("Engine", "Rank", ...).
+    std::optional<std::vector<std::string>> ShownColumns;
     // The engines the user unticked in the picker, by title: an engine added later comes ticked.
     std::optional<std::vector<std::string>> UntickedEngines;
     // What every request sends as its agent ("User agent"); how long a download may take, in

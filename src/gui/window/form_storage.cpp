@@ -152,6 +152,13 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
         }
     }
     auto* view = window.findChild<ResultView*>(QStringLiteral("lvResults"));
+    if (view != nullptr && settings.ShownColumns) {
+        QStringList headings;
+        for (const std::string& heading : *settings.ShownColumns) {
+            headings << ToQString(heading);
+        }
+        view->SetShownColumns(headings);
+    }
     if (view != nullptr && settings.ColumnShares) {
         view->SetColumnShares(*settings.ColumnShares);
     }
@@ -231,6 +238,11 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
         if (std::vector<int> shares = view->ColumnShares(); !shares.empty()) {
             settings.ColumnShares = std::move(shares);
         }
+        std::vector<std::string> shown;
+        for (const QString& heading : view->ShownColumns()) {
+            shown.push_back(ToBytes(heading));
+        }
+        settings.ShownColumns = std::move(shown);
     }
     if (const auto* picker = window.findChild<QListWidget*>(QStringLiteral("lbEngines"))) {
         std::vector<std::string> unticked;

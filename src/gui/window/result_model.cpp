@@ -4,14 +4,15 @@
 #include "gui/window/pictures.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vestrel {
 
-QString ResultModel::Shown(const std::string& text) {
+QString ResultModel::Shown(std::string_view text) {
     return ShownUpTo(text, kShownBytes);
 }
 
-QString ResultModel::ShownUpTo(const std::string& text, size_t bytes) {
+QString ResultModel::ShownUpTo(std::string_view text, size_t bytes) {
     if (text.size() <= bytes) {
         return ToQString(text);
     }
@@ -20,7 +21,40 @@ QString ResultModel::ShownUpTo(const std::string& text, size_t bytes) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
         --cut;
     }
-    return ToQString(std::string_view(text).substr(0, cut)) + QChar(0x2026);
+    return ToQString(text.substr(0, cut)) + QChar(0x2026);
+}
+
+QString ResultModel::ToolTip(const std::string& url, std::string_view snippet) {
+    if (snippet.empty()) {
+        return ShownUpTo(url, kTipBytes);
+    }
+    // As rich text, so a long snippet wraps instead of stretching the tip across the screen.
+    return QStringLiteral("<p>%1</p><p>%2</p>")
+        .arg(ShownUpTo(url, kTipBytes).toHtmlEscaped(),
+             ShownUpTo(snippet, kTipBytes).toHtmlEscaped());
+}
+
+QString ResultModel::Heading(int column) {
+    switch (column) {
+    case kEngine:
+        return QStringLiteral("Engine");
+    case kPhrase:
+        return QStringLiteral("Phrase");
+    case kUrl:
+        return QStringLiteral("URL");
+    case kStatus:
+        return QStringLiteral("Status");
+    case kRank:
+        return QStringLiteral("Rank");
+    case kTitle:
+        return QStringLiteral("Title");
+    case kSnippet:
+        return QStringLiteral("Snippet");
+    case kFoundBy:
+        return QStringLiteral("Found by");
+    default:
+        return {};
+    }
 }
 
 ResultModel::ResultModel(ResultList& rows, QObject* parent)
@@ -47,24 +81,20 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const ResultRow& row = rows_.At(size_t(index.row()));
+    const size_t at = size_t(index.row());
     if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-        case kEngine:
-            return Shown(row.Caption);
-        case kPhrase:
-            return Shown(row.Phrase);
-        case kUrl:
-            return Shown(row.Url);
-        case kStatus:
-            return Shown(row.Status);
-        default:
-            return {};
-        }
+        return DisplayText(at, index.column());
     }
+    if (role == kSortRole) {
+        return SortKey(at, index.column());
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == kRank) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    const ResultRow& row = rows_.At(at);
     // The whole address, over any cell of the row: the column is seldom wide enough for it.
     if (role == Qt::ToolTipRole) {
-        return ShownUpTo(row.Url, kTipBytes);
+        return ToolTip(row.Url, rows_.Details().SnippetOf(rows_.IdAt(at)));
     }
     if (role == Qt::DecorationRole && index.column() == kEngine && row.ImageIndex >= 0 &&
         row.ImageIndex < int(pictures_.size())) {
@@ -73,22 +103,56 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QVariant ResultModel::DisplayText(size_t at, int column) const {
+    const ResultRow& row = rows_.At(at);
+    switch (column) {
+    case kEngine:
+        return Shown(row.Caption);
+    case kPhrase:
+        return Shown(row.Phrase);
+    case kUrl:
+        return Shown(row.Url);
+    case kStatus:
+        return Shown(row.Status);
+    default:
+        break;
+    }
+    // A row without details shows empty cells there.
+    const ResultDetailsStore& details = rows_.Details();
+    const RowId id = rows_.IdAt(at);
+    switch (column) {
+    case kRank: {
+        const int rank = details.RankOf(id);
+        return rank > 0 ? QString::number(rank) : QString();
+    }
+    case kTitle:
+        return Shown(details.TitleOf(id));
+    case kSnippet:
+        return Shown(details.SnippetOf(id));
+    case kFoundBy:
+        return Shown(details.FoundByText(id));
+    default:
+        return {};
+    }
+}
+
+QVariant ResultModel::SortKey(size_t at, int column) const {
+    const ResultDetailsStore& details = rows_.Details();
+    if (column == kRank) {
+        const int rank = details.RankOf(rows_.IdAt(at));
+        return rank > 0 ? rank : std::numeric_limits<int>::max();
+    }
+    if (column == kFoundBy) {
+        return int(details.FoundByOf(rows_.IdAt(at)).size());
+    }
+    return DisplayText(at, column);
+}
+
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    switch (section) {
-    case kEngine:
-        return QStringLiteral("Engine");
-    case kPhrase:
-        return QStringLiteral("Phrase");
-    case kUrl:
-        return QStringLiteral("URL");
-    case kStatus:
-        return QStringLiteral("Status");
-    default:
-        return {};
-    }
+    return section >= 0 && section < kColumnCount ? QVariant(Heading(section)) : QVariant();
 }
 
 Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {

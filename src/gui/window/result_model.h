@@ -1,5 +1,5 @@
-// The result list as a Qt table model: reads the core's rows in place and forwards the core's
-// change notices, so there is no second copy of the rows.
+// The result list as a Qt table model: reads the core's rows and their details in place and
+// forwards the core's change notices, so there is no second copy of the rows.
 #pragma once
 
 #include "common/result_list.h"
@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace vestrel {
 
@@ -14,17 +16,35 @@ class ResultModel : public QAbstractTableModel, private ResultListObserver {
     Q_OBJECT
 
 public:
-    enum Column { kEngine = 0, kPhrase, kUrl, kStatus, kColumnCount };
+    // The row's four columns, then its details'.
+    enum Column {
+        kEngine = 0,
+        kPhrase,
+        kUrl,
+        kStatus,
+        kRank,
+        kTitle,
+        kSnippet,
+        kFoundBy,
+        kColumnCount
+    };
+    static constexpr int kRowColumnCount = kRank;
+    // What a heading click sorts by: the text shown, a rank as a number (an unknown one
+    // last), "found by" by how many engines found the row.
+    static constexpr int kSortRole = Qt::UserRole;
+    static QString Heading(int column);
 
     // A cell shows at most this many bytes of its text, and "…" after a cut: no column is wide
     // enough for more, and laying out a text of megabytes would stall the view. The row keeps
     // the whole text for Copy, Launch, Save and Export.
     static constexpr size_t kShownBytes = 2048;
-    static QString Shown(const std::string& text);
+    static QString Shown(std::string_view text);
     // The tooltip shows the whole address up to this many bytes: more than any real address,
     // few enough that a freak one cannot stall the tooltip's layout.
     static constexpr size_t kTipBytes = 16384;
-    static QString ShownUpTo(const std::string& text, size_t bytes);
+    // The row's tooltip: its whole address, and its snippet under it when it has one.
+    static QString ToolTip(const std::string& url, std::string_view snippet);
+    static QString ShownUpTo(std::string_view text, size_t bytes);
 
     explicit ResultModel(ResultList& rows, QObject* parent = nullptr);
     ~ResultModel() override;
@@ -45,6 +65,9 @@ public:
     void Flush();
 
 private:
+    QVariant DisplayText(size_t row, int column) const;
+    QVariant SortKey(size_t row, int column) const;
+
     void BeforeInsert(size_t first, size_t last) override;
     void AfterInsert() override;
     void BeforeRemove(size_t first, size_t last) override;

@@ -1,8 +1,10 @@
 // The result list's view `lvResults`: columns that share its width (equally until the user
-// drags them) and follow it, whole-row selection of one or several rows, a heading click that
-// sorts the view only, a filter, and the row under the pointer underlined with a hand cursor.
+// drags them) and follow it, shown or hidden from the heading's context menu, whole-row
+// selection of one or several rows, a heading click that sorts the view only, a filter, and the
+// row under the pointer underlined with a hand cursor.
 #pragma once
 
+#include <QStringList>
 #include <QTableView>
 #include <vector>
 
@@ -28,12 +30,24 @@ public:
     void setModel(QAbstractItemModel* model) override;
     QSortFilterProxyModel* SortedView() const { return sorted_; }
 
-    // Shows only rows with the text in any column, letter case ignored; empty shows all.
+    // Shows only rows with the text in the row's four columns or its title, letter case
+    // ignored; empty shows all.
     void SetFilterText(const QString& text);
 
-    // The columns' widths as shares of the width (any scale); empty or wrong in size: equal.
+    // The columns' widths as shares of the width (any scale), one per column, shown or not;
+    // the shown ones share the width in these proportions. Empty or unusable: equal. A shorter
+    // list (from before there were more columns) gives the columns it lacks an average share.
     std::vector<int> ColumnShares() const;
     void SetColumnShares(const std::vector<int>& shares);
+
+    // The headings of the columns shown, in column order. Setting names no column: the
+    // model's first four columns are shown; unknown headings are passed over.
+    QStringList ShownColumns() const;
+    void SetShownColumns(const QStringList& headings);
+    // Shows or hides one column; the last one shown stays.
+    void ShowColumn(int column, bool shown);
+    // The heading's menu `mnuColumns`: one ticked entry per column shown.
+    void ShowColumnMenu(const QPoint& at);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,11 +56,14 @@ protected:
 
 private:
     void ShareWidth();
+    std::vector<int> VisibleColumns() const;
+    void HideColumn(int column, bool hidden);
+    static double UndraggedShare(int column);
     void TakeSharesFromSections();
     void SetHoverRow(int row);
 
     QSortFilterProxyModel* sorted_;
-    std::vector<double> shares_; // per column, summing to 1; empty: equal
+    std::vector<double> shares_; // per column, of the width when shown; empty: equal
     bool sharing_ = false;       // the view itself is sizing the sections
     int hoverRow_ = -1;
 };

@@ -162,6 +162,7 @@ QString NumbersText(const std::vector<int>& numbers) {
 constexpr const char* kRecentFiles = "RecentFiles";
 constexpr const char* kUntickedEngines = "lbEngines_Unticked";
 constexpr const char* kColumnShares = "lvResults_ColumnShares";
+constexpr const char* kShownColumns = "lvResults_Columns";
 
 void CheckStore(const QSettings& store, bool writing) {
     if (store.status() == QSettings::NoError) {
@@ -226,6 +227,7 @@ Settings LoadSettings(const QString& screenSuffix) {
     settings.RecentFiles = StoredList(store, QString::fromLatin1(kRecentFiles));
     settings.UntickedEngines = StoredList(store, QString::fromLatin1(kUntickedEngines));
     settings.ColumnShares = StoredNumbers(store, QString::fromLatin1(kColumnShares));
+    settings.ShownColumns = StoredList(store, QString::fromLatin1(kShownColumns));
     return settings;
 }
 
@@ -276,6 +278,9 @@ void SaveSettings(const Settings& settings, const QString& screenSuffix, bool de
     }
     if (settings.ColumnShares) {
         store.setValue(QString::fromLatin1(kColumnShares), NumbersText(*settings.ColumnShares));
+    }
+    if (settings.ShownColumns) {
+        StoreList(store, QString::fromLatin1(kShownColumns), *settings.ShownColumns);
     }
     store.endGroup();
     store.sync();

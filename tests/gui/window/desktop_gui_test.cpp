@@ -7,6 +7,7 @@
 #include "gui/exclusions/exclusion_editor_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/pictures.h"
+#include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
@@ -710,7 +711,7 @@ void DesktopTest::pickerTicksAndColumnWidthsAreKept() {
         auto* view = w.Find<ResultView>("lvResults");
         view->horizontalHeader()->resizeSection(0, 60); // as a drag would
         shares = view->ColumnShares();
-        QCOMPARE(shares.size(), size_t(4));
+        QCOMPARE(shares.size(), size_t(ResultModel::kColumnCount));
         QVERIFY(shares[0] < shares[1]);
         w.window->close();
     }

@@ -76,12 +76,19 @@ void LongCellTest::modelShowsABoundedPrefix() {
     ResultList rows;
     ResultModel model(rows);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    rows.AppendRows({{"E", "p", "http://short/", "Pending", 0}, {text, text, text, text, 0}});
+    const std::vector<std::optional<ResultDetails>> details = {
+        std::nullopt, ResultDetails{1, 1, text, text, {{text, 1}}}};
+    rows.AppendRows({{"E", "p", "http://short/", "Pending", 0}, {text, text, text, text, 0}},
+                    &details);
     rows.Append({"F", "q", "http://other/", "Passed", 1});
     QCOMPARE(model.rowCount(), 3);
-    for (int column = 0; column < ResultModel::kColumnCount; ++column) {
+    for (const int column : {ResultModel::kEngine, ResultModel::kPhrase, ResultModel::kUrl,
+                             ResultModel::kStatus, ResultModel::kTitle, ResultModel::kSnippet}) {
         QCOMPARE(model.data(model.index(1, column)).toString(), shown);
     }
+    // "<engine> 1": the engine's title is cut as any cell is.
+    QVERIFY(model.data(model.index(1, ResultModel::kFoundBy)).toString().size() <=
+            shown.size() + 2);
     QCOMPARE(model.data(model.index(0, ResultModel::kUrl)).toString(), QString("http://short/"));
     QCOMPARE(model.data(model.index(2, ResultModel::kUrl)).toString(), QString("http://other/"));
     QVERIFY(rows.At(1) == (ResultRow{text, text, text, text, 0}));
