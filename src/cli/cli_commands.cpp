@@ -8,6 +8,7 @@
 #include "common/journal_file.h"
 #include "common/line_file.h"
 #include "common/program_paths.h"
+#include "common/short_text.h"
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
 #include "engines/engine_list.h"
@@ -18,10 +19,14 @@
 #include "session/session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace vestrel {
@@ -166,11 +171,19 @@ void PrintLine(std::FILE* out, const std::string& line) {
     std::fputc('\n', out);
 }
 
+// A search to standard output runs without a journal where none can be kept: said once.
+void NoJournalWarning(const std::string& why) {
+    PrintLine(stderr, "vestrel-cli: cannot keep a journal: " + ShortText(why) +
+                          "; the run cannot be resumed");
+}
+
 // The journal of a search to standard output, in the user's data folder: named by what the run
-// is asked, so that the same command finds it again. Empty when no data folder can be named.
+// is asked, so that the same command finds it again. Empty, with a warning, when no data folder
+// can be named or its journals folder takes no file (a read-only data folder).
 std::string DataFolderJournal(const CommonOptions& common, const SearchArguments& options) {
     const std::string folder = UserDataFolder();
     if (folder.empty()) {
+        NoJournalWarning("neither XDG_DATA_HOME nor HOME names a data folder");
         return {};
     }
     std::error_code failed;
@@ -190,7 +203,22 @@ std::string DataFolderJournal(const CommonOptions& common, const SearchArguments
     char name[32];
     std::snprintf(name, sizeof name, "search-%08x.journal", JournalCheckSum(key));
     const std::string journals = AddTrailingBackslash(folder) + "journals";
+    failed.clear();
     std::filesystem::create_directories(journals, failed);
+    if (failed) {
+        NoJournalWarning(journals + ": " + failed.message());
+        return {};
+    }
+    // A file made and removed at once tells whether the folder takes one, without touching a
+    // journal that may be there.
+    std::string probe = AddTrailingBackslash(journals) + ".probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        NoJournalWarning(journals + ": " + std::strerror(errno));
+        return {};
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
     return AddTrailingBackslash(journals) + name;
 }
 
@@ -254,10 +282,12 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     if (!options.Engines.empty()) {
         request.Ticked = TicksFor(ReadEngineList(core.Paths().EngineListPath()), options.Engines);
     }
-    request.Journal = JournalFor(options.Journal.empty() && options.Output.empty()
-                                     ? DataFolderJournal(common, options)
-                                     : options.Journal,
-                                 options.Output, options.Resume);
+    if (!options.NoJournal) {
+        request.Journal = JournalFor(options.Journal.empty() && options.Output.empty()
+                                         ? DataFolderJournal(common, options)
+                                         : options.Journal,
+                                     options.Output, options.Resume);
+    }
     ShowJournalProblems(session);
     SearchDocument document;
     document.Whole = options.Whole;

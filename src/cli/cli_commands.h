@@ -30,6 +30,7 @@ struct SearchArguments {
     std::string Report;               // --report: the run report as JSON; empty for none
     std::string Journal;              // --journal; empty: beside -o, else the data folder's
     bool Resume = false;              // --resume: go on with the cut run of the journal
+    bool NoJournal = false;           // --no-journal: keep none; the run cannot be resumed
 };
 
 // What a pass over a saved search is given.

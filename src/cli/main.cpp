@@ -175,9 +175,15 @@ int main(int argc, char* argv[]) {
         ->type_name("FILE");
     searchCmd->add_flag("--resume", search.Resume,
                         "Go on with the search a cut run of the same command left in its journal");
+    searchCmd->add_flag(
+        "--no-journal", search.NoJournal,
+        "Keep no journal (where the data folder is read-only); the run cannot be resumed");
     searchCmd->callback([&] {
         if (search.Phrases.empty() && search.PhraseFile.empty()) {
             throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
+        }
+        if (search.NoJournal && (search.Resume || !search.Journal.empty())) {
+            throw CLI::ValidationError("--no-journal", "keeps no journal to name or resume");
         }
         settings.EnginePause =
             std::chrono::milliseconds(static_cast<long long>(pauseSeconds * 1000.0 + 0.5));

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vestrel::test {
@@ -708,6 +710,70 @@ TEST_F(CliTest, AProxyPasswordIsInNoOutputOfARun) {
     EXPECT_EQ(ReadBytes(report).find("PW1234"), std::string::npos);
     EXPECT_EQ(ReadBytes(out).find("PW1234"), std::string::npos);
     EXPECT_NE(ReadBytes(report).find("proxy refused the connection"), std::string::npos);
+}
+
+// A search to standard output whose journal cannot be made in the data folder warns once and
+// runs; --no-journal keeps none on purpose.
+TEST_F(CliTest, ASearchRunsWithoutAWritableDataFolder) {
+    struct RestoreDataHome {
+        std::optional<std::string> before;
+        ~RestoreDataHome() {
+            if (before) {
+                ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+            } else {
+                ::unsetenv("XDG_DATA_HOME");
+            }
+        }
+    } restore{std::getenv("XDG_DATA_HOME") != nullptr
+                  ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
+                  : std::nullopt};
+    const std::string rows = Table(
+        '\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}, {"More", "/c", "Pending"}});
+    const std::string warning = "vestrel-cli: cannot keep a journal: ";
+    const auto warnings = [&warning](const std::string& err) {
+        size_t count = 0;
+        for (size_t at = err.find(warning); at != std::string::npos;
+             at = err.find(warning, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    // A file where the data folder would be: no folder can be made there, whoever runs it.
+    const std::string blocked = folder.File("data-file");
+    std::ofstream(blocked) << "x";
+    std::vector<std::string> unwritable = {blocked};
+    // A read-only data folder, for an ordinary user (root writes anyway).
+    if (::geteuid() != 0) {
+        const std::string readOnly = folder.File("read-only");
+        std::filesystem::create_directory(readOnly);
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec);
+        unwritable.push_back(readOnly);
+    }
+    for (const std::string& data : unwritable) {
+        SCOPED_TRACE(data);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const ProcessOutcome run = Run({"-q", "search", "cats"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, rows);
+        EXPECT_EQ(warnings(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find("; the run cannot be resumed\n"), std::string::npos) << run.err;
+
+        const ProcessOutcome off = Run({"-q", "search", "--no-journal", "cats"});
+        EXPECT_EQ(off.exitCode, 0) << off.err;
+        EXPECT_EQ(off.out, rows);
+        EXPECT_EQ(off.err, "");
+    }
+
+    // With a data folder that could hold one, --no-journal makes none.
+    const std::string data = folder.File("data");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const ProcessOutcome off = Run({"-q", "search", "--no-journal", "cats"});
+    EXPECT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_FALSE(std::filesystem::exists(data + "/Vestrel/journals"));
+    EXPECT_EQ(Run({"-q", "search", "--no-journal", "--resume", "cats"}).exitCode, 2);
+    EXPECT_EQ(Run({"-q", "search", "--no-journal", "--journal", folder.File("j"), "cats"}).exitCode,
+              2);
 }
 
 TEST_F(CliTest, VersionAndHelp) {
