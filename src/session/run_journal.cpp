@@ -130,13 +130,25 @@ std::string RunDifference(const RunDescription& journal, const RunDescription& n
                    "\"";
         }
     }
-    if (journal.Engines != now.Engines) {
+    const auto sameEngine = [](const JournaledEngine& a, const JournaledEngine& b) {
+        return a.Engine == b.Engine;
+    };
+    if (!std::equal(journal.Engines.begin(), journal.Engines.end(), now.Engines.begin(),
+                    now.Engines.end(), sameEngine)) {
         const std::string before = EngineTitles(journal.Engines);
         const std::string after = EngineTitles(now.Engines);
-        if (before == after) {
-            return "its engines (" + before + ") are asked at other addresses now";
+        if (before != after) {
+            return "its engines are " + before + ", this run's " + after;
         }
-        return "its engines are " + before + ", this run's " + after;
+        for (std::size_t k = 0; k < journal.Engines.size(); ++k) {
+            const SearchEngine& was = journal.Engines[k].Engine;
+            const SearchEngine& is = now.Engines[k].Engine;
+            if (!(was == is)) {
+                return "its engine " + ShortText(was.Title) + " is asked at another address now (" +
+                       ShortText(was.BeforeTerm + "..." + was.AfterTerm) + " then, " +
+                       ShortText(is.BeforeTerm + "..." + is.AfterTerm) + " now)";
+            }
+        }
     }
     const auto option = [](const std::string& name, bool before, bool after) {
         return name + " is " + OnOff(before) + " in it, " + OnOff(after) + " in this run";
@@ -161,6 +173,20 @@ std::string RunDifference(const RunDescription& journal, const RunDescription& n
         return "its pages go to " + journal.Folder + ", this run's to " + now.Folder;
     }
     return {};
+}
+
+std::vector<bool> TicksOf(const std::vector<JournaledEngine>& engines,
+                          const std::vector<SearchEngine>& list) {
+    std::vector<bool> ticked(list.size(), false);
+    for (const JournaledEngine& engine : engines) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!ticked[i] && list[i] == engine.Engine) {
+                ticked[i] = true;
+                break;
+            }
+        }
+    }
+    return ticked;
 }
 
 void BeginRunJournal(JournalFile& file, const RunDescription& d) {

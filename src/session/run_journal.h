@@ -47,8 +47,14 @@ struct RunDescription {
 };
 
 // What differs between the run a journal holds and the one asked for now, in the user's words
-// ("it has 12 phrases, this run 13"); empty for the same run.
+// ("it has 12 phrases, this run 13"); empty for the same run. Engines count by title and address
+// in the order asked, not by their place in the engine list.
 std::string RunDifference(const RunDescription& journal, const RunDescription& now);
+
+// Which entries of `list` are the journal's engines: each found by title and address, the first
+// entry not taken yet; an engine no longer in the list ticks nothing.
+std::vector<bool> TicksOf(const std::vector<JournaledEngine>& engines,
+                          const std::vector<SearchEngine>& list);
 
 // A journal's place holds a run that was cut short, and the run asked for is not going on with
 // it: "<path> holds a search that was cut short; go on with it, or remove it to start afresh".

@@ -63,9 +63,9 @@ void Session::Search(const SearchRequest& request,
     if (request.Journal.Path.empty()) {
         SetJournalAside();
     }
-    const std::optional<JournaledRun> held =
-        OpenJournal(request.Journal, request.Journal.Path.empty() ? RunDescription()
-                                                                  : DescribeSearch(request, list));
+    const RunDescription asked =
+        request.Journal.Path.empty() ? RunDescription() : DescribeSearch(request, list);
+    std::optional<JournaledRun> held = OpenJournal(request.Journal, asked);
     if (held) {
         rows_.AppendRows(held->Rows);
     }
@@ -74,6 +74,26 @@ void Session::Search(const SearchRequest& request,
     if (journal_) {
         rowsJournal.emplace(rows_, *journal_);
         steps.emplace(*journal_);
+    }
+    // The journal's engines are this run's, one for one in order, wherever the list has them
+    // now: its pages are read, and this run's written, in the journal's own numbers.
+    if (held && steps) {
+        std::vector<std::size_t> numbers;
+        std::vector<std::size_t> fromJournal;
+        const std::vector<JournaledEngine>& was = held->Description.Engines;
+        for (std::size_t k = 0; k < was.size() && k < asked.Engines.size(); ++k) {
+            const std::size_t now = asked.Engines[k].Index;
+            numbers.resize(std::max(numbers.size(), now + 1), std::size_t(-1));
+            numbers[now] = was[k].Index;
+            fromJournal.resize(std::max(fromJournal.size(), was[k].Index + 1), std::size_t(-1));
+            fromJournal[was[k].Index] = now;
+        }
+        for (FinishedPage& page : held->Search.Pages) {
+            if (page.Engine < fromJournal.size()) {
+                page.Engine = fromJournal[page.Engine];
+            }
+        }
+        steps->NumberEngines(std::move(numbers));
     }
 
     SearchOptions options;
@@ -337,12 +357,8 @@ void Session::GoOnWith(const std::string& path) {
         request.Whole1 = d.Whole1;
         request.Whole2 = d.Whole2;
         request.AutoVerify = d.AutoVerify;
-        std::vector<bool> ticked;
-        for (const JournaledEngine& engine : d.Engines) {
-            ticked.resize(std::max(ticked.size(), engine.Index + 1), false);
-            ticked[engine.Index] = true;
-        }
-        request.Ticked = std::move(ticked);
+        // The journal's engines wherever the list has them now.
+        request.Ticked = TicksOf(d.Engines, ReadEngineList(paths_.EngineListPath()));
         request.KeepPages = true;
         request.Journal = choice;
         RunSearch(d.Phrases, request);

@@ -234,6 +234,64 @@ TEST_F(CliResumeTest, JournalsThatAreNotThisRunsAreRefusedAndLeftInPlace) {
     EXPECT_EQ(server.Requests().size(), 0u);
 }
 
+// The engine list changed between the kill and --resume: engines not asked may be added, taken
+// away or moved, and the run goes on to the rows of a run never cut; an engine asked that now
+// has another address, or is gone, refuses the journal and says which.
+TEST_F(CliResumeTest, AResumeFindsItsEnginesByTitleAndAddress) {
+    const std::string whole = Uninterrupted();
+    const std::string a = "A," + server.Url("/A") + "?q=,@";
+    const std::string b = "B," + server.Url("/B") + "?q=,@";
+    const std::string x = "X," + server.Url("/X") + "?q=,@";
+    const std::string y = "Y," + server.Url("/Y") + "?q=,@";
+    struct ListChange {
+        const char* name;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        const char* refusal; // empty: the run goes on
+    };
+    const std::vector<ListChange> changes = {
+        {"an engine added above", {a, b}, {x, a, b}, ""},
+        {"engines added between and below", {a, b}, {a, x, b, y}, ""},
+        {"an engine not asked taken away", {x, a, y, b}, {a, y, b}, ""},
+        {"engines not asked moved", {x, a, y, b}, {y, a, b, x}, ""},
+        {"an asked engine at another address",
+         {a, b},
+         {x, a, "B," + server.Url("/B") + "?lang=en&q=,@"},
+         "its engine B is asked at another address now"},
+    };
+    for (const ListChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        WriteLines(folder.File("Vestrel.lst"), change.before);
+        const std::string output = folder.File("moved.vsrk");
+        std::vector<std::string> args = SearchArgs(output);
+        args.insert(args.end(), {"--engine", "A", "--engine", "B"});
+        fs::remove(output);
+        server.ClearRequests();
+        {
+            ChildProcess child(cli, args);
+            ASSERT_TRUE(WaitFor([](const SeenRequest& r) {
+                return r.path == "/B" && r.target.find("phrase3") != std::string::npos;
+            }));
+            child.Signal(SIGKILL);
+            child.Wait();
+        }
+        ASSERT_TRUE(fs::exists(output + ".journal"));
+        WriteLines(folder.File("Vestrel.lst"), change.after);
+        args.push_back("--resume");
+        const ProcessOutcome resumed = Run(args);
+        if (std::string(change.refusal).empty()) {
+            EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+            EXPECT_EQ(ReadBytes(output), whole);
+            EXPECT_FALSE(fs::exists(output + ".journal"));
+        } else {
+            EXPECT_EQ(resumed.exitCode, 3);
+            EXPECT_NE(resumed.err.find(change.refusal), std::string::npos) << resumed.err;
+            EXPECT_TRUE(fs::exists(output + ".journal"));
+        }
+        fs::remove(output + ".journal");
+    }
+}
+
 // Verify killed half way goes on: statuses already set are kept and not asked again.
 TEST_F(CliResumeTest, AKilledVerificationGoesOnWithTheRowsItDidNotMark) {
     SearchDocument document;

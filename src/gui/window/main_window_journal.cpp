@@ -1,5 +1,6 @@
 // The window's journals: where its runs keep them, the offer to restore a run that a closed
 // window cut short, and the journal set aside once its rows are no longer at risk.
+#include "engines/engine_list.h"
 #include "gui/common/text_bytes.h"
 #include "gui/window/file_name_edit.h"
 #include "gui/window/main_window.h"
@@ -61,11 +62,12 @@ void TfrmVestrel::ShowRunInputs(const RunDescription& run) {
     chkAutoV_->setChecked(run.AutoVerify);
     chkResultsOnly_->setChecked(run.ResultsOnly);
     sePages_->setValue(run.Pages);
+    // The run's engines wherever the list has them now.
+    const std::vector<bool> ticked =
+        TicksOf(run.Engines, ReadEngineList(session_->Paths().EngineListPath()));
     for (int i = 0; i < lbEngines_->count(); ++i) {
-        const bool ticked =
-            std::any_of(run.Engines.begin(), run.Engines.end(),
-                        [i](const JournaledEngine& engine) { return engine.Index == size_t(i); });
-        lbEngines_->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        const bool tick = size_t(i) < ticked.size() && ticked[size_t(i)];
+        lbEngines_->item(i)->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
     }
 }
 

@@ -84,7 +84,13 @@ void SearchJournal::NoteWithoutRule(const std::string& engine) {
 }
 
 void SearchJournal::PageFinished(const FinishedPage& page) {
-    file_.Add(PageRecord(page));
+    if (page.Engine < numbers_.size() && numbers_[page.Engine] != std::size_t(-1)) {
+        FinishedPage numbered = page;
+        numbered.Engine = numbers_[page.Engine];
+        file_.Add(PageRecord(numbered));
+    } else {
+        file_.Add(PageRecord(page));
+    }
     file_.Flush();
 }
 

@@ -46,12 +46,17 @@ class SearchJournal {
 public:
     explicit SearchJournal(JournalFile& file) : file_(file) {}
 
+    // A run that goes on after the engine list changed: its engine k of the list is the
+    // journal's engine `numbers[k]`, so the journal keeps its own numbering.
+    void NumberEngines(std::vector<std::size_t> numbers) { numbers_ = std::move(numbers); }
+
     void NoteWithoutRule(const std::string& engine);
     void PageFinished(const FinishedPage& page);
     void PhraseFinished(std::size_t phrase);
 
 private:
     JournalFile& file_;
+    std::vector<std::size_t> numbers_; // empty: the list's own numbers
 };
 
 } // namespace vestrel
