@@ -227,7 +227,7 @@ JournalChoice JournalFor(const std::string& named, const std::string& written, b
     JournalChoice choice{named.empty() && !written.empty() ? written + ".journal" : named, resume};
     std::error_code ignored;
     if (resume && !choice.Path.empty() && !std::filesystem::exists(choice.Path, ignored)) {
-        PrintLine(stderr, "vestrel-cli: no journal at " + choice.Path +
+        PrintLine(stderr, "vestrel-cli: no journal at " + ShortText(choice.Path) +
                               "; the run starts from the beginning");
     }
     return choice;
@@ -247,7 +247,7 @@ void ShowJournalProblems(ShownSession& session) {
     TerminalPort& port = session.Port();
     session.Core().SetJournalNotice([&port](const std::string& problem) {
         port.Finish();
-        PrintLine(stderr, "vestrel-cli: " + problem +
+        PrintLine(stderr, "vestrel-cli: " + ShortText(problem) +
                               "; the run goes on, but can no longer be "
                               "resumed");
     });
@@ -313,7 +313,7 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     // What became of each engine, one line each; every engine and phrase is in --report.
     if (!common.Quiet) {
         for (const std::string& line : report.EngineSummaries()) {
-            PrintLine(stderr, line);
+            PrintLine(stderr, ShortText(line));
         }
     }
     if (!options.Report.empty()) {

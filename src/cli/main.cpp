@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 #include "common/errors.h"
 #include "common/program_paths.h"
+#include "common/short_text.h"
 #include "web/proxy.h"
 
 #include <CLI/CLI.hpp>
@@ -68,7 +69,7 @@ std::string ReadableFileProblem(const std::string& path) {
 }
 
 void ReportError(const std::string& message) {
-    std::fprintf(stderr, "vestrel-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "vestrel-cli: %s\n", vestrel::ShortText(message).c_str());
 }
 
 } // namespace

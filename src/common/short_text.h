@@ -1,5 +1,6 @@
-// Texts cut for a status line or a report line: a phrase or an address of megabytes must not
-// make a line of megabytes.
+// The one shortener of texts shown or reported: every message, status line, report reason and
+// completion line takes its texts through it, so a phrase, an address or a rule line of megabytes
+// never makes a line of megabytes.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 namespace vestrel {
 
-inline constexpr std::size_t kShownTextBytes = 1024;
+inline constexpr std::size_t kShownTextBytes = 400;
 
 // The text as it is when it has at most `maxBytes` bytes; otherwise its start, cut where no
 // UTF-8 character is split, followed by "…".

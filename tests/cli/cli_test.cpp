@@ -896,9 +896,40 @@ TEST_F(CliTest, AHugePhraseIsCutInTheReport) {
     EXPECT_EQ(run.exitCode, 4) << run.err.substr(0, 200);
     EXPECT_LT(run.err.size(), 16u * 1024) << run.err.substr(0, 200);
     EXPECT_EQ(run.err.find(phrase), std::string::npos);
-    // The report keeps it whole.
-    const nlohmann::json json = nlohmann::json::parse(ReadBytes(report));
+    // The report keeps it whole, once: the reason and the completion line are cut.
+    const std::string bytes = ReadBytes(report);
+    const nlohmann::json json = nlohmann::json::parse(bytes);
     EXPECT_EQ(json["outcomes"][0]["phrase"], phrase);
+    EXPECT_LT(bytes.size(), phrase.size() + 4096);
+    EXPECT_LT(json["outcomes"][0]["reason"].get<std::string>().size(), 1024u);
+    EXPECT_LT(json["completion"].get<std::string>().size(), 1024u);
+}
+
+// Any text of any length in a message comes out cut to a few hundred bytes, never inside a
+// character: a usage error, a file error, a journal's notice.
+TEST_F(CliTest, LongTextsMakeShortMessages) {
+    const std::string title = "\xC3\xA9" + std::string(100 * 1024, 'E');
+    const std::string phrases = folder.File(std::string(200, 'n') + ".txt");
+    const std::string journal = folder.File(std::string(200, 'j') + "/" + std::string(200, 'k'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"search", "--engine", title, "cats"},
+        {"search", "--phrases", phrases + std::string(3000, 'x')},
+        {"search", "--engine", "Fast", "cats", "--resume", "-o", folder.File("r.tsv"), "--journal",
+         journal + std::string(3000, 'y')},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[1]);
+        const ProcessOutcome run = Run(args);
+        EXPECT_NE(run.err.find("vestrel-cli: "), std::string::npos) << run.err.substr(0, 200);
+        for (size_t start = 0; start < run.err.size();) {
+            const size_t end = std::min(run.err.find('\n', start), run.err.size());
+            EXPECT_LT(end - start, 600u) << run.err.substr(start, 200);
+            start = end + 1;
+        }
+    }
+    // Cut before a character, never inside one.
+    const ProcessOutcome run = Run({"search", "--engine", std::string(380, 'E') + title, "x"});
+    EXPECT_EQ(run.err.find("E\xC3\xA9E"), std::string::npos);
 }
 
 } // namespace

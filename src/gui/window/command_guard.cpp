@@ -1,5 +1,7 @@
 #include "gui/window/command_guard.h"
 
+#include "common/short_text.h"
+
 #include <exception>
 
 namespace vestrel {
@@ -11,7 +13,7 @@ bool RunGuarded(const std::function<void()>& step,
         step();
         return true;
     } catch (const std::exception& e) {
-        message = e.what();
+        message = ShortText(e.what());
     } catch (...) {
         message = "Unexpected failure";
     }

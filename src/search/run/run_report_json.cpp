@@ -2,6 +2,7 @@
 
 #include "common/line_file.h"
 #include "common/lossless_utf8.h"
+#include "common/short_text.h"
 
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -26,7 +27,8 @@ nlohmann::ordered_json UtcTime(std::int64_t seconds) {
 
 std::string RunReportJson(const RunReport& report) {
     nlohmann::ordered_json root;
-    root["completion"] = ToLosslessUtf8(report.CompletionText());
+    // The phrase stands whole once, in its outcome; the reasons and the completion line are cut.
+    root["completion"] = ToLosslessUtf8(ShortText(report.CompletionText()));
     root["engines_without_rule"] = nlohmann::ordered_json::array();
     for (const std::string& engine : report.EnginesWithoutRule()) {
         root["engines_without_rule"].push_back(ToLosslessUtf8(engine));
@@ -38,7 +40,7 @@ std::string RunReportJson(const RunReport& report) {
         entry["phrase"] = ToLosslessUtf8(outcome.Phrase);
         entry["page"] = outcome.Page;
         entry["outcome"] = VerdictWords(outcome.Verdict);
-        entry["reason"] = ToLosslessUtf8(outcome.Reason);
+        entry["reason"] = ToLosslessUtf8(ShortText(outcome.Reason));
         entry["http_status"] = outcome.Status;
         entry["bytes"] = outcome.PageBytes;
         entry["links"] = outcome.Links;

@@ -54,5 +54,25 @@ TEST(RunReportJson, CarriesEveryFieldOfEveryOutcome) {
     EXPECT_EQ(second["rule_note"], "");
 }
 
+// A reason that repeats a page's address of megabytes is cut, in the outcome and in the
+// completion line; the phrase stands whole, once.
+TEST(RunReportJson, LongReasonsAreCutAndThePhraseKeptOnce) {
+    const std::string phrase(1 << 20, 'p');
+    RunReport report;
+    EngineOutcome failed;
+    failed.Engine = "Long";
+    failed.Phrase = phrase;
+    failed.Verdict = EngineVerdict::Failed;
+    failed.Reason = "the page at http://e.example/?q=" + phrase + " could not be read";
+    report.Add(failed);
+    const std::string text = RunReportJson(report);
+    EXPECT_LT(text.size(), phrase.size() + 4096);
+    const nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json["outcomes"][0]["phrase"], phrase);
+    EXPECT_TRUE(json["outcomes"][0]["reason"].get<std::string>().starts_with("the page at http"));
+    EXPECT_LT(json["outcomes"][0]["reason"].get<std::string>().size(), 1024u);
+    EXPECT_LT(json["completion"].get<std::string>().size(), 1024u);
+}
+
 } // namespace
 } // namespace vestrel
