@@ -7,11 +7,14 @@
 #include "web/page_download.h"
 #include "web/url_tools.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace vestrel {
 namespace {
@@ -34,6 +37,17 @@ std::string FreshTickName(const std::string& folder) {
         name = tick + "_" + std::to_string(k) + ".html";
     }
     return name;
+}
+
+// Makes the file unless something is at the path already; a file that cannot be made for
+// another reason is left to the download to report.
+bool Claim(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != EEXIST;
 }
 
 // A name longer than the file system takes is cut in front of its suffix (from its last "."),
@@ -99,9 +113,14 @@ void DownloadRows(const PassContext& context, const std::string& folder,
     std::map<RowId, std::unique_ptr<PageDownload>> downloads;
     RowCheck check;
     check.Begin = [&](RowId id, const std::string& address) {
-        const std::string target = TargetPath(dir, address);
-        // Named in the journal before the file is made: a cut run leaves no file it cannot
-        // account for.
+        // Made at once, and only where no one made a file since the name was found free:
+        // another run into the folder may have taken it. Named in the journal only once it is
+        // this run's, so a run that goes on never removes another run's file; a cut run leaves
+        // at worst an empty file.
+        std::string target = TargetPath(dir, address);
+        while (!Claim(target)) {
+            target = dir + FreshTickName(dir);
+        }
         if (const auto row = context.Rows.IndexOf(id); row && context.Journal != nullptr) {
             context.Journal->FileChosen(*row, FileNamePart(target));
         }

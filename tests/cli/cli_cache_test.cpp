@@ -2,6 +2,8 @@
 // no other run and no other user can read them, and the pages of a killed run are gone after
 // the next run or its resume.
 #include "common/line_file.h"
+#include "common/result_row.h"
+#include "documents/saved_search.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -65,8 +68,9 @@ protected:
             }
             response.set_content(Page({"/s1", "/s2"}), "text/html");
         });
-        server.Otherwise([](const httplib::Request&, httplib::Response& response) {
-            response.set_content("page", "text/plain");
+        // Each page says which it is.
+        server.Otherwise([](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.target, "text/plain");
         });
         WriteLines(folder.File("Vestrel.lst"), {"Alpha," + server.Url("/alpha") + "?q=,@",
                                                 "Beta," + server.Url("/beta") + "?q=,@",
@@ -190,6 +194,38 @@ TEST_F(CliCacheTest, RunsAtOnceListOnlyTheirOwnRows) {
         }
     }
     EXPECT_TRUE(CacheFiles().empty());
+}
+
+// Two Get Alls at once into one folder, every page of the same name: each page gets a file of
+// its own, none written over by the other run's.
+TEST_F(CliCacheTest, GetAllsAtOnceIntoOneFolderKeepEveryPage) {
+    constexpr int kRows = 40;
+    const std::string into = folder.File("pages");
+    fs::create_directory(into);
+    std::set<std::string> expected;
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    for (const std::string run : {"one", "two"}) {
+        SearchDocument document;
+        for (int k = 0; k < kRows; ++k) {
+            const std::string target = "/" + run + "/" + std::to_string(k) + "/page.html";
+            document.Rows.push_back(
+                {"Alpha", "red", server.Url(target), kStatusPending, kImagePending});
+            expected.insert(target);
+        }
+        WriteSearchFile(folder.File(run + ".vsrk"), document);
+        runs.push_back(std::make_unique<ChildProcess>(
+            cli, std::vector<std::string>{"-q", "--parallel", "4", "get-all",
+                                          folder.File(run + ".vsrk"), into}));
+    }
+    for (const std::unique_ptr<ChildProcess>& run : runs) {
+        const ProcessOutcome outcome = run->Wait();
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    std::set<std::string> saved;
+    for (const fs::directory_entry& entry : fs::directory_iterator(into)) {
+        saved.insert(ReadBytes(entry.path().string()));
+    }
+    EXPECT_EQ(saved, expected);
 }
 
 } // namespace
