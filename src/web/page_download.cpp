@@ -1,8 +1,10 @@
 #include "web/page_download.h"
 
+#include "common/ascii.h"
 #include "common/errors.h"
 #include "common/program_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -53,6 +55,13 @@ PageDownload::PageDownload(RunPort& port, std::string path)
 
 BodySink PageDownload::Sink() {
     return [this](std::string_view bytes) {
+        if (loweredStart_.size() < startBytes_) {
+            const std::string_view taken = bytes.substr(0, startBytes_ - loweredStart_.size());
+            const size_t kept = loweredStart_.size();
+            loweredStart_.resize(kept + taken.size());
+            std::transform(taken.begin(), taken.end(), loweredStart_.begin() + std::ptrdiff_t(kept),
+                           [](char c) { return AsciiLower(c); });
+        }
         file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return static_cast<bool>(file_);
     };
@@ -81,6 +90,7 @@ DownloadResult PageDownload::Finish(bool requestSucceeded) {
         std::filesystem::remove(target_, ignored);
     }
     result.FileExists = std::filesystem::exists(path_, ignored);
+    result.LoweredStart = std::move(loweredStart_);
     port_.SetStatusText("Finished Downloading " + name_);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "web/http_request.h"
 #include "web/network.h"
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,8 @@ struct DownloadResult {
                               // every byte of it reached the file
     bool WriteFailed = false; // the file did not take the body (a full disk): it is removed
     HttpResult Http;          // what the request came to
+    // The body's first bytes in lower case (ASCII), as many as KeepLoweredStart asked for.
+    std::string LoweredStart;
 };
 
 class PageDownload {
@@ -27,6 +30,9 @@ public:
     PageDownload(const PageDownload&) = delete;
     PageDownload& operator=(const PageDownload&) = delete;
 
+    // Keeps the body's first `bytes` bytes in lower case beside the file, as they arrive, so
+    // that the page's start can be searched without reading the file again.
+    void KeepLoweredStart(std::size_t bytes) { startBytes_ = bytes; }
     // Where the request's body goes.
     BodySink Sink();
     // The GET of `address` into this file, within the network's download limits, a 429 or 503
@@ -46,6 +52,8 @@ private:
     std::string target_; // the cleaned path the file has
     std::string name_;
     std::ofstream file_;
+    std::size_t startBytes_ = 0;
+    std::string loweredStart_;
 };
 
 // The path with the characters a file name must not hold removed from its file name part.

@@ -1,4 +1,5 @@
 // Fetching an address into a file: what is left on disk, and what the status line says.
+#include "common/ascii.h"
 #include "common/errors.h"
 #include "common/line_file.h"
 #include "support/recording_port.h"
@@ -62,6 +63,26 @@ TEST_F(DownloadTest, KeepsWhatArrivedAndNoFileForNothing) {
         EXPECT_EQ(port.StatusTexts(), (std::vector<std::string>{"Downloading 123.html to cache",
                                                                 "Finished Downloading 123.html"}));
         std::filesystem::remove(path);
+    }
+}
+
+// The start kept beside the file: the final answer's first bytes in lower case, however many
+// pieces they came in; the file gets the body as it was.
+TEST_F(DownloadTest, TheBodysStartIsKeptInLowerCase) {
+    const std::string body = "<HTML>" + std::string(100000, 'X') + "<P>Tail</P>";
+    server.Get("/page", TestServer::Text(body));
+    server.Get("/moved", TestServer::RedirectTo("/page"));
+    for (const size_t bytes : {size_t(0), size_t(10), size_t(70000), size_t(200000)}) {
+        for (const std::string route : {"/page", "/moved"}) {
+            SCOPED_TRACE(route + " " + std::to_string(bytes));
+            const std::string path = dir.File("start.html");
+            PageDownload download(port, path);
+            download.KeepLoweredStart(bytes);
+            const HttpResult http = net.Fetch(download.Request(net, server.Url(route)));
+            const DownloadResult result = download.Finish(http.Succeeded());
+            EXPECT_EQ(result.LoweredStart, AsciiLower(std::string_view(body).substr(0, bytes)));
+            EXPECT_EQ(ReadFileBytes(path), body);
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "common/ascii.h"
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vestrel {
 namespace {
@@ -36,13 +36,20 @@ std::span<const BlockMarker> BlockMarkers() {
 }
 
 std::string BlockedPageReason(std::string_view page, std::string_view phrase) {
-    const std::string lowered = AsciiLower(page.substr(0, kBlockScanBytes));
+    return BlockedReasonOfLowered(AsciiLower(page.substr(0, kBlockScanBytes)), phrase);
+}
+
+std::string BlockedReasonOfLowered(std::string_view loweredStart, std::string_view phrase) {
+    const std::string_view lowered = loweredStart.substr(0, kBlockScanBytes);
     const std::string query = AsciiLower(phrase);
     for (const BlockMarker& marker : kMarkers) {
         if (query.find(marker.Text) != std::string::npos) {
             continue;
         }
-        if (lowered.find(marker.Text) != std::string::npos) {
+        // glibc's memmem skips through the text; find stops at every first letter of a marker,
+        // and "a", "c" or "n" start a good part of every page.
+        if (::memmem(lowered.data(), lowered.size(), marker.Text.data(), marker.Text.size()) !=
+            nullptr) {
             return std::string(marker.Reason);
         }
     }

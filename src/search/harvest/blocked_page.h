@@ -24,5 +24,8 @@ inline constexpr std::size_t kBlockScanBytes = 256 * 1024;
 // The reason of the first marker the page carries, or empty. A marker that the phrase itself
 // holds is passed over: a page that only repeats the query is no challenge.
 std::string BlockedPageReason(std::string_view page, std::string_view phrase);
+// The same for the start of a page already in lower case (its first kBlockScanBytes at most), as
+// a result page's download keeps it while the page arrives.
+std::string BlockedReasonOfLowered(std::string_view loweredStart, std::string_view phrase);
 
 } // namespace vestrel

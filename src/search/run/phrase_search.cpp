@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,14 +52,6 @@ private:
 };
 
 // The start of a saved page, where a challenge page shows what it is.
-std::string PageStart(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(kBlockScanBytes, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    return bytes;
-}
-
 // How the result page's request ended, before its links are looked at.
 void JudgeDownload(EngineOutcome& outcome, const HttpResult& http, const DownloadLimits& limits) {
     outcome.Retries = http.Retries;
@@ -226,6 +217,7 @@ void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
     Network& net = run_.Context.Net;
     page.Path = run_.Cache.NewPagePath();
     page.Download = std::make_unique<PageDownload>(run_.Context.Port, page.Path);
+    page.Download->KeepLoweredStart(kBlockScanBytes);
     HttpRequest request = page.Download->Request(net, page.Address);
     page.At = Stage::Fetching;
     EnginePace& pace = run_.Pace;
@@ -395,7 +387,7 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
             const LinkList& links = page.Page->Listed();
             outcome.Links = links.size();
             if (outcome.Verdict == EngineVerdict::Answered) {
-                if (std::string blocked = BlockedPageReason(PageStart(page.Cache->Path()), phrase_);
+                if (std::string blocked = BlockedReasonOfLowered(download.LoweredStart, phrase_);
                     !blocked.empty()) {
                     outcome.Verdict = EngineVerdict::Blocked;
                     outcome.Reason = std::move(blocked);

@@ -181,6 +181,25 @@ TEST_F(EngineOutcomeTest, AnUntrustedCertificateIsNamed) {
               "Completed Search - 1 of 2 engines failed: Probe (TLS certificate not trusted)");
 }
 
+// Markers are looked for in the page's first kBlockScanBytes only, in whatever pieces the page
+// arrives: one that ends right at the bound blocks the engine, one that begins past it does not.
+TEST_F(EngineOutcomeTest, OnlyThePagesStartIsSearchedForMarkers) {
+    const std::string marker = "Verify You Are Human";
+    const std::string links = Page({Quoted("/hit1")});
+    server.Get("/inside",
+               TestServer::Text(links +
+                                std::string(kBlockScanBytes - links.size() - marker.size(), ' ') +
+                                marker));
+    server.Get("/past",
+               TestServer::Text(links + std::string(kBlockScanBytes - links.size(), ' ') + marker));
+    WriteEngines({EngineLine("Inside", "/inside"), EngineLine("Past", "/past")});
+    Go();
+    EXPECT_EQ(OutcomeOf("Inside").Verdict, EngineVerdict::Blocked);
+    EXPECT_EQ(OutcomeOf("Inside").Reason, "automated-traffic page");
+    EXPECT_EQ(OutcomeOf("Past").Verdict, EngineVerdict::Answered);
+    EXPECT_EQ(OutcomeOf("Past").Rows, 1u);
+}
+
 TEST_F(EngineOutcomeTest, EveryRetryWaitShowsInTheStatusLine) {
     server.Get("/probe", RefuseThenAnswer(2, 503));
     WriteEngines({ServedLine(server, "/probe")});
