@@ -109,20 +109,18 @@ const ExportFormat* OutputFormat(const std::string& path, bool searchFileAllowed
 
 // Writes the rows where the output names, in its format: a saved search with the document's
 // header, an export with its keywords, or TSV on standard output when no file is named.
-void WriteRows(ShownSession& session, SearchDocument document, const std::string& output) {
-    document.Rows = session.Core().Rows().Rows();
+// The rows go out from the list itself, line by line: no copy of them, no whole file held.
+void WriteRows(ShownSession& session, const SearchDocument& header, const std::string& output) {
+    const std::vector<ResultRow>& rows = session.Core().Rows().Rows();
     if (output.empty()) {
-        const std::string bytes =
-            ExportFileBytes(*FormatForSuffix("tsv"), document.Keywords, document.Rows);
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        std::fflush(stdout);
+        ExportToStream(stdout, *FormatForSuffix("tsv"), header.Keywords, rows);
         return;
     }
     if (const ExportFormat* format = OutputFormat(output, true)) {
-        ExportRows(output, *format, document.Keywords, std::move(document.Rows), session.Port());
+        ExportRows(output, *format, header.Keywords, rows, session.Port());
         return;
     }
-    WriteSearchFile(output, document);
+    WriteSearchFile(output, header, rows);
 }
 
 // A saved search read whole; one that stops early is an error, so nothing is written back
@@ -319,7 +317,7 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     if (!options.Report.empty()) {
         WriteRunReport(options.Report, report);
     }
-    WriteRows(session, std::move(document), options.Output);
+    WriteRows(session, document, options.Output);
     // Written: the rows no longer need the journal, whether the run ended or was stopped.
     core.SetJournalAside();
     return outcome;
@@ -335,7 +333,7 @@ int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
     WithJournal(
         [&] { session.Core().VerifyRows(JournalFor(options.Journal, target, options.Resume)); });
     const int outcome = session.Outcome(true);
-    WriteRows(session, std::move(document), target);
+    WriteRows(session, document, target);
     session.Core().SetJournalAside();
     return outcome;
 }
@@ -356,7 +354,7 @@ int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
     });
     const int outcome = session.Outcome(true);
     if (!options.Output.empty()) {
-        WriteRows(session, std::move(document), options.Output);
+        WriteRows(session, document, options.Output);
     }
     // Without an output the pages in the folder are what the run made: once it has ended, or
     // was stopped, the journal is not needed.
@@ -369,7 +367,7 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
     const ExportFormat* format = OutputFormat(output, false);
     SearchDocument document = ReadWholeSearch(searchFile);
     TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
-    ExportRows(output, *format, document.Keywords, std::move(document.Rows), port);
+    ExportRows(output, *format, document.Keywords, document.Rows, port);
     return Interrupted() ? InterruptedExit() : kExitDone;
 }
 

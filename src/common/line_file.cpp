@@ -236,41 +236,67 @@ std::vector<std::string> ReadLines(const std::string& path, const SizeLimit& lim
     return SplitLines(ReadBytes(path, &limit));
 }
 
+bool LineWriter::Flush() {
+    if (!failed_ && !pending_.empty()) {
+        failed_ = !WriteAll(fd_, pending_);
+    }
+    pending_.clear();
+    return !failed_;
+}
+
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string target = WriteTarget(path);
+    WriteLinesBy(path, [&lines](LineWriter& writer) {
+        for (const std::string& line : lines) {
+            writer.Line(line);
+        }
+    });
+}
+
+namespace {
+
+// The temporary file a write goes to, beside its target; -1 (and no file) when the target is
+// refused or the file cannot be made.
+int OpenTemporary(const std::string& target, std::string& tmpl) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        throw FileCreateError(path);
+        return -1;
     }
     // The rename would replace a file its owner made read-only, as the folder allows it: a
     // target the user may not write is refused as the write itself would be.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        throw FileCreateError(path);
+        return -1;
     }
+    tmpl = target + ".XXXXXX";
+    return ::mkstemp(tmpl.data());
+}
 
-    std::string bytes;
-    size_t size = 0;
-    for (const std::string& line : lines) {
-        size += line.size() + 2;
-    }
-    bytes.reserve(size);
-    for (const std::string& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
-    }
+} // namespace
 
-    std::string tmpl = target + ".XXXXXX";
-    Descriptor file(::mkstemp(tmpl.data()));
-    if (file.Get() < 0) {
-        throw FileCreateError(path);
+void WriteLinesBy(const std::string& path, const std::function<void(LineWriter&)>& fill) {
+    // A target that cannot be written is told once every line was made, as it was when the lines
+    // were gathered first: the caller's progress runs its course either way.
+    std::string target;
+    std::string tmpl;
+    int fd = -1;
+    try {
+        target = WriteTarget(path);
+        fd = OpenTemporary(target, tmpl);
+    } catch (const FileCreateError&) {
+        fd = -1;
     }
-    TempFileGuard guard(tmpl);
-    // Held until the file is closed: the clean-up of another save leaves it alone.
-    ::flock(file.Get(), LOCK_EX);
-    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0) {
+    Descriptor file(fd);
+    TempFileGuard guard(file.Get() >= 0 ? tmpl : std::string());
+    if (file.Get() >= 0) {
+        // Held until the file is closed: the clean-up of another save leaves it alone.
+        ::flock(file.Get(), LOCK_EX);
+    }
+    LineWriter writer(file.Get());
+    fill(writer);
+    if (file.Get() < 0 || !writer.Flush() || ::fsync(file.Get()) != 0) {
         throw FileCreateError(path);
     }
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat existing {};
     mode_t mode = 0;
     if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,44 @@ inline constexpr SizeLimit kRulesFileLimit{"result rules file", 16};
 
 // ReadLines for a file of a kind that has a size limit.
 std::vector<std::string> ReadLines(const std::string& path, const SizeLimit& limit);
+
+// Lines on their way to a file, each followed by CR LF: they go out in blocks, so a file of any
+// size is written without ever being held whole.
+class LineWriter {
+public:
+    // A writer of no file (-1) takes the lines and drops them, as failed.
+    explicit LineWriter(int fd) : fd_(fd), failed_(fd < 0) {}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // A line in pieces: Text as often as needed, then End.
+    void Text(std::string_view text) {
+        if (failed_) {
+            return;
+        }
+        pending_.append(text);
+        if (pending_.size() >= kBlock) {
+            Flush();
+        }
+    }
+    void End() { Text("\r\n"); }
+    void Line(std::string_view line) {
+        Text(line);
+        End();
+    }
+    // Writes what is pending; false once any write failed.
+    bool Flush();
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(1) << 20;
+    int fd_;
+    std::string pending_;
+    bool failed_;
+};
+
+// Writes the lines `fill` hands the writer, as WriteLines does. A target that cannot be written
+// throws only once `fill` has returned.
+void WriteLinesBy(const std::string& path, const std::function<void(LineWriter&)>& fill);
 
 // Writes every line followed by CR LF. The target is replaced through a temporary file
 // "<name>.XXXXXX" in its folder and a rename, so a failed write leaves the old file whole. A

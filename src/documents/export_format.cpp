@@ -35,21 +35,44 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
 }
 
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
-                std::vector<ResultRow> rows, RunPort& port) {
+                const std::vector<ResultRow>& rows, RunPort& port) {
     port.SetStatusText(std::string(format.StatusText));
-    std::vector<std::string> lines = format.Writer.Head(keywords, rows.size());
     const int count = static_cast<int>(rows.size());
-    port.SetProgressMax(count - 1);
-    for (int i = 0; i < count; ++i) {
-        port.SetProgressPosition(i);
-        Append(lines, format.Writer.Row(rows[static_cast<size_t>(i)], static_cast<size_t>(i),
-                                        rows.size()));
-        port.ProcessMessages();
-    }
-    Append(lines, format.Writer.Foot());
-    WriteLines(path, lines);
+    WriteLinesBy(path, [&](LineWriter& writer) {
+        const auto write = [&writer](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines) {
+                writer.Line(line);
+            }
+        };
+        write(format.Writer.Head(keywords, rows.size()));
+        port.SetProgressMax(count - 1);
+        for (int i = 0; i < count; ++i) {
+            port.SetProgressPosition(i);
+            write(format.Writer.Row(rows[static_cast<size_t>(i)], static_cast<size_t>(i),
+                                    rows.size()));
+            port.ProcessMessages();
+        }
+        write(format.Writer.Foot());
+    });
     port.SetProgressPosition(0);
     port.SetStatusText("");
+}
+
+bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
+                    const std::vector<ResultRow>& rows) {
+    bool written = true;
+    const auto write = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+                      std::fwrite("\r\n", 1, 2, out) == 2;
+        }
+    };
+    write(format.Writer.Head(keywords, rows.size()));
+    for (size_t i = 0; i < rows.size() && written; ++i) {
+        write(format.Writer.Row(rows[i], i, rows.size()));
+    }
+    write(format.Writer.Foot());
+    return std::fflush(out) == 0 && written;
 }
 
 } // namespace vestrel

@@ -6,6 +6,7 @@
 #include "common/run_port.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,16 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
                             const std::vector<ResultRow>& rows);
 
 // Writes the rows to `path` in `format`: the format's status text, progress per row with the
-// port processing messages after each, then the file written whole through a temporary file
-// (FileCreateError on failure, with the status text left standing and any old file kept),
-// then progress 0 and the status cleared. It cannot be stopped. The rows are taken as a copy,
-// so a row removed while messages are processed cannot pull them away mid-export.
+// port processing messages after each, each row's lines going to a temporary file as they are
+// made, which replaces the file at the end (FileCreateError on failure, with the status text
+// left standing and any old file kept), then progress 0 and the status cleared. It cannot be
+// stopped. The rows are read in place, neither copied nor held as a whole file: nothing may
+// change them while the export runs (the window runs no other command meanwhile).
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
-                std::vector<ResultRow> rows, RunPort& port);
+                const std::vector<ResultRow>& rows, RunPort& port);
+
+// Writes the file's bytes to `out` (standard output) line by line; false when a write failed.
+bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
+                    const std::vector<ResultRow>& rows);
 
 } // namespace vestrel

@@ -126,7 +126,7 @@ std::vector<std::string> ExportLines(const std::string& keywords,
 
 void ExportResults(const std::string& path, const std::string& keywords,
                    std::vector<ResultRow> rows, RunPort& port) {
-    ExportRows(path, HtmlExportFormat(), keywords, std::move(rows), port);
+    ExportRows(path, HtmlExportFormat(), keywords, rows, port);
 }
 
 } // namespace vestrel

@@ -253,15 +253,22 @@ std::optional<ResultRow> ParseSavedRow(std::string_view line) {
     return IsMarkedRow(line) ? ParseMarkedRow(line) : ParsePlainRow(line);
 }
 
+namespace {
+
+std::vector<std::string> HeaderLines(const SearchDocument& header, size_t rows) {
+    return {header.Keywords,
+            header.PhraseFile,
+            header.Single ? "SingleTrue" : "SingleFalse",
+            header.Whole ? "WholeTrue" : "WholeFalse",
+            header.AutoVerify ? "AutoVTrue" : "AutoVFalse",
+            std::to_string(static_cast<long long>(rows) - 1)};
+}
+
+} // namespace
+
 std::vector<std::string> SearchFileLines(const SearchDocument& document) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = HeaderLines(document, document.Rows.size());
     lines.reserve(kSearchFileHeaderLines + document.Rows.size());
-    lines.push_back(document.Keywords);
-    lines.push_back(document.PhraseFile);
-    lines.emplace_back(document.Single ? "SingleTrue" : "SingleFalse");
-    lines.emplace_back(document.Whole ? "WholeTrue" : "WholeFalse");
-    lines.emplace_back(document.AutoVerify ? "AutoVTrue" : "AutoVFalse");
-    lines.push_back(std::to_string(static_cast<long long>(document.Rows.size()) - 1));
     for (const ResultRow& row : document.Rows) {
         lines.push_back(FormatSavedRow(row));
     }
@@ -269,11 +276,23 @@ std::vector<std::string> SearchFileLines(const SearchDocument& document) {
 }
 
 void WriteSearchFile(const std::string& path, const SearchDocument& document) {
+    WriteSearchFile(path, document, document.Rows);
+}
+
+void WriteSearchFile(const std::string& path, const SearchDocument& header,
+                     const std::vector<ResultRow>& rows) {
     // Each is one line of the file: a line break would make a file that cannot be read back.
-    if (HasLineBreak(document.Keywords) || HasLineBreak(document.PhraseFile)) {
+    if (HasLineBreak(header.Keywords) || HasLineBreak(header.PhraseFile)) {
         throw Error(kPhraseLineBreak);
     }
-    WriteLines(path, SearchFileLines(document));
+    WriteLinesBy(path, [&](LineWriter& writer) {
+        for (const std::string& line : HeaderLines(header, rows.size())) {
+            writer.Line(line);
+        }
+        for (const ResultRow& row : rows) {
+            writer.Line(FormatSavedRow(row));
+        }
+    });
 }
 
 void SearchFileReading::ThrowIfFailed() const {

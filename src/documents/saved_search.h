@@ -53,6 +53,10 @@ std::vector<std::string> SearchFileLines(const SearchDocument& document);
 // file of that name stays as it was. Keywords or a phrase file name holding a line break are
 // refused (Error, kPhraseLineBreak) before anything is written.
 void WriteSearchFile(const std::string& path, const SearchDocument& document);
+// The same with `header`'s lines and the rows given (the header's own rows are not written):
+// each line goes to the file as it is made, so no copy of the rows or of the file is held.
+void WriteSearchFile(const std::string& path, const SearchDocument& header,
+                     const std::vector<ResultRow>& rows);
 
 // What opening read, also when it stopped early. The window applies the header values that
 // were read (keywords from 1 line on, phrase file from 2, mode from 3, whole from 4, auto

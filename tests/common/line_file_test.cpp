@@ -59,6 +59,24 @@ TEST_F(LineFileTest, WritesCrLfAfterEveryLineAndReadsItBack) {
     EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"one", "", "three"}));
 }
 
+// The writer sends its lines out in blocks: lines larger than a block, and many small ones
+// across block ends, arrive whole and in order; lines made in pieces are one line.
+TEST_F(LineFileTest, LinesWrittenAsTheyAreMadeArriveWholeAcrossBlocks) {
+    const std::string path = PathOf("big.lst");
+    std::vector<std::string> lines = {std::string(3 << 20, 'x')};
+    for (int k = 0; k < 100000; ++k) {
+        lines.push_back("line " + std::to_string(k));
+    }
+    WriteLinesBy(path, [&lines](LineWriter& writer) {
+        for (const std::string& line : lines) {
+            writer.Text(std::string_view(line).substr(0, 3));
+            writer.Text(std::string_view(line).substr(3));
+            writer.End();
+        }
+    });
+    EXPECT_EQ(ReadLines(path), lines);
+}
+
 TEST_F(LineFileTest, NoLinesWritesAnEmptyFile) {
     const std::string path = PathOf("empty.lst");
     WriteLines(path, {"old"});

@@ -243,19 +243,6 @@ TEST_P(ExportRun, EmptyListShowsNoRowSteps) {
     EXPECT_EQ(ReadFileBytes(path), ExportFileBytes(format, "k", {}));
 }
 
-TEST_P(ExportRun, RowsRemovedWhileMessagesRunDoNotCutTheExport) {
-    const ExportFormat& format = Format(GetParam());
-    std::vector<ResultRow> list = {Row("A", "p", "http://a/"), Row("B", "p", "http://b/"),
-                                   Row("C", "p", "http://c/")};
-    const std::vector<ResultRow> before = list;
-    RecordingPort port;
-    port.When([](const PortCall& c) { return c.kind == PortCall::ProcessMessages; },
-              [&] { list.clear(); });
-    const std::string path = dir_.File("cut");
-    ExportRows(path, format, "k", list, port);
-    EXPECT_EQ(ReadFileBytes(path), ExportFileBytes(format, "k", before));
-}
-
 TEST_P(ExportRun, ReplacesAnExistingFile) {
     const ExportFormat& format = Format(GetParam());
     const std::string path = dir_.File("again");

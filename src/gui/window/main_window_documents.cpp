@@ -230,9 +230,9 @@ void TfrmVestrel::SaveSearch(const std::string& path) {
     document.Single = chkSingle_->isChecked();
     document.Whole = chkWhole1_->isChecked() || chkWhole2_->isChecked();
     document.AutoVerify = chkAutoV_->isChecked();
-    document.Rows = session_->Rows().Rows();
-    // A failed write throws here, before the file is made current.
-    WriteSearchFile(path, document);
+    // A failed write throws here, before the file is made current. The rows go to the file
+    // from the list itself: no copy of them.
+    WriteSearchFile(path, document, session_->Rows().Rows());
     // Saved, the rows no longer need the journal of the run that found them.
     session_->SetJournalAside();
     ShowCurrentSearchFile(path);

@@ -843,7 +843,9 @@ void DocumentsTest::commandsRefusedWhileALongOperationRuns() {
         "other.vsrk", {"other", "", "SingleTrue", "WholeFalse", "AutoVFalse", "-1"});
 
     const bool ran = w.window->RunLongCommand([&] {
-        for (const char* name : {"btnNew", "btnOpen", "btnSave", "btnExport"}) {
+        // Delete too: an export reads the rows in place.
+        w.Find<QTableView>("lvResults")->selectRow(0);
+        for (const char* name : {"btnNew", "btnOpen", "btnSave", "btnExport", "btnDel"}) {
             w.window->SetStatusText("running");
             w.script.answers = {Local(other)};
             Click(w, name);
