@@ -166,6 +166,10 @@ bool ResultList::ContainsUrlIgnoringCase(const std::string& url) const {
     return urlIndex_.Contains(url);
 }
 
+bool ResultList::ContainsUrl(const std::string& url) const {
+    return urlIndex_.ContainsExactly(url);
+}
+
 void ResultList::AddObserver(ResultListObserver* observer) {
     observers_.push_back(observer);
 }

@@ -75,6 +75,8 @@ public:
 
     // True when some row's address equals the given one, letters compared without case.
     bool ContainsUrlIgnoringCase(const std::string& url) const;
+    // True when some row's address is exactly this one.
+    bool ContainsUrl(const std::string& url) const;
 
     void AddObserver(ResultListObserver* observer);
     void RemoveObserver(ResultListObserver* observer);

@@ -100,18 +100,26 @@ void UrlIndex::Clear() {
     used_ = 0;
 }
 
-bool UrlIndex::Contains(std::string_view url) const {
+template <class Same> bool UrlIndex::Find(std::string_view url, Same&& same) const {
     if (slots_.empty()) {
         return false;
     }
     const size_t mask = slots_.size() - 1;
     const uint32_t hash = Hash(url);
     for (size_t i = hash & mask; slots_[i].rowPlusOne != 0; i = (i + 1) & mask) {
-        if (SameAddress(slots_[i], hash, url)) {
+        if (SameAddress(slots_[i], hash, url) && same(rows_[slots_[i].rowPlusOne - 1].Url)) {
             return true;
         }
     }
     return false;
+}
+
+bool UrlIndex::Contains(std::string_view url) const {
+    return Find(url, [](const std::string&) { return true; });
+}
+
+bool UrlIndex::ContainsExactly(std::string_view url) const {
+    return Find(url, [url](const std::string& held) { return held == url; });
 }
 
 } // namespace vestrel

@@ -28,6 +28,8 @@ public:
     void Reserve(size_t rows);
 
     bool Contains(std::string_view url) const;
+    // Whether some row holds exactly this address, letter case counted.
+    bool ContainsExactly(std::string_view url) const;
 
 private:
     struct Slot {
@@ -37,6 +39,7 @@ private:
 
     static uint32_t Hash(std::string_view url);
     bool SameAddress(const Slot& slot, uint32_t hash, std::string_view url) const;
+    template <class Same> bool Find(std::string_view url, Same&& same) const;
     void Resize(size_t size);
     void Place(Slot slot);
 

@@ -22,7 +22,7 @@ struct SettingRange {
 };
 
 inline constexpr SettingRange kParallelRange{1, 64, TransferLimits{}.MaxInFlight};
-inline constexpr SettingRange kPerHostRange{1, 8, TransferLimits{}.PerHost};
+inline constexpr SettingRange kPerHostRange{1, 32, TransferLimits{}.PerHost};
 // Minutes a download may take.
 inline constexpr SettingRange kTimeLimitRange{
     1, 24 * 60,

@@ -146,13 +146,20 @@ bool TestServer::Sleep(std::chrono::milliseconds delay) {
     return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
+void TestServer::KeepRequests(bool keep) {
+    const std::lock_guard lock(mutex_);
+    keepRequests_ = keep;
+}
+
 void TestServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     Handler handler;
     {
         const std::lock_guard lock(mutex_);
-        requests_.push_back(SeenRequest{request.method, request.path, request.target,
-                                        request.version, request.headers,
-                                        std::chrono::steady_clock::now()});
+        if (keepRequests_) {
+            requests_.push_back(SeenRequest{request.method, request.path, request.target,
+                                            request.version, request.headers,
+                                            std::chrono::steady_clock::now()});
+        }
         auto found = routes_.find({request.method, request.path});
         if (found == routes_.end() && request.method == "HEAD") {
             found = routes_.find({"GET", request.path});

@@ -76,6 +76,9 @@ public:
     // Answers every request that no route answers (instead of 404 "no route").
     void Otherwise(Handler handler);
 
+    // Whether each request is recorded (it is by default): a benchmark of a million requests
+    // turns it off.
+    void KeepRequests(bool keep);
     std::vector<SeenRequest> Requests() const;
     // The paths requested so far, in order.
     std::vector<std::string> RequestedPaths() const;
@@ -123,6 +126,7 @@ private:
     std::map<std::pair<std::string, std::string>, Handler> routes_;
     Handler otherwise_;
     std::vector<SeenRequest> requests_;
+    bool keepRequests_ = true;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
 };

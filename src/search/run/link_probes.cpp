@@ -63,6 +63,12 @@ bool LinkProbes::Probe(size_t k) {
         link.Probe = State::Known;
         return false;
     }
+    if (context_.Rows.ContainsUrl(link.Address)) {
+        // A listed address ended where it is: its entry was let go when its row came in.
+        link.Final = link.Address;
+        link.Probe = State::Known;
+        return false;
+    }
     if (const auto waiting = inFlight_.find(link.Address); waiting != inFlight_.end()) {
         link.Probe = State::Probing;
         waiting->second.push_back(k);
@@ -178,6 +184,12 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
     }
     RowId added = 0;
     const bool admitted = AdmitLink(context_, final, title, phrase, &added);
+    if (added != 0) {
+        // The row now says where its address ends.
+        if (const auto self = memory_.find(final); self != memory_.end() && self->second == final) {
+            memory_.erase(self);
+        }
+    }
     if (link.Details && link.Details->Rank > 0 && (added != 0 || !admitted)) {
         NoteDetails(link, final, title, added);
     }

@@ -24,7 +24,8 @@ struct SearchContext {
 };
 
 // Where each link probed during a run ended, by the address it was asked with: a run asks no
-// address twice.
+// address twice. An address listed as a row is known to end where it is, so its own entry is let
+// go once the row is in: what stays is mostly the redirects, which a later link can use.
 using ProbeMemory = std::unordered_map<std::string, std::string>;
 
 } // namespace vestrel

@@ -304,7 +304,7 @@ void WindowLayoutTest::enginesAndToolsPages() {
         const char* name;
         int low, high, value;
     } spins[] = {{"seParallel", 1, 64, 8},
-                 {"sePerHost", 1, 8, 2},
+                 {"sePerHost", 1, 32, 2},
                  {"sePause", 0, 60, 2},
                  {"seTimeLimit", 1, 1440, 10},
                  {"seSizeLimit", 1, 65536, 100}};

@@ -224,6 +224,20 @@ TEST_F(LinkAdmissionTest, VerificationNeverWritesAnAddressWithControlBytes) {
     EXPECT_EQ(session->Rows().At(0).Status, kStatusFailed);
 }
 
+// Where a listed address ends is its row; the run remembers only the redirects, and asks no
+// address twice either way.
+TEST_F(LinkAdmissionTest, TheProbeMemoryKeepsOnlyWhatALaterLinkCanUse) {
+    server.Get("/old", TestServer::RedirectTo("/new"));
+    EXPECT_EQ(AdmitPage({"/a", "/old", "/a", "/new", "/old"}),
+              (std::vector<bool>{true, true, false, false, false}));
+    ASSERT_EQ(session->Rows().Count(), 2u);
+    EXPECT_EQ(session->Rows().At(0).Url, server.Url("/a"));
+    EXPECT_EQ(session->Rows().At(1).Url, server.Url("/new"));
+    EXPECT_EQ(memory, (ProbeMemory{{server.Url("/old"), server.Url("/new")}}));
+    // /a, then /old with its redirect to /new: nothing asked again.
+    EXPECT_EQ(server.RequestedPaths(), (std::vector<std::string>{"/a", "/old", "/new"}));
+}
+
 TEST_F(LinkAdmissionTest, ARedirectDuringAdmissionRewritesNoRow) {
     server.Get("/old", TestServer::RedirectTo("/new"));
     session->Rows().Append(ResultRow{"E", "p", "http://listed.x/", "Pending", kImagePending});
