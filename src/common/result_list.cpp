@@ -5,7 +5,13 @@
 
 namespace vestrel {
 
+void ResultList::Share(ResultRow& row) {
+    row.Caption = captions_.Intern(row.Caption);
+    row.Phrase = phrases_.Intern(row.Phrase);
+}
+
 RowId ResultList::Append(ResultRow row) {
+    Share(row);
     const size_t at = rows_.size();
     for (ResultListObserver* o : observers_) {
         o->BeforeInsert(at, at);
@@ -25,6 +31,9 @@ void ResultList::AppendRows(std::vector<ResultRow> rows,
                             const std::vector<std::optional<ResultDetails>>* details) {
     if (rows.empty()) {
         return;
+    }
+    for (ResultRow& row : rows) {
+        Share(row);
     }
     const size_t first = rows_.size();
     for (ResultListObserver* o : observers_) {
@@ -83,6 +92,8 @@ void ResultList::Clear() {
     ids_ = std::vector<RowId>();
     details_.Clear();
     urlIndex_.Clear();
+    captions_.Clear();
+    phrases_.Clear();
     ++revision_;
     for (ResultListObserver* o : observers_) {
         o->AfterReset();

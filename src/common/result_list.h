@@ -91,6 +91,10 @@ private:
     // Keeps the duplicate test O(1) without a second copy of any address.
     UrlIndex urlIndex_{rows_};
     std::vector<ResultListObserver*> observers_;
+    // Equal engine titles and phrases are held once for all the rows that carry them.
+    TextPool captions_;
+    TextPool phrases_;
+    void Share(ResultRow& row);
 };
 
 } // namespace vestrel

@@ -1,6 +1,8 @@
 // One row of the result list: engine, phrase, address, status and its picture.
 #pragma once
 
+#include "common/shared_text.h"
+
 #include <string>
 
 namespace vestrel {
@@ -9,10 +11,11 @@ namespace vestrel {
 enum RowImage : int { kImagePending = 0, kImagePassed = 1, kImageFailed = 2 };
 
 struct ResultRow {
-    std::string Caption; // the engine's title ("Engine" column)
-    std::string Phrase;  // the phrase as searched, neither quoted nor encoded
-    std::string Url;     // the link's address
-    std::string Status;  // "Pending", "Passed", "Failed", or what a saved search held
+    // Shared between the rows that carry them, not copied per row.
+    SharedText Caption; // the engine's title ("Engine" column)
+    SharedText Phrase;  // the phrase as searched, neither quoted nor encoded
+    std::string Url;    // the link's address
+    std::string Status; // "Pending", "Passed", "Failed", or what a saved search held
     int ImageIndex = kImagePending;
 
     bool operator==(const ResultRow&) const = default;

@@ -66,6 +66,9 @@ public:
             reading_.ErrorMessage = ShortRowMessage(path_, count_);
             return false;
         }
+        // Equal engine titles and phrases are held once, as the list holds them.
+        row->Caption = captions_.Intern(row->Caption);
+        row->Phrase = phrases_.Intern(row->Phrase);
         document.Rows.push_back(std::move(*row));
         return true;
     }
@@ -84,6 +87,8 @@ private:
     const std::string& path_;
     size_t count_ = 0;
     SearchFileReading reading_;
+    TextPool captions_;
+    TextPool phrases_;
 };
 
 struct FileCloser {

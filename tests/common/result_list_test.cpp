@@ -176,3 +176,47 @@ TEST(ResultListTest, ARowKeepsItsIdWhateverHappensAroundIt) {
 
 } // namespace
 } // namespace vestrel
+
+namespace vestrel {
+namespace {
+
+// Rows that carry the same engine title or phrase hold it once, however they joined the list;
+// the texts still read and compare as their own.
+TEST(ResultListSharing, EqualTitlesAndPhrasesAreHeldOnce) {
+    ResultList list;
+    list.Append({std::string("Engine A"), std::string("a long phrase of many words"), "http://a/1",
+                 kStatusPending, kImagePending});
+    list.Append({std::string("Engine B"), std::string("a long phrase of many words"), "http://a/2",
+                 kStatusPending, kImagePending});
+    list.AppendRows(
+        {{std::string("Engine A"), std::string("another phrase, just as long"), "http://a/3",
+          kStatusPending, kImagePending},
+         {std::string("Engine A"), std::string(""), "http://a/4", kStatusPending, kImagePending}});
+    EXPECT_TRUE(list.At(0).Caption.SameAs(list.At(2).Caption));
+    EXPECT_TRUE(list.At(0).Phrase.SameAs(list.At(1).Phrase));
+    EXPECT_FALSE(list.At(0).Caption.SameAs(list.At(1).Caption));
+    EXPECT_EQ(list.At(1).Caption, "Engine B");
+    EXPECT_EQ(list.At(2).Phrase, "another phrase, just as long");
+    EXPECT_TRUE(list.At(3).Phrase.empty());
+    EXPECT_EQ(list.At(2).Caption + " / " + list.At(2).Phrase,
+              "Engine A / another phrase, just as long");
+}
+
+TEST(TextPoolTest, PastItsBoundATextIsKeptAsItComes) {
+    TextPool pool;
+    for (size_t k = 0; k < TextPool::kMaxTexts; ++k) {
+        pool.Intern(SharedText("text " + std::to_string(k)));
+    }
+    const SharedText first("text 0");
+    EXPECT_TRUE(pool.Intern(first).SameAs(pool.Intern(SharedText("text 0"))));
+    EXPECT_FALSE(first.SameAs(pool.Intern(first)));
+    const SharedText late("one more");
+    EXPECT_TRUE(pool.Intern(late).SameAs(late));
+    pool.Intern(SharedText("another"));
+    const SharedText again = pool.Intern(SharedText("one more"));
+    EXPECT_EQ(again, late);
+    EXPECT_FALSE(again.SameAs(late)); // the same text, held twice
+}
+
+} // namespace
+} // namespace vestrel

@@ -111,6 +111,24 @@ TEST_F(SearchFileTest, WritesTheExactBytes) {
                                    "Two@@https://b.x/?q=1&r=2@Pending\r\n");
 }
 
+// Read back, rows of one engine or one phrase hold its text once.
+TEST_F(SearchFileTest, RowsReadBackShareTheirEngineAndPhrase) {
+    const std::string path = PathOf("shared.vsrk");
+    WriteBytes(path, "k\r\n\r\nSingleTrue\r\nWholeFalse\r\nAutoVFalse\r\n2\r\n"
+                     "Bing@heat pump noise level@http://a/@Pending\r\n"
+                     "Brave@heat pump noise level@http://b/@Pending\r\n"
+                     "Bing@heat pump noise level@http://c/@Passed\r\n");
+    const SearchFileReading back = ReadSearchFile(path);
+    ASSERT_FALSE(back.Failed());
+    const std::vector<ResultRow>& rows = back.Document.Rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].Caption.SameAs(rows[2].Caption));
+    EXPECT_TRUE(rows[0].Phrase.SameAs(rows[1].Phrase));
+    EXPECT_TRUE(rows[1].Phrase.SameAs(rows[2].Phrase));
+    EXPECT_EQ(rows[1].Caption, "Brave");
+    EXPECT_EQ(rows[2].Status, "Passed");
+}
+
 TEST_F(SearchFileTest, EmptyListIsSixLinesEndingInMinusOne) {
     SearchDocument doc;
     doc.Keywords = "k";
