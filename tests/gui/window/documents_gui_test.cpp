@@ -309,8 +309,8 @@ void DocumentsTest::roundTrip() {
             }
             return text;
         };
-        const bool mark =
-            row.Caption.find('@') != std::string::npos || row.Phrase.find('@') != std::string::npos;
+        const bool mark = row.Caption.Text().find('@') != std::string::npos ||
+                          row.Phrase.Text().find('@') != std::string::npos;
         expected.push_back(mark
                                ? marked(row.Caption) + "@" + marked(row.Phrase) + "@" + row.Url +
                                      "@" + row.Status + "@%"
