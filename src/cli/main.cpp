@@ -6,6 +6,7 @@
 #include "common/program_paths.h"
 #include "common/short_text.h"
 #include "web/proxy.h"
+#include "web/proxy_pool.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -54,7 +55,42 @@ vestrel::ProxySetting ProxyOption(const std::string& value) {
         }
         address = vestrel::WithProxyPassword(address, password);
     }
-    return {ProxyMode::Manual, address};
+    return {ProxyMode::Manual, address, {}, {}};
+}
+
+// A password the address's user needs and the address does not hold comes from the environment.
+std::string WithEnvironmentPassword(const std::string& address) {
+    if (!vestrel::ProxyNamesUser(address) ||
+        !vestrel::SplitProxyPassword(address).Password.empty()) {
+        return address;
+    }
+    const char* password = std::getenv("VESTREL_PROXY_PASSWORD");
+    if (password == nullptr || *password == '\0') {
+        throw vestrel::UsageError("the proxy address " + address +
+                                  " names a user but no password: give it in the address or in "
+                                  "VESTREL_PROXY_PASSWORD");
+    }
+    return vestrel::WithProxyPassword(address, password);
+}
+
+// The proxies of a list file, every one of them usable.
+vestrel::ProxySetting ProxyListOption(const std::string& path) {
+    std::vector<std::string> problems;
+    std::vector<std::string> addresses = vestrel::ReadProxyList(path, problems);
+    if (!problems.empty()) {
+        throw vestrel::UsageError(path + ", " + problems.front());
+    }
+    if (addresses.empty()) {
+        throw vestrel::UsageError(path + " names no proxy");
+    }
+    for (std::string& address : addresses) {
+        address = WithEnvironmentPassword(address);
+    }
+    vestrel::ProxySetting setting;
+    setting.Mode = vestrel::ProxyMode::List;
+    setting.ListFile = path;
+    setting.List = std::move(addresses);
+    return setting;
 }
 
 // Why a file named on the command line cannot be read; empty when it can.
@@ -112,16 +148,26 @@ int main(int argc, char* argv[]) {
         ->check(CLI::Range(kSizeLimitRange.Low, kSizeLimitRange.High))
         ->capture_default_str();
     std::string proxy = "system";
-    app.add_option("--proxy", proxy,
-                   "Where every request goes through: system (the proxy environment variables), "
-                   "none, or a proxy address (http://, https://, socks5://, socks5h://; a "
-                   "password not in it is taken from VESTREL_PROXY_PASSWORD)")
-        ->type_name("URL|system|none")
-        ->check([](const std::string& value) {
-            return value == "system" || value == "none" ? std::string()
-                                                        : ProxyAddressProblem(value);
-        })
-        ->capture_default_str();
+    CLI::Option* proxyOption =
+        app.add_option(
+               "--proxy", proxy,
+               "Where every request goes through: system (the proxy environment variables), "
+               "none, or a proxy address (http://, https://, socks5://, socks5h://; a "
+               "password not in it is taken from VESTREL_PROXY_PASSWORD)")
+            ->type_name("URL|system|none")
+            ->check([](const std::string& value) {
+                return value == "system" || value == "none" ? std::string()
+                                                            : ProxyAddressProblem(value);
+            })
+            ->capture_default_str();
+    std::string proxyList;
+    app.add_option("--proxy-list", proxyList,
+                   "A file of proxy addresses, one a line, that requests are spread over: each "
+                   "engine is paced per proxy, and a proxy that fails is set aside a while "
+                   "(passwords not in the file are taken from VESTREL_PROXY_PASSWORD)")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile)
+        ->excludes(proxyOption);
     app.add_option("--ca-file", settings.CaFile,
                    "A file of CA certificates (PEM) that HTTPS servers must be signed by, instead "
                    "of the system's (default: the file CURL_CA_BUNDLE or SSL_CERT_FILE names, "
@@ -318,10 +364,13 @@ int main(int argc, char* argv[]) {
     }
 
     try {
-        settings.Proxy = ProxyOption(proxy);
+        settings.Proxy = proxyList.empty() ? ProxyOption(proxy) : ProxyListOption(proxyList);
     } catch (const UsageError& e) {
         ReportError(e.what());
         return kExitUsage;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return kExitFile;
     }
     InstallInterruptHandler();
     int status = kExitDone;

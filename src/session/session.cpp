@@ -281,9 +281,13 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
             journal_->Add(RowRecord(row));
         }
     }
+    net_.Pool().Forget();
     RunPass(kind, folder, held ? AllRowIds(rows_) : ids, journaled,
             held && held->Pass.Begun ? &held->Pass : nullptr);
     lastRunComplete_ = !stop_.Requested();
+    if (const std::string words = ProxiesSetAsideWords(net_.Pool().SetAsides()); !words.empty()) {
+        port_.SetStatusText(words.substr(2));
+    }
     if (!journaled) {
         return;
     }

@@ -62,12 +62,13 @@ struct Settings {
     std::optional<int> EnginePauseSeconds;
     // "Result pages per engine".
     std::optional<int> ResultPages;
-    // "Proxy": the entry picked (0 System, 1 None, 2 Manual), and the address typed, never with
-    // a password (that is kept in the desktop's keyring).
+    // "Proxy": the entry picked (0 System, 1 None, 2 Manual, 3 List), the address typed, never
+    // with a password (that is kept in the desktop's keyring), and the list's file.
     std::optional<int> ProxyChoice;
     std::optional<std::string> ProxyAddress;
     // "CA certificates": the bundle file TLS peers must chain to; empty for the system's.
     std::optional<std::string> CaFile;
+    std::optional<std::string> ProxyListFile;
 
     bool operator==(const Settings&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "web/failure_words.h"
 
+#include "web/proxy_pool.h"
+
 namespace vestrel {
 
 std::string FailureWords(const HttpResult& result, const DownloadLimits& limits) {
@@ -24,6 +26,10 @@ std::string FailureWords(const HttpResult& result, const DownloadLimits& limits)
         return "proxy refused the connection";
     case HttpFailure::ProxyLogin:
         return "proxy needs a login";
+    case HttpFailure::ProxyTimedOut:
+        return "proxy timed out";
+    case HttpFailure::NoProxy:
+        return kNoProxyLeft;
     case HttpFailure::Status:
         // A plain-HTTP request through a proxy gets the proxy's own refusal as its answer.
         if (result.Status == 407) {

@@ -394,6 +394,11 @@ HopOutcome HopExchange::Finish(CURLcode code) {
     case CURLE_OPERATION_TIMEDOUT: {
         curl_off_t connectTime = 0;
         curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
+        // Through a proxy, silence before any answer line is the proxy's: a proxy that works
+        // answers for a server that does not.
+        if (!proxy_.empty() && (connectTime == 0 || status_ == 0)) {
+            return Failed("proxy did not answer in time", HttpFailure::ProxyTimedOut);
+        }
         if (connectTime == 0) {
             return Failed(std::string(kCantConnect) + "connection timed out",
                           HttpFailure::TimedOut);

@@ -51,6 +51,8 @@ public:
     CURL* Handle() const { return easy_.get(); }
     // The outcome once curl reported `code` for the handle.
     HopOutcome Finish(CURLcode code);
+    // The proxy the exchange goes through, password included; empty for none.
+    const std::string& Proxy() const { return proxy_; }
     // What the exchange had when it could not be started at all.
     HopOutcome Failed(const std::string& error, HttpFailure failure = HttpFailure::Other) const;
     // The handle, reset to curl's defaults (its TLS sessions and share kept), for the next

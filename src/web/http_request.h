@@ -101,6 +101,8 @@ enum class HttpFailure {
     ProxyUnresolved, // the proxy's host name did not resolve
     ProxyRefused,    // the proxy could not be reached
     ProxyLogin,      // the proxy asked for a login (407)
+    ProxyTimedOut,   // no connection to the proxy within the connect time-out
+    NoProxy,         // every proxy of the list is set aside
     Status,          // the server answered 400 or above
     Aborted,         // ended by an abort
     Other,
@@ -124,6 +126,8 @@ struct HttpResult {
     HttpFailure Failure = HttpFailure::None;
     int Retries = 0;          // times a 429 or 503 was asked again
     bool HeadRefused = false; // the HEAD was refused and the result is a GET's
+    // The proxy the last exchange went through, without its password; empty for none.
+    std::string Proxy;
 
     bool Succeeded() const { return Error.empty(); }
 };

@@ -7,7 +7,25 @@
 namespace vestrel {
 
 Network::Network(RunPort& port)
-    : port_(port), transfers_(TransferLimits{}, [&port] { port.ProcessMessages(); }) {}
+    : port_(port), transfers_(TransferLimits{}, [&port] { port.ProcessMessages(); }) {
+    transfers_.SetProxyPool(&pool_);
+}
+
+ProxyPool& Network::Pool() {
+    static const std::vector<std::string> kNone;
+    const std::vector<std::string>& list = Proxy.Mode == ProxyMode::List ? Proxy.List : kNone;
+    if (pool_.Addresses() != list) {
+        pool_ = ProxyPool(list, ProxyCoolDown);
+    }
+    return pool_;
+}
+
+std::vector<std::string> Network::Lanes(ProxyPool::Clock::time_point now) {
+    if (Proxy.Mode != ProxyMode::List) {
+        return {std::string()};
+    }
+    return Pool().AvailableShown(now);
+}
 
 RetryPolicy Network::DefaultRetries() {
     RetryPolicy policy;
@@ -51,10 +69,12 @@ RetryPolicy Network::ShownRetries() const {
 
 TransferSet& Network::BeginTransfers() {
     transfers_.SetLimits(Limits);
+    Pool();
     return transfers_;
 }
 
 HttpResult Network::Fetch(HttpRequest request) {
+    Pool();
     TransferSet& set = transfers_;
     HttpResult result;
     bool done = false;

@@ -4,6 +4,7 @@
 
 #include "common/run_port.h"
 #include "web/http_request.h"
+#include "web/proxy_pool.h"
 #include "web/transfer_set.h"
 
 #include <cstdint>
@@ -31,10 +32,18 @@ public:
     DownloadLimits Downloads;
     // How result pages and link checks answered 429 or 503 are asked again.
     RetryPolicy Retries = DefaultRetries();
-    // The proxy every request goes through.
+    // The proxy every request goes through, or the list requests are spread over.
     ProxySetting Proxy;
     // "CA certificates": the bundle TLS peers must chain to; empty for the system's.
     std::string CaFile;
+    // How long a proxy of the list that failed is left out (doubled each time it fails again).
+    std::chrono::milliseconds ProxyCoolDown = std::chrono::minutes(1);
+
+    // The proxies of the list, as Proxy names them now; empty without a list.
+    ProxyPool& Pool();
+    // What a query is paced by: the proxies of the list not set aside at `now` (their addresses
+    // without passwords), or one empty lane without a list.
+    std::vector<std::string> Lanes(ProxyPool::Clock::time_point now);
 
     // A request with the headers, redirect limit, time-outs and size limit above.
     HttpRequest Request(HttpMethod method, const std::string& url) const;
@@ -58,6 +67,7 @@ public:
 
 private:
     RunPort& port_;
+    ProxyPool pool_;
     TransferSet transfers_;
 };
 

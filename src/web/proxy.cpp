@@ -137,6 +137,7 @@ std::string ProxyFor(const ProxySetting& setting, const std::string& scheme,
                      const std::string& host) {
     switch (setting.Mode) {
     case ProxyMode::None:
+    case ProxyMode::List:
         return {};
     case ProxyMode::Manual:
         return setting.Address;
@@ -168,6 +169,14 @@ ProxyCredentials SplitProxyPassword(const std::string& address) {
         curl_free(decoded);
     }
     return split;
+}
+
+std::string ShownProxy(const std::string& address) {
+    std::string shown = SplitProxyPassword(address).Address;
+    if (shown != address && shown.ends_with('/') && !address.ends_with('/')) {
+        shown.pop_back(); // the parser's own slash
+    }
+    return shown;
 }
 
 std::string WithProxyPassword(const std::string& address, const std::string& password) {

@@ -1,7 +1,9 @@
 #include "web/transfer_set.h"
 
 #include "common/errors.h"
+#include "web/failure_words.h"
 #include "web/http_exchange.h"
+#include "web/proxy_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +69,19 @@ struct TransferSet::Transfer {
     std::unique_ptr<HopExchange> Exchange; // while a hop is under way
     bool Attached = false;
     int Retries = 0;
+    // Its proxy setting is a list: the proxy is picked as it starts, and changed when it fails.
+    bool Pooled = false;
+    std::string HostKey; // what the per-host limit counts: the host and the proxy
 };
+
+namespace {
+
+std::string HostKey(const std::string& host, const HttpRequest& request) {
+    return request.Proxy.Mode == ProxyMode::Manual ? host + '\n' + ShownProxy(request.Proxy.Address)
+                                                   : host + '\n';
+}
+
+} // namespace
 
 TransferSet::TransferSet(TransferLimits limits, std::function<void()> pump)
     : limits_(limits), pump_(std::move(pump)) {
@@ -98,6 +112,7 @@ TransferId TransferSet::Add(HttpRequest request, Done done) {
     transfer->Id = nextId_++;
     transfer->Address = request.Url;
     transfer->Result.Location = request.Url;
+    transfer->Pooled = request.Proxy.Mode == ProxyMode::List;
     transfer->Request = std::move(request);
     transfer->OnDone = std::move(done);
     const TransferId id = transfer->Id;
@@ -234,7 +249,20 @@ void TransferSet::StartQueued() {
         if (transfer.Target.Url == nullptr) {
             transfer.Target = ParseTarget(transfer.Address);
         }
-        if (transfer.Target.Error.empty() && perHost_[transfer.Target.Host] >= perHost) {
+        if (transfer.Target.Error.empty() && transfer.Request.Proxy.Mode == ProxyMode::List) {
+            bool ended = false;
+            if (!PickProxy(transfer, ended)) {
+                if (ended) {
+                    it = queue_.erase(it);
+                    Complete(transfer);
+                } else {
+                    ++it; // this host is busy through every proxy left
+                }
+                continue;
+            }
+        }
+        transfer.HostKey = HostKey(transfer.Target.Host, transfer.Request);
+        if (transfer.Target.Error.empty() && perHost_[transfer.HostKey] >= perHost) {
             ++it; // this host is busy; a later request to another host may go first
             continue;
         }
@@ -268,7 +296,58 @@ bool TransferSet::Start(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     transfer.Attached = true;
     ++running_;
-    ++perHost_[transfer.Target.Host];
+    ++perHost_[transfer.HostKey];
+    return true;
+}
+
+bool TransferSet::PickProxy(Transfer& transfer, bool& ended) {
+    ended = false;
+    bool exhausted = true;
+    std::optional<std::size_t> proxy;
+    if (pool_ != nullptr && !pool_->Empty()) {
+        const int perHost = std::max(limits_.PerHost, 1);
+        const std::string& host = transfer.Target.Host;
+        proxy = pool_->Next(
+            std::chrono::steady_clock::now(),
+            [&](std::size_t k) {
+                const auto found = perHost_.find(host + '\n' + pool_->Shown(k));
+                return found == perHost_.end() || found->second < perHost;
+            },
+            exhausted);
+    }
+    if (proxy) {
+        transfer.Request.Proxy.Mode = ProxyMode::Manual;
+        transfer.Request.Proxy.Address = pool_->Address(*proxy);
+        return true;
+    }
+    if (exhausted) {
+        HttpResult& result = transfer.Result;
+        result.Started = true;
+        result.Status = kClientFailureStatus;
+        result.Error = kNoProxyLeft;
+        result.Failure = HttpFailure::NoProxy;
+        ended = true;
+    }
+    return false;
+}
+
+bool TransferSet::ProxyFailed(Transfer& transfer, const HttpResult& failure) {
+    if (pool_ == nullptr || !IsProxyFailure(failure, false)) {
+        return false;
+    }
+    const std::optional<std::size_t> proxy = pool_->Find(transfer.Request.Proxy.Address);
+    if (!proxy) {
+        return false;
+    }
+    pool_->SetAside(*proxy, FailureWords(failure, DownloadLimits()),
+                    std::chrono::steady_clock::now());
+    if (!transfer.Pooled) {
+        return false; // its caller picked the proxy, and picks again
+    }
+    transfer.Request.Proxy.Mode = ProxyMode::List;
+    transfer.Request.Proxy.Address.clear();
+    transfer.Target = HopTarget();
+    queue_.push_front(transfer.Id);
     return true;
 }
 
@@ -305,8 +384,8 @@ void TransferSet::Detach(Transfer& transfer) {
     curl_multi_remove_handle(multi_.get(), transfer.Exchange->Handle());
     transfer.Attached = false;
     --running_;
-    if (--perHost_[transfer.Target.Host] <= 0) {
-        perHost_.erase(transfer.Target.Host);
+    if (--perHost_[transfer.HostKey] <= 0) {
+        perHost_.erase(transfer.HostKey);
     }
 }
 
@@ -329,18 +408,32 @@ void TransferSet::Perform() {
 // A hop ended: the request either goes on at the redirect's address or is over.
 void TransferSet::FinishHop(Transfer& transfer, CURLcode code) {
     const HopOutcome outcome = transfer.Exchange->Finish(code);
+    const std::string proxy = transfer.Exchange->Proxy();
     EndExchange(transfer, true);
     HttpResult& result = transfer.Result;
     result.BytesReceived += outcome.BodyBytes;
+    result.Proxy = proxy.empty() ? std::string() : ShownProxy(proxy);
     if (!outcome.Error.empty()) {
         result.Status = kClientFailureStatus;
         result.Error = outcome.Error;
         result.Failure = outcome.Failure;
+        if (ProxyFailed(transfer, result)) {
+            result.Error.clear();
+            result.Failure = HttpFailure::None;
+            return;
+        }
         Complete(transfer);
         return;
     }
     result.Status = outcome.Status;
     result.Reason = outcome.Reason;
+    if (outcome.Status == 407) {
+        HttpResult refused = result;
+        refused.Failure = HttpFailure::Status;
+        if (ProxyFailed(transfer, refused)) {
+            return;
+        }
+    }
     if (WaitToRetry(transfer, outcome)) {
         return;
     }

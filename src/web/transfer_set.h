@@ -19,6 +19,7 @@
 namespace vestrel {
 
 struct HopOutcome;
+class ProxyPool;
 
 struct TransferLimits {
     int MaxInFlight = 8; // C
@@ -53,6 +54,10 @@ public:
     void SetLimits(TransferLimits limits);
     const TransferLimits& Limits() const { return limits_; }
     void SetPump(std::function<void()> pump);
+    // The proxies a request whose proxy setting is a list goes through, one picked for it as it
+    // starts; a proxy that fails is set aside there and the request asked through another at
+    // once. The per-host limit counts each host and proxy apart. Null: no list.
+    void SetProxyPool(ProxyPool* pool) { pool_ = pool; }
 
     // Queues a request; it starts at the next Step that has room for it, in the order added
     // (a redirect's next hop goes before requests that have not started yet).
@@ -85,6 +90,12 @@ private:
 
     void StartQueued();
     bool Start(Transfer& transfer);
+    // Picks the transfer's proxy of the list; false when it must wait for room. A list with no
+    // proxy left ends the transfer.
+    bool PickProxy(Transfer& transfer, bool& ended);
+    // A hop failed through a proxy of the list: the proxy is set aside; true when the transfer
+    // goes on through another.
+    bool ProxyFailed(Transfer& transfer, const HttpResult& failure);
     void Perform();
     void FinishHop(Transfer& transfer, CURLcode code);
     void Complete(Transfer& transfer);
@@ -105,6 +116,7 @@ private:
 
     TransferLimits limits_;
     std::function<void()> pump_;
+    ProxyPool* pool_ = nullptr;
     CurlMulti multi_;
     // TLS sessions shared by every handle, so a new connection to a host seen before resumes.
     CurlShare share_;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -308,6 +309,55 @@ TEST_F(CliTest, ProxyCarriesEveryRequest) {
     for (const SeenRequest& request : server.Requests()) {
         EXPECT_NE(request.Header("Via").find("tinyproxy"), std::string::npos) << request.path;
     }
+}
+
+// --proxy-list: the requests spread over the file's proxies; one that refuses is set aside and
+// named in the end status and the report, each outcome names its proxy; with none left the
+// engines fail, exit 4; a list that cannot be used is refused before anything is asked.
+TEST_F(CliTest, ProxyListSpreadsTheRequestsAndNamesTheProxiesSetAside) {
+    const TinyProxy p1({}, {}, "p1"), p2({}, {}, "p2");
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string list = folder.File("proxies.txt");
+    WriteLines(list, {"# two that work, one that does not", refusing, p1.Url(), p2.Url()});
+    const std::string report = folder.File("report.json");
+    const ProcessOutcome run = Run({"--proxy-list", list, "search", "--engine-pause", "0", "cats",
+                                    "dogs", "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
+                                    {"Fast", "/b", "Pending"},
+                                    {"More", "/c", "Pending"}}));
+    EXPECT_NE(run.err.find("1 proxy set aside: " + refusing + " (proxy refused the connection)"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::json json = nlohmann::json::parse(ReadBytes(report));
+    ASSERT_EQ(json["proxies_set_aside"].size(), 1u);
+    EXPECT_EQ(json["proxies_set_aside"][0]["proxy"], refusing);
+    EXPECT_EQ(json["proxies_set_aside"][0]["reason"], "proxy refused the connection");
+    std::set<std::string> through;
+    for (const auto& outcome : json["outcomes"]) {
+        through.insert(outcome["proxy"].get<std::string>());
+    }
+    EXPECT_EQ(through, (std::set<std::string>{p1.Url(), p2.Url()}));
+    for (const SeenRequest& request : server.Requests()) {
+        EXPECT_FALSE(ViaName(request).empty()) << request.path;
+    }
+
+    WriteLines(list, {refusing});
+    const ProcessOutcome none = Run({"--proxy-list", list, "search", "cats"});
+    EXPECT_EQ(none.exitCode, 4) << none.err;
+    EXPECT_NE(none.err.find("Fast (no proxy left)"), std::string::npos) << none.err;
+
+    WriteLines(list, {p1.Url(), "proxy.example:3128"});
+    const ProcessOutcome bad = Run({"--proxy-list", list, "search", "cats"});
+    EXPECT_EQ(bad.exitCode, 2) << bad.err;
+    EXPECT_NE(bad.err.find("line 2: A proxy address starts with http://"), std::string::npos)
+        << bad.err;
+    WriteLines(list, {"http://alice@127.0.0.1:3128"});
+    const ProcessOutcome noPassword = Run({"--proxy-list", list, "search", "cats"});
+    EXPECT_EQ(noPassword.exitCode, 2) << noPassword.err;
+    EXPECT_NE(noPassword.err.find("VESTREL_PROXY_PASSWORD"), std::string::npos) << noPassword.err;
+    const ProcessOutcome both = Run({"--proxy", p1.Url(), "--proxy-list", list, "search", "cats"});
+    EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
 // On a pipe, a line as each phrase is done: how many of all, the rows so far, the time.

@@ -33,11 +33,21 @@ bool Listening(int port) {
 
 } // namespace
 
+std::string ViaName(const SeenRequest& request) {
+    const std::string via = request.Header("Via");
+    const size_t space = via.find(' ');
+    if (space == std::string::npos) {
+        return {};
+    }
+    return via.substr(space + 1, via.find(" (", space + 1) - space - 1);
+}
+
 bool TinyProxy::Installed() {
     return ::access(kProgram, X_OK) == 0;
 }
 
-TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
+TinyProxy::TinyProxy(const std::string& user, const std::string& password,
+                     const std::string& name) {
     if (!Installed()) {
         throw std::runtime_error("tinyproxy is not installed (Debian package tinyproxy)");
     }
@@ -49,6 +59,9 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password) {
             << "MaxClients 100\nLogLevel Warning\n";
         if (!user.empty()) {
             out << "BasicAuth " << user << " " << password << "\n";
+        }
+        if (!name.empty()) {
+            out << "ViaProxyName \"" << name << "\"\n";
         }
     }
     process_ =

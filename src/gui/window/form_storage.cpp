@@ -52,6 +52,7 @@ constexpr const char* kAgentField = "txtAgent";
 constexpr const char* kProxyField = "txtProxy";
 constexpr const char* kProxyChoice = "cbProxy";
 constexpr const char* kCaFileField = "txtCaFile";
+constexpr const char* kProxyListField = "feProxyList";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -186,6 +187,10 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
         // A password written into the file by hand goes no further than the field's handling.
         proxy->setText(ToQString(SplitProxyPassword(*settings.ProxyAddress).Address));
     }
+    auto* list = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyListField));
+    if (list && settings.ProxyListFile) {
+        list->setText(ToQString(*settings.ProxyListFile));
+    }
     auto* choice = window.findChild<QComboBox*>(QString::fromLatin1(kProxyChoice));
     if (choice && settings.ProxyChoice && *settings.ProxyChoice >= 0 &&
         *settings.ProxyChoice < choice->count()) {
@@ -259,6 +264,9 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
     // The field never holds a password once typed; the file never gets one either way.
     if (const auto* proxy = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyField))) {
         settings.ProxyAddress = SplitProxyPassword(ToBytes(proxy->text().trimmed())).Address;
+    }
+    if (const auto* list = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyListField))) {
+        settings.ProxyListFile = ToBytes(list->text().trimmed());
     }
     if (const auto* choice = window.findChild<QComboBox*>(QString::fromLatin1(kProxyChoice))) {
         settings.ProxyChoice = choice->currentIndex();

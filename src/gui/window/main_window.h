@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -175,6 +176,10 @@ private:
     // Before a run: a manual proxy must be usable, and one that names a user needs its password
     // (from the keyring, else asked once per session). False when the run is not to start.
     bool ProxyReady();
+    // Reads the proxy list file for a run, each password from the keyring or asked for; false
+    // (with the reason shown) when the list cannot be used.
+    bool ProxyListReady(const std::string& file);
+    void BrowseProxyList();
     // Puts what the run port was told on the widgets: the status text, the progress and the
     // rows that joined. During a long operation at most every 50 ms, at its end at once.
     void ShowRunState();
@@ -217,6 +222,12 @@ private:
     // The password of a proxy address's user for this session, and the address it belongs to.
     QString proxyPassword_;
     std::string proxyPasswordFor_;
+    // The addresses of the proxy list as last read (passwords put in), and its file.
+    std::vector<std::string> proxyList_;
+    std::string proxyListFor_;
+    // The list's passwords known this session, by address: where no keyring answers, each is
+    // asked once.
+    std::map<std::string, QString> listPasswords_;
     FormStorage formStorage_;
     LongOperationGuard longOperation_;
     bool shown_ = false;

@@ -45,6 +45,8 @@ void TfrmVestrel::ConnectCommands() {
     const auto takeSettings = [this] { session_->Apply(ShownRunSettings()); };
     connect(settingsDialog_, &NetworkSettingsDialog::Changed, this, takeSettings);
     connect(txtProxy_, &QLineEdit::editingFinished, this, &TfrmVestrel::TakeProxyAddress);
+    connect(settingsDialog_, &NetworkSettingsDialog::BrowseProxyList, this,
+            &TfrmVestrel::BrowseProxyList);
     connect(chkResultsOnly_, &QCheckBox::toggled, this, takeSettings);
     connect(sePages_, &QSpinBox::valueChanged, this, takeSettings);
     takeSettings();

@@ -70,7 +70,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     }
     cbProxy_->setToolTip("System: the proxy the environment names (http_proxy, https_proxy, "
                          "no_proxy); None: every request goes straight out; Manual: the address "
-                         "below");
+                         "below; List: the proxies of the file below, requests spread over them");
     txtProxy_ = new QLineEdit(this);
     txtProxy_->setObjectName("txtProxy");
     txtProxy_->setMaxLength(kAddressMaxLength);
@@ -78,6 +78,18 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     txtProxy_->setToolTip("http://, https://, socks5:// or socks5h://, with user@ when the proxy "
                           "wants a login; a password is kept in the desktop's keyring, never in "
                           "the settings file");
+    feProxyList_ = new QLineEdit(this);
+    feProxyList_->setObjectName("feProxyList");
+    feProxyList_->setMaxLength(kAddressMaxLength);
+    feProxyList_->setPlaceholderText("proxies.txt");
+    feProxyList_->setToolTip("A text file of proxy addresses, one a line (# starts a comment): "
+                             "each engine is paced per proxy, a proxy that fails is set aside a "
+                             "while; passwords are asked for and kept in the desktop's keyring");
+    btnProxyList_ = new QPushButton("Browse...", this);
+    btnProxyList_->setObjectName("btnProxyList");
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(feProxyList_, 1);
+    listRow->addWidget(btnProxyList_);
     lblProxyProblem_ = new QLabel(this);
     lblProxyProblem_->setObjectName("lblProxyProblem");
     lblProxyProblem_->setStyleSheet("color: #b00000;");
@@ -112,6 +124,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
+    form->addRow("Proxy list", listRow);
     form->addRow(QString(), lblProxyProblem_);
     form->addRow("CA certificates", caRow);
     form->addRow(QString(), lblCaFileProblem_);
@@ -130,6 +143,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         CheckCaFile();
         emit Changed();
     });
+    connect(feProxyList_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(btnProxyList_, &QPushButton::clicked, this, &NetworkSettingsDialog::BrowseProxyList);
     connect(cbProxy_, &QComboBox::currentIndexChanged, this, [this] {
         ShowProxyMode();
         emit Changed();
@@ -148,7 +163,10 @@ void NetworkSettingsDialog::CheckCaFile() {
 
 void NetworkSettingsDialog::ShowProxyMode() {
     const bool manual = cbProxy_->currentIndex() == int(ProxyMode::Manual);
+    const bool list = cbProxy_->currentIndex() == int(ProxyMode::List);
     txtProxy_->setEnabled(manual);
+    feProxyList_->setEnabled(list);
+    btnProxyList_->setEnabled(list);
     if (!manual) {
         ShowProxyProblem(QString());
     }
@@ -159,8 +177,10 @@ ProxySetting NetworkSettingsDialog::ShownProxy() const {
     const int index = cbProxy_->currentIndex();
     proxy.Mode = index == int(ProxyMode::None)     ? ProxyMode::None
                  : index == int(ProxyMode::Manual) ? ProxyMode::Manual
+                 : index == int(ProxyMode::List)   ? ProxyMode::List
                                                    : ProxyMode::System;
     proxy.Address = ToBytes(txtProxy_->text().trimmed());
+    proxy.ListFile = ToBytes(feProxyList_->text().trimmed());
     return proxy;
 }
 

@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QToolButton;
 
@@ -33,8 +34,10 @@ public:
     QLineEdit* CaFile() const { return txtCaFile_; }
     // Asks the window for a file to put in CaFile().
     QToolButton* CaFileBrowse() const { return btnCaFile_; }
+    QLineEdit* ProxyList() const { return feProxyList_; }
 
-    // The proxy the fields name, the address as typed (a password taken out already).
+    // The proxy the fields name, the address as typed (a password taken out already); for a
+    // list, the file named (its addresses are read as a run starts).
     ProxySetting ShownProxy() const;
     // Says below the address why it cannot be used; empty clears it.
     void ShowProxyProblem(const QString& problem);
@@ -42,6 +45,8 @@ public:
 signals:
     // A field changed: the next run takes the settings as they stand.
     void Changed();
+    // The list file's browse button was pressed.
+    void BrowseProxyList();
 
 private:
     void ShowProxyMode();
@@ -56,6 +61,8 @@ private:
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
+    QLineEdit* feProxyList_ = nullptr;
+    QPushButton* btnProxyList_ = nullptr;
     QLabel* lblProxyProblem_ = nullptr;
     QLineEdit* txtCaFile_ = nullptr;
     QToolButton* btnCaFile_ = nullptr;
@@ -63,6 +70,6 @@ private:
 };
 
 // The proxy choice's entries, in the order of ProxyMode.
-inline constexpr const char* kProxyChoices[] = {"System", "None", "Manual"};
+inline constexpr const char* kProxyChoices[] = {"System", "None", "Manual", "List"};
 
 } // namespace vestrel

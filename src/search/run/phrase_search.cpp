@@ -12,6 +12,7 @@
 #include "web/http_request.h"
 #include "web/page_download.h"
 #include "web/same_result.h"
+#include "web/proxy_pool.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ private:
 void JudgeDownload(EngineOutcome& outcome, const HttpResult& http, const DownloadLimits& limits) {
     outcome.Retries = http.Retries;
     outcome.PageBytes = http.BytesReceived;
+    outcome.Proxy = http.Proxy;
     if (http.Failure == HttpFailure::None || http.Failure == HttpFailure::Status) {
         outcome.Status = http.Status;
     }
@@ -123,6 +125,7 @@ private:
         std::string Path;
         std::unique_ptr<PageDownload> Download;
         TransferId Id = 0;
+        std::string Lane; // the proxy it is asked through (without password); "" for none
         HttpResult Http;
         std::optional<CacheFile> Cache;
         std::optional<ResultsPage> Page;
@@ -219,14 +222,43 @@ void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
     page.Download = std::make_unique<PageDownload>(run_.Context.Port, page.Path);
     page.Download->KeepLoweredStart(kBlockScanBytes);
     HttpRequest request = page.Download->Request(net, page.Address);
-    page.At = Stage::Fetching;
     EnginePace& pace = run_.Pace;
     const std::string& title = ask.Engine->Title;
-    page.Id =
-        net.Transfers().Add(std::move(request), [&page, &pace, &title](const HttpResult& result) {
+    const std::optional<std::string> lane = pace.LaneFor(title, EnginePace::Clock::now());
+    if (!lane) {
+        // Every proxy of the list is set aside: the page fails at once.
+        page.Http = HttpResult();
+        page.Http.Location = page.Address;
+        page.Http.Status = kClientFailureStatus;
+        page.Http.Error = kNoProxyLeft;
+        page.Http.Failure = HttpFailure::NoProxy;
+        page.At = Stage::Arrived;
+        return;
+    }
+    page.Lane = *lane;
+    ProxyPool& pool = net.Pool();
+    if (const std::optional<std::size_t> proxy = pool.Find(page.Lane); proxy && !lane->empty()) {
+        request.Proxy.Mode = ProxyMode::Manual;
+        request.Proxy.Address = pool.Address(*proxy);
+    }
+    page.At = Stage::Fetching;
+    page.Id = net.Transfers().Add(
+        std::move(request), [&page, &pace, &title, &pool](const HttpResult& result) {
+            const auto now = EnginePace::Clock::now();
+            if (!page.Lane.empty() && IsProxyFailure(result, true)) {
+                // The proxy's failure, not the engine's: the page is asked again through
+                // another proxy as soon as one may ask, and this one is left out a while.
+                if (const std::optional<std::size_t> proxy = pool.Find(page.Lane)) {
+                    pool.SetAside(*proxy, FailureWords(result, DownloadLimits()), now);
+                }
+                page.Download->Discard();
+                page.Download.reset();
+                page.At = Stage::Waiting;
+                return;
+            }
             page.Http = result;
             page.At = Stage::Arrived;
-            pace.Asked(title, EnginePace::Clock::now());
+            pace.Asked(title, page.Lane, now);
         });
 }
 
@@ -407,9 +439,9 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
     }
     if (outcome.Verdict == EngineVerdict::Blocked) {
         const auto now = EnginePace::Clock::now();
-        run_.Pace.Blocked(ask.Engine->Title, outcome.Reason, now);
-        if (const auto suspension = run_.Pace.SuspendedAt(ask.Engine->Title, now)) {
-            outcome.SuspendedUntil = WallSeconds(suspension->Until);
+        const auto until = run_.Pace.Blocked(ask.Engine->Title, page.Lane, outcome.Reason, now);
+        if (until > now) {
+            outcome.SuspendedUntil = WallSeconds(until);
         }
     }
     if (std::string next = NextAddress(ask, page, finder); !next.empty()) {

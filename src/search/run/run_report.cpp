@@ -127,7 +127,25 @@ void RunReport::NoteWithoutRule(const std::string& engine) {
     }
 }
 
+std::string ProxiesSetAsideWords(const std::vector<ProxySetAside>& proxies) {
+    if (proxies.empty()) {
+        return {};
+    }
+    std::string words = "; " + std::to_string(proxies.size()) +
+                        (proxies.size() == 1 ? " proxy set aside: " : " proxies set aside: ");
+    for (size_t i = 0; i < proxies.size(); ++i) {
+        const ProxySetAside& p = proxies[i];
+        words += (i == 0 ? "" : ", ") + p.Proxy + " (" + p.Reason +
+                 (p.Times > 1 ? ", " + std::to_string(p.Times) + " times" : "") + ")";
+    }
+    return words;
+}
+
 std::string RunReport::EndText() const {
+    return EndTextWithoutProxies() + ProxiesSetAsideWords(setAside_);
+}
+
+std::string RunReport::EndTextWithoutProxies() const {
     std::string text = CompletedSearchText(withoutRule_, CompletionText());
     std::vector<std::string> fewer;
     for (const EngineOutcome& outcome : outcomes_) {
@@ -180,8 +198,10 @@ std::vector<std::string> RunReport::Lines() const {
     for (const EngineOutcome& outcome : outcomes_) {
         const std::string page =
             outcome.Page > 1 ? ", page " + std::to_string(outcome.Page) : std::string();
+        const std::string proxy =
+            outcome.Proxy.empty() ? std::string() : "; through " + outcome.Proxy;
         lines.push_back(outcome.Engine + ", \"" + ShortText(outcome.Phrase) + "\"" + page + ": " +
-                        VerdictWords(outcome.Verdict) + " - " + OutcomeWords(outcome));
+                        VerdictWords(outcome.Verdict) + " - " + OutcomeWords(outcome) + proxy);
     }
     return lines;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "web/http_request.h"
+#include "web/proxy_pool.h"
 
 #include <chrono>
 #include <cstddef>
@@ -37,6 +38,8 @@ struct EngineOutcome {
     // kept what it usually keeps.
     std::string RuleNote;
     int Page = 1; // which of the engine's result pages for the phrase
+    // The proxy the page was asked through, without its password; empty for none.
+    std::string Proxy;
 
     // Whether the engine did not answer the phrase.
     bool Counts() const {
@@ -55,6 +58,9 @@ public:
     // of it was listed. Each is kept once, in the order first asked.
     void NoteWithoutRule(const std::string& engine);
     const std::vector<std::string>& EnginesWithoutRule() const { return withoutRule_; }
+    // The proxies of the list that failed during the run, and what happened.
+    void SetProxiesSetAside(std::vector<ProxySetAside> proxies) { setAside_ = std::move(proxies); }
+    const std::vector<ProxySetAside>& ProxiesSetAside() const { return setAside_; }
 
     // "Completed Search", or with the engines that did not answer named, each once with its
     // first reason: "Completed Search - 2 of 6 engines failed: Bing (HTTP 429), Yahoo (cannot
@@ -69,13 +75,20 @@ public:
     // One line per outcome: "Bing, "red fox": blocked - HTTP 429".
     std::vector<std::string> Lines() const;
     // The status text at the end of a search: the completion text, the engines without a rule
-    // (CompletedSearchText), and those whose rule kept far fewer links than usual.
+    // (CompletedSearchText), those whose rule kept far fewer links than usual, and the proxies
+    // set aside (ProxiesSetAsideWords).
     std::string EndText() const;
 
 private:
+    std::string EndTextWithoutProxies() const;
+
     std::vector<EngineOutcome> outcomes_;
     std::vector<std::string> withoutRule_;
+    std::vector<ProxySetAside> setAside_;
 };
+
+// "; 1 proxy set aside: http://127.0.0.1:3128 (proxy refused the connection)"; empty for none.
+std::string ProxiesSetAsideWords(const std::vector<ProxySetAside>& proxies);
 
 // The status text at the end of a search: the run's completion ("Completed Search", or which
 // engines failed), and under "Results only" the engines that had no result rule, whose every

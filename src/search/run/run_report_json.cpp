@@ -48,9 +48,21 @@ std::string RunReportJson(const RunReport& report) {
         entry["retries"] = outcome.Retries;
         entry["suspended_until"] = UtcTime(outcome.SuspendedUntil);
         entry["rule_note"] = outcome.RuleNote;
+        entry["proxy"] = outcome.Proxy.empty() ? nlohmann::ordered_json(nullptr)
+                                               : nlohmann::ordered_json(outcome.Proxy);
         outcomes.push_back(std::move(entry));
     }
     root["outcomes"] = std::move(outcomes);
+    nlohmann::ordered_json proxies = nlohmann::ordered_json::array();
+    for (const ProxySetAside& proxy : report.ProxiesSetAside()) {
+        nlohmann::ordered_json entry;
+        entry["proxy"] = proxy.Proxy;
+        entry["reason"] = proxy.Reason;
+        entry["times"] = proxy.Times;
+        entry["cool_down_seconds"] = (proxy.CoolDown.count() + 999) / 1000;
+        proxies.push_back(std::move(entry));
+    }
+    root["proxies_set_aside"] = std::move(proxies);
     return root.dump(2);
 }
 

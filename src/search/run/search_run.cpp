@@ -11,7 +11,11 @@ namespace vestrel {
 
 SearchRun::SearchRun(const SearchContext& context, SearchOptions options, SearchJournal* journal)
     : context_(context), options_(std::move(options)), journal_(journal),
-      pace_(options_.EnginePause, options_.CoolDown), cache_(context_.Paths.CacheFolder()) {}
+      pace_(options_.EnginePause, options_.CoolDown), cache_(context_.Paths.CacheFolder()) {
+    // Through a list of proxies each engine is paced per proxy not set aside.
+    pace_.SetLanes(
+        [&net = context_.Net](EnginePace::Clock::time_point now) { return net.Lanes(now); });
+}
 
 void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume* resume) {
     context_.Stop.Clear();
@@ -23,6 +27,7 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
         RunCache& Cache;
         ~CloseCache() { Cache.Close(); }
     } closeCache{cache_};
+    context_.Net.Pool().Forget();
     std::vector<FinishedPage> finished;
     if (resume != nullptr) {
         TakeOver(phrases, *resume);
@@ -35,6 +40,7 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
     const size_t goOnAt = phrasesDone_;
     for (size_t index = goOnAt; index < phrases.size(); ++index) {
         AskPhrase(phrases, index, index == goOnAt ? &finished : nullptr);
+        report_.SetProxiesSetAside(context_.Net.Pool().SetAsides());
         if (context_.Stop.Requested()) {
             break;
         }

@@ -37,6 +37,7 @@ private slots:
     void aKeptPasswordIsTakenFromTheKeyring();
     void aBadProxyAddressIsRefusedWhereItIsTyped();
     void aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine();
+    void aProxyListSpreadsTheRunAndAsksEachPasswordOnce();
     void aLongStatusNeverWidensTheWindow();
     void theCountsShowTheRunsProgress();
     void caCertificatesArePickedStoredAndTrusted();
@@ -205,6 +206,64 @@ void NetworkSettingsTest::aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProbl
         QVERIFY2(stored.contains("alice"), stored.constData());
         QVERIFY2(!stored.contains("s3cret"), stored.constData());
     }
+}
+
+void NetworkSettingsTest::aProxyListSpreadsTheRunAndAsksEachPasswordOnce() {
+    const TinyProxy guarded("alice", "s3cret", "guarded");
+    const TinyProxy open({}, {}, "open");
+    server_.ClearRequests();
+    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
+    server_.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
+    folder.WriteExclusions({});
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string user = "http://alice@127.0.0.1:" + std::to_string(guarded.Port());
+    const QString list = QString::fromStdString(folder.File("proxies.txt"));
+    {
+        WindowUnderTest w(folder);
+        w.secrets.answers = false;
+        w.Start();
+        w.window->show();
+        Click(w, "btnSettings");
+        w.Find<QComboBox>("cbProxy")->setCurrentIndex(int(ProxyMode::List));
+        QVERIFY(w.Find<QLineEdit>("feProxyList")->isEnabled());
+        QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled());
+        w.script.answers.push_back(list);
+        Click(w, "btnProxyList");
+        QCOMPARE(w.Find<QLineEdit>("feProxyList")->text(), list);
+        w.Find<QLineEdit>("txtKeywords")->setText("fox");
+
+        // A list that cannot be used is refused before anything is asked.
+        WriteLines(list.toStdString(), {user, "proxy.example:3128"});
+        Click(w, "btnGo");
+        QCOMPARE(w.script.Of("error").size(), size_t(1));
+        QVERIFY(w.script.Of("error")[0].text.contains("line 2: A proxy address starts with"));
+        QVERIFY(server_.Requests().empty());
+
+        WriteLines(list.toStdString(), {refusing, user, open.Url()});
+        w.script.passwords.push_back("s3cret");
+        Click(w, "btnGo");
+        QCOMPARE(w.script.Of("password").size(), size_t(1));
+        QVERIFY(w.script.Of("password")[0].text.contains(QString::fromStdString(user)));
+        QCOMPARE(w.window->StatusText(),
+                 QString::fromStdString("Completed Search; 1 proxy set aside: " + refusing +
+                                        " (proxy refused the connection)"));
+        Click(w, "btnVerify");
+        QCOMPARE(w.script.Of("password").size(), size_t(1)); // once a session
+        QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
+        QCOMPARE(w.window->Core().Rows().At(0).Status, std::string(kStatusPassed));
+        for (const SeenRequest& request : server_.Requests()) {
+            QVERIFY2(!ViaName(request).empty(), request.path.c_str());
+        }
+        w.window->close();
+    }
+    QSettings store("Brannock", "Vestrel");
+    QCOMPARE(store.value("Vestrel/cbProxy_ItemIndex").toString(), QString("3"));
+    QCOMPARE(store.value("Vestrel/feProxyList_Text").toString(), list);
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("s3cret"));
 }
 
 void NetworkSettingsTest::aLongStatusNeverWidensTheWindow() {
