@@ -295,9 +295,10 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QStringList dialogLabels = LabelTexts(dialog);
     // The proxy address's and the CA file's problems, shown only when they have one.
     dialogLabels.removeAll(QString());
-    QCOMPARE(dialogLabels, (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
-                                        "Time limit (min)", "Size limit (MB)", "User agent",
-                                        "Proxy", "Proxy address", "CA certificates"}));
+    QCOMPARE(dialogLabels,
+             (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
+                          "Time limit (min)", "Size limit (MB)", "User agent", "Proxy",
+                          "Proxy address", "Proxy list", "CA certificates"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
