@@ -319,10 +319,14 @@ void WindowLayoutTest::enginesAndToolsPages() {
     }
     auto* proxy = w.Find<QComboBox>("cbProxy");
     QCOMPARE(proxy->currentText(), QString("System"));
-    QCOMPARE(proxy->count(), 3);
+    QCOMPARE(proxy->count(), 4);
     QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled()); // an address only for Manual
+    QVERIFY(!w.Find<QLineEdit>("feProxyList")->isEnabled()); // a file only for List
     proxy->setCurrentIndex(2);
     QVERIFY(w.Find<QLineEdit>("txtProxy")->isEnabled());
+    proxy->setCurrentIndex(3);
+    QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled());
+    QVERIFY(w.Find<QLineEdit>("feProxyList")->isEnabled());
     dialog->close();
 }
 
