@@ -56,6 +56,7 @@ struct ExclusionFilter::Impl {
     // carry the very same stamp: until a later read proves it settled, compare the bytes.
     bool unsettled = false;
     std::unique_ptr<EntryMatcher> matcher; // holds the list's text, upper-cased
+    std::uint64_t version = 0;             // lists taken so far
 
     void Refresh();
     void Load();
@@ -110,6 +111,7 @@ void ExclusionFilter::Impl::Load() {
     if (!matcher || fresh != matcher->Text()) {
         matcher.reset(); // the old list goes before the new one is built
         matcher = std::make_unique<EntryMatcher>(std::move(fresh));
+        ++version;
     }
     stamp = freshStamp;
     // Every change of the content sets the change time (the modification time can be set back
@@ -123,6 +125,10 @@ ExclusionFilter::ExclusionFilter(std::string path) : impl_(std::make_unique<Impl
 }
 
 ExclusionFilter::~ExclusionFilter() = default;
+
+std::uint64_t ExclusionFilter::Version() const {
+    return impl_->version;
+}
 
 bool ExclusionFilter::IsAllowed(const std::string& address) {
     impl_->Refresh();

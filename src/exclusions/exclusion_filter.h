@@ -1,6 +1,7 @@
 // The exclusion test: is any entry of the exclusion file inside an address?
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     // entry excludes nothing. Throws FileOpenError when the file cannot be read, and
     // FileTooLargeError when it is larger than the exclusion list's limit (64 MB).
     bool IsAllowed(const std::string& address);
+    // How many lists the filter has taken so far: while it stays the same, so does every answer.
+    std::uint64_t Version() const;
 
 private:
     struct Impl;

@@ -146,6 +146,23 @@ TEST(ExclusionFilter, FileRemovedAfterAReadThrowsAndCountsAgainWhenBack) {
     EXPECT_FALSE(filter.IsAllowed("http://other.y/"));
 }
 
+// The version a caller may keep an answer by: the same while the list says the same (a file written
+// again with the same text, or only its letter case changed), another once it says something else.
+TEST(ExclusionFilter, TheVersionChangesWithWhatTheListSays) {
+    test::TempDir dir;
+    const std::string path = dir.File("exclude.lst");
+    WriteLines(path, {"ads"});
+    ExclusionFilter filter(path);
+    EXPECT_FALSE(filter.IsAllowed("http://ads.example/"));
+    const std::uint64_t first = filter.Version();
+    WriteLines(path, {"ADS"});
+    EXPECT_FALSE(filter.IsAllowed("http://ads.example/"));
+    EXPECT_EQ(filter.Version(), first);
+    WriteLines(path, {"tracker"});
+    EXPECT_TRUE(filter.IsAllowed("http://ads.example/"));
+    EXPECT_NE(filter.Version(), first);
+}
+
 TEST(ExclusionFilter, FolderInPlaceOfTheFileThrows) {
     test::TempDir dir;
     const std::string path = dir.File("exclude.lst");

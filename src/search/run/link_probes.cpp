@@ -6,7 +6,9 @@
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace vestrel {
@@ -167,13 +169,17 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
         return false; // an "A" tag before any link of the page: no address to list
     }
     std::string final = link.Address;
-    if (Allowed(link.Address)) {
+    const bool allowed = Allowed(link.Address);
+    const std::uint64_t list = context_.Exclusions.Version();
+    bool waited = false;
+    if (allowed) {
         if (link.Probe == State::NoProbe && !context_.Stop.Requested()) {
             Probe(n);
         }
         LookAhead();
         while (link.Probe == State::Probing) {
             context_.Net.Transfers().Step();
+            waited = true;
             if (link.Probe == State::Probing) {
                 LookAhead();
             }
@@ -182,8 +188,14 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
             final = link.Final;
         }
     }
+    // One exclusion test per link: the answer just taken holds for the same address while the
+    // list is the one it was taken with and nothing (no wait, no message) ran between.
+    std::optional<bool> known;
+    if (final == link.Address && !waited && list == context_.Exclusions.Version()) {
+        known = allowed;
+    }
     RowId added = 0;
-    const bool admitted = AdmitLink(context_, final, title, phrase, &added);
+    const bool admitted = AdmitLink(context_, final, title, phrase, &added, known);
     if (added != 0) {
         // The row now says where its address ends.
         if (const auto self = memory_.find(final); self != memory_.end() && self->second == final) {
