@@ -174,6 +174,13 @@ int main(int argc, char* argv[]) {
                    "else the system's)")
         ->type_name("FILE")
         ->check(ReadableFileProblem);
+    std::string requestStyle = "classic";
+    app.add_option("--request-style", requestStyle,
+                   "How requests are written: classic (the program's own HTTP/1.0 request) or "
+                   "browser (HTTP/2 or HTTP/1.1, kept connections, compression, a current "
+                   "browser's headers and each engine's cookies)")
+        ->check(CLI::IsMember({"classic", "browser"}))
+        ->capture_default_str();
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
 
     std::function<int()> command;
@@ -372,6 +379,7 @@ int main(int argc, char* argv[]) {
         ReportError(e.what());
         return kExitFile;
     }
+    settings.Style = requestStyle == "browser" ? RequestStyle::Browser : RequestStyle::Classic;
     InstallInterruptHandler();
     int status = kExitDone;
     try {

@@ -1,5 +1,7 @@
 #include "session/run_settings.h"
 
+#include "web/browser_request.h"
+
 #include <cstdint>
 
 namespace vestrel {
@@ -7,7 +9,19 @@ namespace vestrel {
 void ApplyRunSettings(const RunSettings& settings, Network& net) {
     net.Limits = TransferLimits{kParallelRange.Clamp(settings.ParallelRequests),
                                 kPerHostRange.Clamp(settings.PerHost)};
-    net.Headers.Agent = settings.UserAgent.empty() ? RequestHeaders().Agent : settings.UserAgent;
+    const bool browser = settings.Style == RequestStyle::Browser;
+    const std::string classicAgent = RequestHeaders().Agent;
+    // The browser style sends a browser's agent unless the user named another.
+    net.Headers.Agent =
+        !settings.UserAgent.empty() && !(browser && settings.UserAgent == classicAgent)
+            ? settings.UserAgent
+        : browser ? kBrowserAgent
+                  : classicAgent;
+    net.Headers.Accept = browser ? kBrowserAccept : RequestHeaders().Accept;
+    net.Headers.AcceptLanguage = settings.AcceptLanguage.empty()
+                                     ? AcceptLanguageFor(EnvironmentLocale())
+                                     : settings.AcceptLanguage;
+    net.Style = settings.Style;
     net.Downloads.Time = std::chrono::minutes(kTimeLimitRange.Clamp(settings.TimeLimitMinutes));
     net.Downloads.PageBytes = std::uint64_t(kSizeLimitRange.Clamp(settings.SizeLimitMegabytes))
                               << 20;

@@ -52,6 +52,10 @@ struct RunSettings {
     // "CA certificates": a bundle file TLS peers must chain to instead of the system's; empty
     // for the system's.
     std::string CaFile;
+    // "Request style": the program's own request, or a current browser's.
+    RequestStyle Style = RequestStyle::Classic;
+    // What the browser style asks for in Accept-Language; empty: the user's locale's.
+    std::string AcceptLanguage;
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -69,6 +69,8 @@ struct Settings {
     // "CA certificates": the bundle file TLS peers must chain to; empty for the system's.
     std::optional<std::string> CaFile;
     std::optional<std::string> ProxyListFile;
+    // "Request style": 0 Classic, 1 Browser.
+    std::optional<int> RequestStyleChoice;
 
     bool operator==(const Settings&) const = default;
 };

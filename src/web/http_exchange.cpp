@@ -1,11 +1,13 @@
 #include "web/http_exchange.h"
 
 #include "common/ascii.h"
+#include "web/cookie_jar.h"
 #include "web/tls_trust.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vestrel {
 namespace {
@@ -210,24 +212,36 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target, Cu
         return;
     }
     const RequestHeaders& h = request.Headers;
-    // The header lines, all ours and in this order; curl adds none of its own. curl moves a
-    // Host line of ours to the top unless its own Host is first cleared: the first "Host:" it
-    // finds is the empty one, so it sends none itself and ours keeps its place below.
-    bool ok = AppendHeader(headers_, "Host:");
+    const bool browser = request.Style == RequestStyle::Browser;
+    bool ok = true;
     const auto add = [&](const std::string& line) {
         ok = ok && AppendHeader(headers_, line.c_str());
     };
-    if (!h.Sender.empty()) {
-        add("From: " + HeaderValue(h.Sender));
-    }
-    add("Accept: " + HeaderValue(h.Accept));
-    if (!h.Reference.empty()) {
-        add("Referer: " + HeaderValue(h.Reference));
-    }
-    add("User-Agent: " + HeaderValue(h.Agent));
-    add("Host: " + target.Authority);
-    if (h.NoCache) {
-        add("Pragma: no-cache");
+    if (browser) {
+        // A browser's lines in its order; curl writes the Host line (":authority" over HTTP/2)
+        // and the Cookie line itself.
+        for (const std::string& line :
+             BrowserHeaderLines({HeaderValue(h.Agent), HeaderValue(h.Accept),
+                                 HeaderValue(h.AcceptLanguage), HeaderValue(h.Reference)})) {
+            add(line);
+        }
+    } else {
+        // The header lines, all ours and in this order; curl adds none of its own. curl moves
+        // a Host line of ours to the top unless its own Host is first cleared: the first
+        // "Host:" it finds is the empty one, so it sends none itself and ours keeps its place.
+        add("Host:");
+        if (!h.Sender.empty()) {
+            add("From: " + HeaderValue(h.Sender));
+        }
+        add("Accept: " + HeaderValue(h.Accept));
+        if (!h.Reference.empty()) {
+            add("Referer: " + HeaderValue(h.Reference));
+        }
+        add("User-Agent: " + HeaderValue(h.Agent));
+        add("Host: " + target.Authority);
+        if (h.NoCache) {
+            add("Pragma: no-cache");
+        }
     }
     if (!ok) {
         setupError_ = "out of memory";
@@ -238,14 +252,31 @@ HopExchange::HopExchange(const HttpRequest& request, const HopTarget& target, Cu
     const TransferTimeouts& t = request.Timeouts;
     CURL* const e = easy_.get();
     curl_easy_setopt(e, CURLOPT_URL, target.Address.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
+                     static_cast<long>(browser ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
     curl_easy_setopt(e, CURLOPT_NOBODY, head_ ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Every exchange on a connection of its own, as HTTP/1.0 means it: an answer longer than
     // its Content-Length would otherwise answer the next request with its leftover bytes.
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (!browser) {
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    } else {
+        // Connections stay in the transfer set's cache for the next request to the host (and
+        // proxy); bodies come compressed and are decoded before anyone counts them.
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (request.Cookies) {
+            curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+            for (const std::string& line : request.Cookies->Lines()) {
+                curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
+            }
+        }
+        if (!request.SentCookies.empty()) {
+            sentCookies_ = HeaderValue(request.SentCookies);
+            curl_easy_setopt(e, CURLOPT_COOKIE, sentCookies_.c_str());
+        }
+    }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // The proxy is decided here, the environment's included: curl is never left to read it, so
@@ -334,6 +365,8 @@ size_t HopExchange::OnBody(char* data, size_t size, size_t count, void* user) {
 
 CurlEasy HopExchange::Release() {
     if (easy_) {
+        // A reset keeps a handle's cookies: none may go on to the next request it serves.
+        curl_easy_setopt(easy_.get(), CURLOPT_COOKIELIST, "ALL");
         curl_easy_reset(easy_.get());
     }
     return std::move(easy_);
@@ -354,6 +387,18 @@ HopOutcome HopExchange::Finish(CURLcode code) {
         return Failed(setupError_);
     }
     CURL* const e = easy_.get();
+    if (request_.Cookies) {
+        // The jar takes back its cookies with those the answer set.
+        curl_slist* list = nullptr;
+        if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+            const CurlSlist owned(list);
+            std::vector<std::string> lines;
+            for (const curl_slist* item = list; item != nullptr; item = item->next) {
+                lines.emplace_back(item->data);
+            }
+            request_.Cookies->Replace(std::move(lines));
+        }
+    }
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && enough_)) {
         long status = 0;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

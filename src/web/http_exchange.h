@@ -79,6 +79,7 @@ private:
     bool tooLarge_ = false;
     std::string setupError_;
     std::string proxy_; // the proxy in use; empty for none
+    std::string sentCookies_;
 };
 
 } // namespace vestrel

@@ -1,17 +1,21 @@
 // HTTP as values: what one request asks for and what it came to, hops and failure included.
 #pragma once
 
+#include "web/browser_request.h"
 #include "web/proxy.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vestrel {
+
+class CookieJar;
 
 enum class HttpMethod { Get, Head };
 
@@ -23,6 +27,8 @@ struct RequestHeaders {
     std::string Reference; // "Referer: "
     std::string Agent = "Mozilla/3.0 (compatible)";
     bool NoCache = true;
+    // The browser style's "Accept-Language: ".
+    std::string AcceptLanguage = "en-US,en;q=0.5";
 };
 
 struct RedirectPolicy {
@@ -82,6 +88,12 @@ struct HttpRequest {
     // The bundle of certificates a TLS peer must chain to, instead of the system's; empty for the
     // environment's (CURL_CA_BUNDLE, SSL_CERT_FILE) or else the system's.
     std::string CaFile;
+    // How the request is written; Classic is the program's own request, byte for byte.
+    RequestStyle Style = RequestStyle::Classic;
+    // Browser style: the jar the answers' cookies go to and the request's come from (none: no
+    // cookies at all), and cookies sent besides ("NAME=VALUE; NAME=VALUE").
+    std::shared_ptr<CookieJar> Cookies;
+    std::string SentCookies;
     // A HEAD answered 405 or 501 (the server refuses the method, not the address) is asked
     // again once as a GET that reads at most kRefusedHeadReadBytes; the result is the GET's.
     bool GetWhenHeadRefused = false;

@@ -20,6 +20,14 @@ ProxyPool& Network::Pool() {
     return pool_;
 }
 
+std::shared_ptr<CookieJar> Network::Jar(const std::string& key) {
+    std::shared_ptr<CookieJar>& jar = jars_[key];
+    if (!jar) {
+        jar = std::make_shared<CookieJar>();
+    }
+    return jar;
+}
+
 std::vector<std::string> Network::Lanes(ProxyPool::Clock::time_point now) {
     if (Proxy.Mode != ProxyMode::List) {
         return {std::string()};
@@ -43,6 +51,7 @@ HttpRequest Network::Request(HttpMethod method, const std::string& url) const {
     request.MaxBodyBytes = MaxBodyBytes;
     request.Proxy = Proxy;
     request.CaFile = CaFile;
+    request.Style = Style;
     return request;
 }
 

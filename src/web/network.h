@@ -3,11 +3,14 @@
 #pragma once
 
 #include "common/run_port.h"
+#include "web/cookie_jar.h"
 #include "web/http_request.h"
 #include "web/proxy_pool.h"
 #include "web/transfer_set.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace vestrel {
@@ -36,6 +39,12 @@ public:
     ProxySetting Proxy;
     // "CA certificates": the bundle TLS peers must chain to; empty for the system's.
     std::string CaFile;
+    // How every request is written.
+    RequestStyle Style = RequestStyle::Classic;
+    // The cookie jar of `key` (an engine and the proxy it is asked through) for the run.
+    std::shared_ptr<CookieJar> Jar(const std::string& key);
+    // A new run: every jar empty.
+    void ForgetCookies() { jars_.clear(); }
     // How long a proxy of the list that failed is left out (doubled each time it fails again).
     std::chrono::milliseconds ProxyCoolDown = std::chrono::minutes(1);
 
@@ -68,6 +77,7 @@ public:
 private:
     RunPort& port_;
     ProxyPool pool_;
+    std::map<std::string, std::shared_ptr<CookieJar>> jars_;
     TransferSet transfers_;
 };
 

@@ -360,6 +360,26 @@ TEST_F(CliTest, ProxyListSpreadsTheRequestsAndNamesTheProxiesSetAside) {
     EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
+// --request-style: the browser's request gives the same rows, over HTTP/1.1 with a browser's
+// agent; the classic one is the default; another word is a usage error.
+TEST_F(CliTest, RequestStyleBrowserGivesTheSameRows) {
+    const ProcessOutcome classic = Run({"-q", "search", "--engine-pause", "0", "cats"});
+    EXPECT_EQ(classic.exitCode, 0) << classic.err;
+    EXPECT_EQ(server.Requests().back().version, "HTTP/1.0");
+    server.ClearRequests();
+    const ProcessOutcome browser =
+        Run({"-q", "--request-style", "browser", "search", "--engine-pause", "0", "cats"});
+    EXPECT_EQ(browser.exitCode, 0) << browser.err;
+    EXPECT_EQ(browser.out, classic.out);
+    ASSERT_FALSE(server.Requests().empty());
+    for (const SeenRequest& request : server.Requests()) {
+        EXPECT_EQ(request.version, "HTTP/1.1") << request.path;
+        EXPECT_NE(request.Header("User-Agent").find("Firefox/"), std::string::npos);
+    }
+    const ProcessOutcome wrong = Run({"--request-style", "chrome", "search", "cats"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
+}
+
 // On a pipe, a line as each phrase is done: how many of all, the rows so far, the time.
 // --ca-file: a bundle to trust instead of the system's, for result pages and checks alike; without
 // it, the bundle the environment names. A server no trusted CA signs is refused either way.

@@ -63,7 +63,7 @@ class BashCompletionTest(unittest.TestCase):
             (["search", "--pages", "3", "--ou"], {"--output"}),
             (["engines", ""], {"list", "import"}),
             (["profile", "l"], {"list", "learn"}),
-            (["profile", "learn", "--re"], {"--result"}),
+            (["profile", "learn", "--re"], {"--result", "--request-style"}),
             (["harvest", "--ba"], {"--base"}),
             (["--proxy", ""], {"system", "none"}),
             (["--proxy", "s"], {"system"}),

@@ -80,7 +80,7 @@ class ZshCompletionTest(unittest.TestCase):
             (["--quiet", "search", "--res"], {"--results-only", "--resume"}),
             (["search", "--pages", "3", "--ou"], {"--output"}),
             (["engines", ""], {"list", "import"}),
-            (["profile", "learn", "--re"], {"--result"}),
+            (["profile", "learn", "--re"], {"--result", "--request-style"}),
             (["--proxy", ""], {"system", "none"}),
             (["--engines", e, "search", "--engine", "Al"], {"Alpha One", "Alpine"}),
             (["--engines", e, "search", "--engine=B"], {"Beta"}),

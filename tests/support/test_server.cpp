@@ -56,6 +56,8 @@ TestServer::TestServer(Scheme scheme, const std::string& host)
     // (httplib takes ownership of the queue it is handed), and a listen queue longer than the
     // library's five, set again on its socket once it listens (Linux takes a second listen()).
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // A client that keeps its connection asks all it wants on it, as of a real server.
+    server_->set_keep_alive_max_count(100000);
     int listening = -1;
     server_->set_socket_options([&listening](socket_t sock) {
         listening = sock;
@@ -158,7 +160,7 @@ void TestServer::Dispatch(const httplib::Request& request, httplib::Response& re
         if (keepRequests_) {
             requests_.push_back(SeenRequest{request.method, request.path, request.target,
                                             request.version, request.headers,
-                                            std::chrono::steady_clock::now()});
+                                            std::chrono::steady_clock::now(), request.remote_port});
         }
         auto found = routes_.find({request.method, request.path});
         if (found == routes_.end() && request.method == "HEAD") {

@@ -42,6 +42,7 @@ struct SeenRequest {
     std::string version;
     httplib::Headers headers;
     std::chrono::steady_clock::time_point at; // when it came
+    int remotePort = 0;                       // the client's end of the connection it came on
 
     std::string Header(const std::string& name) const {
         const auto found = headers.find(name);

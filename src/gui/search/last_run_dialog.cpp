@@ -24,6 +24,8 @@ int PictureOf(EngineVerdict verdict) {
         return kImagePending;
     case EngineVerdict::Blocked:
     case EngineVerdict::Failed:
+    case EngineVerdict::Suspended:
+    case EngineVerdict::Consent:
         break;
     }
     return kImageFailed;

@@ -53,6 +53,7 @@ constexpr const char* kProxyField = "txtProxy";
 constexpr const char* kProxyChoice = "cbProxy";
 constexpr const char* kCaFileField = "txtCaFile";
 constexpr const char* kProxyListField = "feProxyList";
+constexpr const char* kStyleChoice = "cbRequestStyle";
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
@@ -177,6 +178,12 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
             }
         }
     }
+    // The style first: a change of it sets the agent, which the stored agent then overrides.
+    auto* style = window.findChild<QComboBox*>(QString::fromLatin1(kStyleChoice));
+    if (style && settings.RequestStyleChoice && *settings.RequestStyleChoice >= 0 &&
+        *settings.RequestStyleChoice < style->count()) {
+        style->setCurrentIndex(*settings.RequestStyleChoice);
+    }
     // An agent that was stored empty leaves the field with what it has.
     auto* agent = window.findChild<QLineEdit*>(QString::fromLatin1(kAgentField));
     if (agent && settings.UserAgent && !settings.UserAgent->empty()) {
@@ -264,6 +271,9 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
     // The field never holds a password once typed; the file never gets one either way.
     if (const auto* proxy = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyField))) {
         settings.ProxyAddress = SplitProxyPassword(ToBytes(proxy->text().trimmed())).Address;
+    }
+    if (const auto* style = window.findChild<QComboBox*>(QString::fromLatin1(kStyleChoice))) {
+        settings.RequestStyleChoice = style->currentIndex();
     }
     if (const auto* list = window.findChild<QLineEdit*>(QString::fromLatin1(kProxyListField))) {
         settings.ProxyListFile = ToBytes(list->text().trimmed());

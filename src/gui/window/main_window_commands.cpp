@@ -204,6 +204,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.EnginePause = std::chrono::seconds(sePause_->value());
     settings.ResultPages = sePages_->value();
     settings.Proxy = ShownProxy();
+    settings.Style = settingsDialog_->ShownStyle();
     settings.CaFile = ToBytes(settingsDialog_->CaFile()->text().trimmed());
     return settings;
 }

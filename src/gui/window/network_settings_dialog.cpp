@@ -63,6 +63,15 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     txtAgent_->setPlaceholderText(ToQString(RequestHeaders().Agent));
     txtAgent_->setToolTip("What every request tells the server it comes from; empty for the "
                           "program's own");
+    cbRequestStyle_ = new QComboBox(this);
+    cbRequestStyle_->setObjectName("cbRequestStyle");
+    for (const char* choice : kRequestStyleChoices) {
+        cbRequestStyle_->addItem(QString::fromLatin1(choice));
+    }
+    cbRequestStyle_->setToolTip(
+        "Classic: the program's own HTTP/1.0 request, a connection each; Browser: what a current "
+        "desktop browser sends (HTTP/2 or HTTP/1.1, kept connections, compressed answers, its "
+        "headers and each engine's own cookies)");
     cbProxy_ = new QComboBox(this);
     cbProxy_->setObjectName("cbProxy");
     for (const char* choice : kProxyChoices) {
@@ -85,8 +94,10 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     feProxyList_->setToolTip("A text file of proxy addresses, one a line (# starts a comment): "
                              "each engine is paced per proxy, a proxy that fails is set aside a "
                              "while; passwords are asked for and kept in the desktop's keyring");
-    btnProxyList_ = new QPushButton("Browse...", this);
+    btnProxyList_ = new QToolButton(this);
     btnProxyList_->setObjectName("btnProxyList");
+    btnProxyList_->setText("...");
+    btnProxyList_->setToolTip("Pick the file of the proxy list");
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(feProxyList_, 1);
     listRow->addWidget(btnProxyList_);
@@ -121,6 +132,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Pause per engine (s)", sePause_);
     form->addRow("Time limit (min)", seTimeLimit_);
     form->addRow("Size limit (MB)", seSizeLimit_);
+    form->addRow("Request style", cbRequestStyle_);
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
@@ -144,7 +156,19 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         emit Changed();
     });
     connect(feProxyList_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
-    connect(btnProxyList_, &QPushButton::clicked, this, &NetworkSettingsDialog::BrowseProxyList);
+    connect(btnProxyList_, &QToolButton::clicked, this, &NetworkSettingsDialog::BrowseProxyList);
+    connect(cbRequestStyle_, &QComboBox::currentIndexChanged, this, [this] {
+        // The agent follows the style unless the user typed one of their own.
+        const QString classic = ToQString(RequestHeaders().Agent);
+        const QString browser = QString::fromLatin1(kBrowserAgent);
+        const bool isBrowser = ShownStyle() == RequestStyle::Browser;
+        const QString text = txtAgent_->text().trimmed();
+        if (text.isEmpty() || text == (isBrowser ? classic : browser)) {
+            txtAgent_->setText(isBrowser ? browser : classic);
+        }
+        txtAgent_->setPlaceholderText(isBrowser ? browser : classic);
+        emit Changed();
+    });
     connect(cbProxy_, &QComboBox::currentIndexChanged, this, [this] {
         ShowProxyMode();
         emit Changed();
@@ -170,6 +194,11 @@ void NetworkSettingsDialog::ShowProxyMode() {
     if (!manual) {
         ShowProxyProblem(QString());
     }
+}
+
+RequestStyle NetworkSettingsDialog::ShownStyle() const {
+    return cbRequestStyle_->currentIndex() == int(RequestStyle::Browser) ? RequestStyle::Browser
+                                                                         : RequestStyle::Classic;
 }
 
 ProxySetting NetworkSettingsDialog::ShownProxy() const {

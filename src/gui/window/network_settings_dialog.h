@@ -3,6 +3,7 @@
 // window keeps it for its whole life, so its fields are stored and applied like the window's own.
 #pragma once
 
+#include "web/browser_request.h"
 #include "web/proxy.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 class QToolButton;
 
@@ -29,6 +29,8 @@ public:
     QSpinBox* SizeLimit() const { return seSizeLimit_; }
     QLineEdit* Agent() const { return txtAgent_; }
     QComboBox* ProxyChoice() const { return cbProxy_; }
+    QComboBox* RequestStyleChoice() const { return cbRequestStyle_; }
+    RequestStyle ShownStyle() const;
     QLineEdit* ProxyAddress() const { return txtProxy_; }
     // "CA certificates": a bundle file to trust instead of the system's; empty for the system's.
     QLineEdit* CaFile() const { return txtCaFile_; }
@@ -60,15 +62,18 @@ private:
     QSpinBox* seSizeLimit_ = nullptr;
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
+    QComboBox* cbRequestStyle_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
     QLineEdit* feProxyList_ = nullptr;
-    QPushButton* btnProxyList_ = nullptr;
+    QToolButton* btnProxyList_ = nullptr;
     QLabel* lblProxyProblem_ = nullptr;
     QLineEdit* txtCaFile_ = nullptr;
     QToolButton* btnCaFile_ = nullptr;
     QLabel* lblCaFileProblem_ = nullptr;
 };
 
+// The request style's entries, in the order of RequestStyle.
+inline constexpr const char* kRequestStyleChoices[] = {"Classic", "Browser"};
 // The proxy choice's entries, in the order of ProxyMode.
 inline constexpr const char* kProxyChoices[] = {"System", "None", "Manual", "List"};
 

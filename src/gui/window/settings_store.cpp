@@ -47,7 +47,7 @@ struct NumberValue {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<NumberValue, 7> kNumbers = {{
+constexpr std::array<NumberValue, 8> kNumbers = {{
     {"seParallel_Value", &Settings::ParallelRequests},
     {"sePerHost_Value", &Settings::PerHost},
     {"seTimeLimit_Value", &Settings::TimeLimitMinutes},
@@ -55,6 +55,7 @@ constexpr std::array<NumberValue, 7> kNumbers = {{
     {"sePause_Value", &Settings::EnginePauseSeconds},
     {"sePages_Value", &Settings::ResultPages},
     {"cbProxy_ItemIndex", &Settings::ProxyChoice},
+    {"cbRequestStyle_ItemIndex", &Settings::RequestStyleChoice},
 }};
 
 // A value as plain text; a hand-edited value with commas comes back from the store as a list.

@@ -139,6 +139,14 @@ ProfileRules ParseProfileRules(std::string_view text) {
                 throw RuleSyntaxError("The result block after \"block\" is missing");
             }
             rules.Block = ParseBlockCondition(value);
+        } else if (word == "cookie") {
+            const size_t equals = value.find('=');
+            if (equals == 0 || equals == std::string_view::npos ||
+                value.find_first_of(" \t,") < equals) {
+                throw RuleSyntaxError("A cookie after \"cookie\" is NAME=VALUE, not \"" +
+                                      std::string(value) + "\"");
+            }
+            rules.Cookies.emplace_back(value);
         } else {
             throw RuleSyntaxError("After \";\" a rule line holds \"next\" and the next-page rule "
                                   "or \"block\" and the result block, not \"" +
@@ -159,6 +167,9 @@ std::string FormatProfileRules(const ProfileRules& rules) {
     }
     if (rules.Next) {
         text += (text.empty() ? "; next " : " ; next ") + FormatNextPageRule(*rules.Next);
+    }
+    for (const std::string& cookie : rules.Cookies) {
+        text += (text.empty() ? "; cookie " : " ; cookie ") + cookie;
     }
     return text;
 }

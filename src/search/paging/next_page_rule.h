@@ -47,6 +47,9 @@ struct ProfileRules {
     ResultRule Results;
     std::optional<RuleCondition> Block;
     std::optional<NextPageRule> Next;
+    // "; cookie NAME=VALUE", as many as given: cookies the browser style sends the engine (its
+    // consent cookie, say).
+    std::vector<std::string> Cookies;
 };
 
 // Reads a block condition; throws RuleSyntaxError.

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/search_engine.h"
 #include "search/harvest/blocked_page.h"
+#include "search/harvest/consent_page.h"
 #include "search/harvest/harvest.h"
 #include "search/paging/next_link.h"
 #include "search/paging/next_page_rule.h"
@@ -11,8 +12,8 @@
 #include "web/failure_words.h"
 #include "web/http_request.h"
 #include "web/page_download.h"
-#include "web/same_result.h"
 #include "web/proxy_pool.h"
+#include "web/same_result.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -145,6 +146,7 @@ private:
         const ResultRule* Rule = nullptr;
         const RuleCondition* Block = nullptr;
         const NextPageRule* NextRule = nullptr;
+        std::string Cookies; // its line's own, for the browser style
         bool Suspended = false;
         EngineOutcome SuspendedOutcome;
         std::vector<std::unique_ptr<PageAsk>> Pages;
@@ -236,6 +238,11 @@ void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
         return;
     }
     page.Lane = *lane;
+    if (request.Style == RequestStyle::Browser) {
+        // What the engine sets goes back to it alone, through the proxy it was set for.
+        request.Cookies = net.Jar(title + '\n' + page.Lane);
+        request.SentCookies = ask.Cookies;
+    }
     ProxyPool& pool = net.Pool();
     if (const std::optional<std::size_t> proxy = pool.Find(page.Lane); proxy && !lane->empty()) {
         request.Proxy.Mode = ProxyMode::Manual;
@@ -306,7 +313,8 @@ void PhraseSearch::AppendInOrder() {
             }
             PageAsk& page = *ask->Pages[appendPage_];
             if (page.At == Stage::Harvested) {
-                if (!page.Appended && page.Page && page.Outcome.Verdict != EngineVerdict::Blocked) {
+                if (!page.Appended && page.Page && page.Outcome.Verdict != EngineVerdict::Blocked &&
+                    page.Outcome.Verdict != EngineVerdict::Consent) {
                     page.FirstLink =
                         probes_->Append(ask->Base, page.Page->Listed(), DetailsOf(*ask, page));
                     page.LinkCount = page.Page->Listed().size();
@@ -423,6 +431,11 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
                     !blocked.empty()) {
                     outcome.Verdict = EngineVerdict::Blocked;
                     outcome.Reason = std::move(blocked);
+                } else if (IsConsentWall(download.Http.Location, download.LoweredStart,
+                                         links.size(), page.Page->Filtering())) {
+                    // Never results: the engine waits for a consent its cookie would carry.
+                    outcome.Verdict = EngineVerdict::Consent;
+                    outcome.Reason = kConsentPage;
                 } else if (links.size() == 0) {
                     // Results only never falls back to every link: a rule that kept nothing of
                     // a page with links says so.
@@ -545,6 +558,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         ask->Rule = rules.For(engine.Title);
         ask->Block = rules.BlockFor(engine.Title);
         ask->NextRule = rules.NextFor(engine.Title);
+        ask->Cookies = rules.CookiesFor(engine.Title);
         const std::vector<const FinishedPage*> finished = FinishedOf(run_, i);
         if (!finished.empty()) {
             // The cut run's pages stand as read: the engine goes on where the last one led.

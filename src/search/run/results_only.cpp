@@ -39,6 +39,17 @@ const RuleCondition* EngineRules::BlockFor(const std::string& title) const {
     return found == rules_.end() || !found->second.Block ? nullptr : &*found->second.Block;
 }
 
+std::string EngineRules::CookiesFor(const std::string& title) const {
+    const auto found = rules_.find(title);
+    std::string cookies;
+    if (found != rules_.end()) {
+        for (const std::string& cookie : found->second.Cookies) {
+            cookies += (cookies.empty() ? "" : "; ") + cookie;
+        }
+    }
+    return cookies;
+}
+
 std::string EngineRules::ProblemOf(const std::string& title) const {
     const auto found = problems_.find(title);
     return found == problems_.end() ? std::string() : found->second;

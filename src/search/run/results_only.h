@@ -39,6 +39,8 @@ public:
     const NextPageRule* NextFor(const std::string& title) const;
     // The engine's result block; null when its line names none or cannot be read.
     const RuleCondition* BlockFor(const std::string& title) const;
+    // The cookies the engine's line names, as a Cookie line's value ("A=1; B=2"); empty for none.
+    std::string CookiesFor(const std::string& title) const;
     // Why the engine's rule cannot be read; empty when it can or when there is none.
     std::string ProblemOf(const std::string& title) const;
 

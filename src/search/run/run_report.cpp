@@ -11,6 +11,8 @@ namespace vestrel {
 
 namespace {
 
+constexpr const char* kConsentWords = "consent page";
+
 // Engines named each once with their first reason, in the order first met.
 using NamedEngines = std::vector<std::pair<std::string, std::string>>;
 
@@ -97,6 +99,7 @@ std::vector<std::string> RunReport::EngineSummaries() const {
             ++found->Blocked;
             break;
         case EngineVerdict::Failed:
+        case EngineVerdict::Consent:
             ++found->Failed;
             break;
         case EngineVerdict::Suspended:
@@ -218,6 +221,8 @@ std::string VerdictWords(EngineVerdict verdict) {
         return "stopped";
     case EngineVerdict::Suspended:
         return "suspended";
+    case EngineVerdict::Consent:
+        return kConsentWords;
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class EngineVerdict {
     Failed,    // no page, or a page with nothing to harvest
     Stopped,   // Stop ended it
     Suspended, // not asked: the engine blocked earlier in the run and its cool-down runs
+    Consent,   // a consent wall instead of results
 };
 
 // One engine asked for one phrase.
@@ -44,7 +45,7 @@ struct EngineOutcome {
     // Whether the engine did not answer the phrase.
     bool Counts() const {
         return Verdict == EngineVerdict::Blocked || Verdict == EngineVerdict::Failed ||
-               Verdict == EngineVerdict::Suspended;
+               Verdict == EngineVerdict::Suspended || Verdict == EngineVerdict::Consent;
     }
     bool operator==(const EngineOutcome&) const = default;
 };
@@ -110,7 +111,7 @@ bool FarFewerThanUsual(const RunReport& report, const std::string& engine, std::
 
 // "1 row", "3 rows".
 std::string CountWords(std::size_t count, const std::string& thing);
-// "answered", "blocked", "failed", "stopped", "suspended".
+// "answered", "blocked", "failed", "stopped", "suspended", "consent page".
 std::string VerdictWords(EngineVerdict verdict);
 // What the outcome came to: "HTTP 200, 12 KB, 40 links, 12 rows", or its reason.
 std::string OutcomeWords(const EngineOutcome& outcome);

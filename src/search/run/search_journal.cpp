@@ -7,9 +7,9 @@
 namespace vestrel {
 namespace {
 
-constexpr EngineVerdict kVerdicts[] = {EngineVerdict::Answered, EngineVerdict::Blocked,
-                                       EngineVerdict::Failed, EngineVerdict::Stopped,
-                                       EngineVerdict::Suspended};
+constexpr EngineVerdict kVerdicts[] = {EngineVerdict::Answered,  EngineVerdict::Blocked,
+                                       EngineVerdict::Failed,    EngineVerdict::Stopped,
+                                       EngineVerdict::Suspended, EngineVerdict::Consent};
 
 std::optional<EngineVerdict> VerdictOf(const std::string& words) {
     for (const EngineVerdict verdict : kVerdicts) {

@@ -28,6 +28,7 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
         ~CloseCache() { Cache.Close(); }
     } closeCache{cache_};
     context_.Net.Pool().Forget();
+    context_.Net.ForgetCookies();
     std::vector<FinishedPage> finished;
     if (resume != nullptr) {
         TakeOver(phrases, *resume);
@@ -77,7 +78,8 @@ void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t i
     const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
     // Read with the engine list, so that a rule learned between phrases counts at the next;
     // the next-page rules count whenever more than one page is read.
-    const EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1
+    const EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1 ||
+                                      context_.Net.Style == RequestStyle::Browser
                                   ? EngineRules::Read(context_.Paths.EngineListPath())
                                   : EngineRules();
     context_.Stop.Clear();

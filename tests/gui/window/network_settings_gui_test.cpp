@@ -38,6 +38,7 @@ private slots:
     void aBadProxyAddressIsRefusedWhereItIsTyped();
     void aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine();
     void aProxyListSpreadsTheRunAndAsksEachPasswordOnce();
+    void theRequestStyleReachesTheRunAndIsStored();
     void aLongStatusNeverWidensTheWindow();
     void theCountsShowTheRunsProgress();
     void caCertificatesArePickedStoredAndTrusted();
@@ -264,6 +265,34 @@ void NetworkSettingsTest::aProxyListSpreadsTheRunAndAsksEachPasswordOnce() {
     QFile file(store.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("s3cret"));
+}
+
+void NetworkSettingsTest::theRequestStyleReachesTheRunAndIsStored() {
+    const ProgramFolder folder;
+    folder.WriteEngines({});
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        Click(w, "btnSettings");
+        auto* style = w.Find<QComboBox>("cbRequestStyle");
+        QCOMPARE(style->currentText(), QString("Classic"));
+        QCOMPARE(w.window->Core().Net().Style, RequestStyle::Classic);
+        style->setCurrentIndex(int(RequestStyle::Browser));
+        QCOMPARE(w.window->Core().Net().Style, RequestStyle::Browser);
+        // The agent shown is the browser's, and it is the one sent.
+        QCOMPARE(w.Find<QLineEdit>("txtAgent")->text(), QString::fromLatin1(kBrowserAgent));
+        QCOMPARE(w.window->Core().Net().Headers.Agent, std::string(kBrowserAgent));
+        w.window->close();
+    }
+    QSettings store("Brannock", "Vestrel");
+    QCOMPARE(store.value("Vestrel/cbRequestStyle_ItemIndex").toString(), QString("1"));
+    WindowUnderTest again(folder);
+    again.Start();
+    again.window->show();
+    QCOMPARE(again.Find<QComboBox>("cbRequestStyle")->currentText(), QString("Browser"));
+    QCOMPARE(again.window->Core().Net().Style, RequestStyle::Browser);
+    QCOMPARE(again.Find<QLineEdit>("txtAgent")->text(), QString::fromLatin1(kBrowserAgent));
 }
 
 void NetworkSettingsTest::aLongStatusNeverWidensTheWindow() {

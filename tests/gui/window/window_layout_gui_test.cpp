@@ -297,8 +297,8 @@ void WindowLayoutTest::enginesAndToolsPages() {
     dialogLabels.removeAll(QString());
     QCOMPARE(dialogLabels,
              (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
-                          "Time limit (min)", "Size limit (MB)", "User agent", "Proxy",
-                          "Proxy address", "Proxy list", "CA certificates"}));
+                          "Time limit (min)", "Size limit (MB)", "Request style", "User agent",
+                          "Proxy", "Proxy address", "Proxy list", "CA certificates"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
@@ -320,7 +320,7 @@ void WindowLayoutTest::enginesAndToolsPages() {
     auto* proxy = w.Find<QComboBox>("cbProxy");
     QCOMPARE(proxy->currentText(), QString("System"));
     QCOMPARE(proxy->count(), 4);
-    QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled()); // an address only for Manual
+    QVERIFY(!w.Find<QLineEdit>("txtProxy")->isEnabled());    // an address only for Manual
     QVERIFY(!w.Find<QLineEdit>("feProxyList")->isEnabled()); // a file only for List
     proxy->setCurrentIndex(2);
     QVERIFY(w.Find<QLineEdit>("txtProxy")->isEnabled());
