@@ -72,8 +72,14 @@ void ResultDetailsStore::PutFoundBy(Slot& slot, const std::vector<EngineRank>& f
 }
 
 void ResultDetailsStore::Set(RowId id, const ResultDetails& details) {
-    Slot* slot = Find(id);
-    if (slot == nullptr) {
+    // A row that joins the list comes after every row held: no search for its place.
+    const bool joins = slots_.empty() || slots_.back().Id < id;
+    Slot* slot = joins ? nullptr : Find(id);
+    if (joins) {
+        slots_.push_back({});
+        slot = &slots_.back();
+        slot->Id = id;
+    } else if (slot == nullptr) {
         Slot fresh;
         fresh.Id = id;
         const auto at = std::lower_bound(slots_.begin(), slots_.end(), id,
@@ -118,6 +124,22 @@ void ResultDetailsStore::Clear() {
     found_ = std::vector<Found>();
     engines_.clear();
     deadBytes_ = 0;
+}
+
+void ResultDetailsStore::Reserve(const std::vector<std::optional<ResultDetails>>& more) {
+    std::size_t records = 0;
+    std::size_t text = 0;
+    std::size_t found = 0;
+    for (const std::optional<ResultDetails>& details : more) {
+        if (details) {
+            ++records;
+            text += details->Title.size() + details->Snippet.size();
+            found += details->FoundBy.size();
+        }
+    }
+    slots_.reserve(slots_.size() + records);
+    texts_.reserve(texts_.size() + text);
+    found_.reserve(found_.size() + found);
 }
 
 void ResultDetailsStore::CompactIfWasteful() {

@@ -60,6 +60,9 @@ public:
     void SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy);
     void Forget(RowId id);
     void Clear();
+    // Makes room for these records besides those held, so a block of rows set one by one
+    // neither copies the store again and again nor leaves it twice the size it needs.
+    void Reserve(const std::vector<std::optional<ResultDetails>>& more);
 
     bool Has(RowId id) const { return Find(id) != nullptr; }
     std::optional<ResultDetails> Get(RowId id) const;

@@ -48,6 +48,9 @@ void ResultList::AppendRows(std::vector<ResultRow> rows,
     ++revision_;
     urlIndex_.Reserve(rows_.size());
     ids_.reserve(rows_.size());
+    if (details != nullptr) {
+        details_.Reserve(*details);
+    }
     while (ids_.size() < rows_.size()) {
         const size_t k = ids_.size() - first;
         ids_.push_back(nextId_++);

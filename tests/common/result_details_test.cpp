@@ -77,6 +77,39 @@ TEST(ResultDetails, RewritesDoNotPileUp) {
     EXPECT_EQ(store.TitleOf(57), longTitle);
 }
 
+// Rows that join in one block (an Open) leave the store the size of their details, not of the
+// store's growth; a later block and a row set out of order keep every row's own details.
+TEST(ResultDetails, ABlockOfRowsTakesRoomOnce) {
+    ResultList list;
+    std::vector<ResultRow> rows;
+    std::vector<std::optional<ResultDetails>> details;
+    std::size_t texts = 0;
+    // Just past a doubling of a store grown row by row.
+    const int count = 1100;
+    for (int k = 0; k < count; ++k) {
+        rows.push_back(Row("https://e.com/" + std::to_string(k)));
+        details.push_back(ResultDetails{k + 1,
+                                        1,
+                                        std::string(50, 't'),
+                                        std::string(100, 's'),
+                                        {{"Bing", k + 1}, {"Yahoo", 2}}});
+        texts += 150;
+    }
+    list.AppendRows(std::move(rows), &details);
+    // Each slot of the store: its id, where its texts are and five numbers; 8 bytes an engine.
+    EXPECT_LE(list.Details().Bytes(), texts + count * (48 + 2 * 8) + 1024);
+    EXPECT_EQ(list.AllDetails(), details);
+
+    const std::vector<std::optional<ResultDetails>> more = {std::nullopt, Details(7, "late")};
+    list.AppendRows({Row("https://e.com/x"), Row("https://e.com/y")}, &more);
+    EXPECT_EQ(list.DetailsAt(count + 1), Details(7, "late"));
+    EXPECT_EQ(list.DetailsAt(count), std::nullopt);
+    EXPECT_TRUE(list.SetDetails(list.IdAt(count), Details(5, "x")));
+    EXPECT_EQ(list.DetailsAt(count), Details(5, "x"));
+    EXPECT_EQ(list.DetailsAt(count + 1), Details(7, "late"));
+    EXPECT_EQ(list.DetailsAt(count - 1), details.back());
+}
+
 TEST(ResultDetails, FoundByText) {
     EXPECT_EQ(FoundByText({}), "");
     EXPECT_EQ(FoundByText({{"Bing", 2}, {"Yahoo", 5}}), "Bing 2, Yahoo 5");
