@@ -7,7 +7,9 @@
 #include "support/test_server.h"
 #include "web/network.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vestrel {
 namespace {
@@ -33,6 +35,13 @@ protected:
                     });
         }
         set.RunAll();
+        // nginx logs a request once its answer is out, so the last lines can come a little
+        // after the client has them all.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Requests().size() < std::size_t(succeeded) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return succeeded;
     }
     static void ExpectProtocol(const NginxServer& server, const std::string& protocol) {
