@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqt6svg6 qt6-qpa-plugins oxygen-icon-theme shared-mime-info
     libcurl4-openssl-dev ca-certificates
     libgtest-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
-    libssl-dev zlib1g-dev libbrotli-dev openssl
+    libssl-dev zlib1g-dev libbrotli-dev openssl libsqlite3-dev
     tinyproxy nginx qtkeychain-qt6-dev
     python3
     pandoc man-db bash-completion zsh

@@ -14,6 +14,7 @@
 #include "engines/engine_list.h"
 #include "engines/result_profiles.h"
 #include "exclusions/exclusion_file.h"
+#include "history/run_history.h"
 #include "search/run/page_commands.h"
 #include "search/run/run_report_json.h"
 #include "session/session.h"
@@ -56,6 +57,13 @@ public:
         session_.Apply(common.Settings);
         port_.SetStop([this] { session_.RequestStop(); });
         port_.SetContext({{}, [this] { return session_.Rows().Count(); }});
+        session_.SetHistory(HistoryFile(common));
+        // Told once, as it happens; the rows go to the output all the same.
+        session_.SetHistoryNotice([this](const std::string& problem) {
+            port_.Finish();
+            std::fprintf(stderr, "vestrel-cli: %s; the rows are written as ever\n",
+                         problem.c_str());
+        });
     }
 
     Session& Core() { return session_; }
@@ -252,6 +260,17 @@ void ShowJournalProblems(ShownSession& session) {
 }
 
 } // namespace
+
+void CheckOutputFormat(const std::string& path) {
+    OutputFormat(path, true);
+}
+
+std::string HistoryFile(const CommonOptions& common) {
+    if (common.NoHistory) {
+        return {};
+    }
+    return common.History.empty() ? DefaultHistoryPath() : common.History;
+}
 
 int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
     // A saved search holds each phrase and the phrase file's name on one line of its own.

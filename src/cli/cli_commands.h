@@ -18,7 +18,16 @@ struct CommonOptions {
     // --size-limit (a download's longest time and largest size), and search's --results-only.
     RunSettings Settings;
     bool Quiet = false; // --quiet
+    // --history: the run history's file; empty: the user's data folder's.
+    std::string History;
+    bool NoHistory = false; // --no-history: this run is not recorded
 };
+
+// Refuses (UsageError) an output whose suffix names neither a saved search nor an export.
+void CheckOutputFormat(const std::string& path);
+
+// The run history the command uses: --history's, else the user's; empty with --no-history.
+std::string HistoryFile(const CommonOptions& common);
 
 struct SearchArguments {
     std::vector<std::string> Phrases; // the phrases typed on the command line

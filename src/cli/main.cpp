@@ -1,6 +1,7 @@
 // vestrel-cli: the search, the passes over saved searches and the lists, from a terminal.
 #include "cli/cli_commands.h"
 #include "cli/exit_codes.h"
+#include "cli/history_commands.h"
 #include "cli/interrupt.h"
 #include "common/errors.h"
 #include "common/program_paths.h"
@@ -182,6 +183,13 @@ int main(int argc, char* argv[]) {
         ->check(CLI::IsMember({"classic", "browser"}))
         ->capture_default_str();
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
+    app.add_option("--history", common.History,
+                   "The run history to record in and read (default: history.sqlite in the "
+                   "user's data folder)")
+        ->type_name("FILE");
+    const auto addNoHistory = [&common](CLI::App* cmd, const char* words) {
+        cmd->add_flag("--no-history", common.NoHistory, words);
+    };
 
     std::function<int()> command;
 
@@ -232,6 +240,7 @@ int main(int argc, char* argv[]) {
     searchCmd->add_flag(
         "--no-journal", search.NoJournal,
         "Keep no journal (where the data folder is read-only); the run cannot be resumed");
+    addNoHistory(searchCmd, "Do not record this search in the run history");
     searchCmd->callback([&] {
         if (search.Phrases.empty() && search.PhraseFile.empty()) {
             throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
@@ -265,6 +274,7 @@ int main(int argc, char* argv[]) {
                      "Write the rows here instead (.vsrk, .html, .csv, .json, .tsv)")
         ->type_name("FILE");
     addJournalOptions(verifyCmd);
+    addNoHistory(verifyCmd, "Do not record the statuses in the run history");
     verifyCmd->callback([&] { command = [&] { return VerifyCommand(common, pass); }; });
 
     CLI::App* getAllCmd =
@@ -276,6 +286,7 @@ int main(int argc, char* argv[]) {
                      "Also write the marked rows here (.vsrk, .html, .csv, .json, .tsv)")
         ->type_name("FILE");
     addJournalOptions(getAllCmd);
+    addNoHistory(getAllCmd, "Do not record the statuses in the run history");
     getAllCmd->callback([&] { command = [&] { return GetAllCommand(common, pass); }; });
 
     CLI::App* exportCmd = app.add_subcommand("export", "Export a saved search's rows");
@@ -337,6 +348,56 @@ int main(int argc, char* argv[]) {
         } else {
             command = [&] { return ListProfilesCommand(common, profilesFile); };
         }
+    });
+
+    HistoryArguments hist;
+    CLI::App* historyCmd =
+        app.add_subcommand("history", "The recorded runs: list, show, diff, rank, prune");
+    historyCmd->require_subcommand(1);
+    const auto addFormat = [&hist](CLI::App* cmd) {
+        cmd->add_option("--format", hist.Format,
+                        "table, json or tsv (default: table on a terminal, else tsv)")
+            ->check(CLI::IsMember({"table", "json", "tsv"}));
+    };
+    const char* runWords = "A run's number, latest, or previous (the run before the latest of "
+                           "the same phrases and engines)";
+    CLI::App* listCmd = historyCmd->add_subcommand(
+        "list", "The recorded runs: id, time, phrases, engines, rows, outcome");
+    addFormat(listCmd);
+    listCmd->callback([&] { command = [&] { return HistoryListCommand(common, hist); }; });
+    CLI::App* showCmd = historyCmd->add_subcommand("show", "A recorded run's rows");
+    showCmd->add_option("run", hist.Run, runWords)->required();
+    showCmd
+        ->add_option("-o,--output", hist.Output,
+                     "Write the rows here (.vsrk, .html, .csv, .json, .tsv)")
+        ->type_name("FILE");
+    addFormat(showCmd);
+    showCmd->callback([&] { command = [&] { return HistoryShowCommand(common, hist); }; });
+    CLI::App* diffCmd = historyCmd->add_subcommand(
+        "diff", "What changed from one run to another: each result new, gone, moved or same");
+    diffCmd->add_option("old", hist.OldRun, runWords)->required();
+    diffCmd->add_option("new", hist.NewRun, runWords)->required();
+    addFormat(diffCmd);
+    diffCmd->callback([&] { command = [&] { return HistoryDiffCommand(common, hist); }; });
+    CLI::App* rankCmd = historyCmd->add_subcommand(
+        "rank", "A result's rank in every recorded run (a domain: its best-ranked result)");
+    rankCmd->add_option("target", hist.Target, "The result's address, or a domain")->required();
+    rankCmd->add_option("--phrase", hist.Phrase, "Only this phrase")->type_name("TEXT");
+    rankCmd->add_option("--engine", hist.Engine, "Only this engine")->type_name("TITLE");
+    addFormat(rankCmd);
+    rankCmd->callback([&] { command = [&] { return HistoryRankCommand(common, hist); }; });
+    CLI::App* pruneCmd = historyCmd->add_subcommand("prune", "Remove old runs from the history");
+    pruneCmd->add_option("--keep", hist.Keep, "Keep only the newest N runs")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    pruneCmd->add_option("--older-than", hist.OlderThanDays, "Remove runs older than DAYS days")
+        ->type_name("DAYS")
+        ->check(CLI::NonNegativeNumber);
+    pruneCmd->callback([&] {
+        if (!hist.Keep && !hist.OlderThanDays) {
+            throw CLI::ValidationError("history prune", "give --keep N or --older-than DAYS");
+        }
+        command = [&] { return HistoryPruneCommand(common, hist); };
     });
 
     std::string importFile;

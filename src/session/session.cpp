@@ -6,9 +6,12 @@
 #include "common/line_file.h"
 #include "common/rows_journal.h"
 #include "engines/engine_list.h"
+#include "history/history_error.h"
 #include "session/completion_signal.h"
 
 #include <algorithm>
+#include <ctime>
+#include <unordered_set>
 #include <utility>
 
 namespace vestrel {
@@ -51,7 +54,10 @@ void Session::RunSearch(const std::vector<std::string>& phrases, const SearchReq
 void Session::Search(const SearchRequest& request,
                      const std::function<std::vector<std::string>()>& phrases) {
     port_.SetBusy(true);
+    const std::int64_t started = std::time(nullptr);
     lastRunComplete_ = false;
+    historyProblem_.clear();
+    recorded_ = {};
     lastRun_ = RunReport();
     lastProgress_.reset();
     if (request.KeepPages) {
@@ -141,6 +147,10 @@ void Session::Search(const SearchRequest& request,
     if (journal_) {
         journal_->Sync();
     }
+    // The output and the journal hold the rows first; the history is a record beside them.
+    if (!historyPath_.empty()) {
+        RecordSearch(DescribeSearch(request, list), started, !complete);
+    }
     port_.SetBusy(false);
     port_.SetStatusText(EndWords(lastRun_.EndText()));
     SignalCompletion(keys_, "Search Complete");
@@ -219,7 +229,110 @@ std::string Session::EndWords(std::string text) const {
     if (!journalProblem_.empty()) {
         text += "; " + std::string(kJournalLost);
     }
+    if (!historyProblem_.empty()) {
+        text += "; " + historyProblem_;
+    }
     return text;
+}
+
+void Session::TellHistoryProblem(const std::string& problem) {
+    if (!historyProblem_.empty()) {
+        return;
+    }
+    historyProblem_ = problem;
+    if (historyNotice_) {
+        historyNotice_(problem);
+    } else {
+        port_.SetStatusText(problem);
+    }
+}
+
+void Session::RecordSearch(const RunDescription& description, std::int64_t started, bool stopped) {
+    RunRecord record;
+    RunSummary& s = record.Summary;
+    s.Started = started;
+    s.Ended = std::time(nullptr);
+    s.Phrases = description.Phrases;
+    for (const JournaledEngine& engine : description.Engines) {
+        s.Engines.push_back(
+            {engine.Engine.Title, engine.Engine.BeforeTerm, engine.Engine.AfterTerm});
+    }
+    s.Pages = description.Pages;
+    s.ResultsOnly = description.ResultsOnly;
+    s.Whole = description.Whole1 || description.Whole2;
+    s.AutoVerify = description.AutoVerify;
+    s.Outcome = stopped ? kRunStopped : kRunCompleted;
+    s.EndText = lastRun_.EndText();
+    record.Outcomes = lastRun_.Outcomes();
+    record.Rows.reserve(rows_.Count());
+    for (size_t i = 0; i < rows_.Count(); ++i) {
+        RecordedRow recorded{rows_.At(i), std::nullopt, std::nullopt, {}, {}, {}};
+        if (const std::optional<ResultDetails> details = rows_.DetailsAt(i)) {
+            if (details->Rank > 0) {
+                recorded.Rank = details->Rank;
+            }
+            if (details->Page > 0) {
+                recorded.Page = details->Page;
+            }
+            recorded.Title = details->Title;
+            recorded.Snippet = details->Snippet;
+            recorded.FoundBy = FoundByText(details->FoundBy);
+        }
+        record.Rows.push_back(std::move(recorded));
+    }
+    // A row the search kept no rank of (a journal's row restored) gets its place in the list.
+    RankByListOrder(record.Rows);
+    try {
+        RunHistory history(historyPath_, historyBusy_);
+        recorded_.Run = history.Record(record);
+        recorded_.Ids = AllRowIds(rows_);
+    } catch (const Error& failure) {
+        TellHistoryProblem(kHistoryNotRecorded + std::string(failure.what()));
+    }
+}
+
+void Session::FindRecordedRows() {
+    if (historyPath_.empty() || rows_.Empty()) {
+        return;
+    }
+    // The rows of the run recorded last are still its rows while every row listed is one of
+    // them (some may have been deleted); ids are never given again.
+    if (recorded_.Run != 0) {
+        const std::unordered_set<RowId> ids(recorded_.Ids.begin(), recorded_.Ids.end());
+        const std::vector<RowId> listed = AllRowIds(rows_);
+        if (std::all_of(listed.begin(), listed.end(),
+                        [&ids](RowId id) { return ids.contains(id); })) {
+            return;
+        }
+    }
+    recorded_ = {};
+    try {
+        RunHistory history(historyPath_, historyBusy_);
+        if (const auto run = history.FindRunWithRows(rows_.Rows())) {
+            recorded_ = {*run, AllRowIds(rows_)};
+        }
+    } catch (const Error& failure) {
+        TellHistoryProblem(kHistoryNotRecorded + std::string(failure.what()));
+    }
+}
+
+void Session::RecordStatuses() {
+    if (historyPath_.empty() || recorded_.Run == 0) {
+        return;
+    }
+    std::vector<RecordedStatus> statuses;
+    for (size_t i = 0; i < recorded_.Ids.size(); ++i) {
+        if (const auto row = rows_.IndexOf(recorded_.Ids[i])) {
+            const ResultRow& r = rows_.At(*row);
+            statuses.push_back({std::int64_t(i), r.Status, r.ImageIndex});
+        }
+    }
+    try {
+        RunHistory history(historyPath_, historyBusy_);
+        history.RecordStatuses(recorded_.Run, statuses);
+    } catch (const Error& failure) {
+        TellHistoryProblem(kHistoryNotRecorded + std::string(failure.what()));
+    }
 }
 
 void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowId> ids,
@@ -261,6 +374,7 @@ void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowI
 void Session::Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
                    const JournalChoice& choice) {
     lastRunComplete_ = false;
+    historyProblem_.clear();
     RunDescription description;
     description.Kind = kind == PassKind::GetAll ? RunKind::GetAll : RunKind::Verify;
     description.Folder = folder;
@@ -282,9 +396,11 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
         }
     }
     net_.Pool().Forget();
+    FindRecordedRows();
     RunPass(kind, folder, held ? AllRowIds(rows_) : ids, journaled,
             held && held->Pass.Begun ? &held->Pass : nullptr);
     lastRunComplete_ = !stop_.Requested();
+    RecordStatuses();
     if (const std::string words = ProxiesSetAsideWords(net_.Pool().SetAsides()); !words.empty()) {
         port_.SetStatusText(words.substr(2));
     }

@@ -9,6 +9,7 @@
 #include "common/run_port.h"
 #include "common/stop_flag.h"
 #include "exclusions/exclusion_filter.h"
+#include "history/run_history.h"
 #include "search/harvest/run_pages.h"
 #include "search/run/run_report.h"
 #include "search/run/search_run.h"
@@ -100,6 +101,20 @@ public:
     void SetJournalNotice(std::function<void(const std::string&)> notice) {
         journalNotice_ = std::move(notice);
     }
+    // The run history every search that ends is recorded in, and whose recorded rows a pass
+    // marks; empty: none (runs are not remembered).
+    void SetHistory(std::string path, std::chrono::milliseconds busy = kHistoryBusy) {
+        historyPath_ = std::move(path);
+        historyBusy_ = busy;
+    }
+    const std::string& HistoryPath() const { return historyPath_; }
+    // Told once a run when the history cannot be used ("cannot record the run in the history
+    // ..."); the run and its rows go on as ever. Without it the status line is told.
+    void SetHistoryNotice(std::function<void(const std::string&)> notice) {
+        historyNotice_ = std::move(notice);
+    }
+    // The run the rows listed now were recorded as; 0 when none.
+    HistoryRunId RecordedRun() const { return recorded_.Run; }
     // Stop: the run under way ends after its step, every request in flight at once.
     void RequestStop();
     bool StopRequested() const { return stop_.Requested(); }
@@ -129,6 +144,14 @@ private:
     void Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
               const JournalChoice& choice);
     std::string EndWords(std::string text) const;
+    // Records the search that just ended with the rows listed now; a history that cannot be
+    // used is told, and the rows stay as they are.
+    void RecordSearch(const RunDescription& description, std::int64_t started, bool stopped);
+    // Before a pass: the recorded run these rows are, found by their rows when none is known.
+    void FindRecordedRows();
+    // After it: the statuses of the recorded rows still listed.
+    void RecordStatuses();
+    void TellHistoryProblem(const std::string& problem);
     RunDescription DescribeSearch(const SearchRequest& request,
                                   const std::vector<std::string>& phrases) const;
 
@@ -150,6 +173,15 @@ private:
     std::function<void(const std::string&)> journalNotice_;
     std::string journalProblem_; // the journal of the run under way could not be written
     bool lastRunComplete_ = false;
+    std::string historyPath_;
+    std::chrono::milliseconds historyBusy_ = kHistoryBusy;
+    std::function<void(const std::string&)> historyNotice_;
+    std::string historyProblem_; // the history could not be used by the run under way
+    // The recorded run of the rows: row i of the run is the row of Ids[i] while it is listed.
+    struct RecordedRows {
+        HistoryRunId Run = 0;
+        std::vector<RowId> Ids;
+    } recorded_;
 };
 
 } // namespace vestrel

@@ -54,7 +54,7 @@ class BashCompletionTest(unittest.TestCase):
             # words after the program -> exactly what is offered
             (["se"], {"search"}),
             ([""], {"search", "verify", "get-all", "export", "harvest", "profile", "engines",
-                    "exclude"}),
+                    "exclude", "history"}),
             (["e"], {"export", "engines", "exclude"}),
             (["--eng"], {"--engines"}),
             (["search", "--eng"], {"--engine", "--engines", "--engine-pause"}),

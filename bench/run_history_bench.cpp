@@ -1,0 +1,125 @@
+// What the run history costs.
+//
+// BM_SearchWithHistory/0 and /1: a search of 100 phrases on one loopback engine whose page
+// lists 1,000 links of its own each, so 100,000 rows, without and with its record in the run
+// history (a fresh file each time); the goal: recording adds at most 5% to the time.
+//
+// BM_RecordRows: the history's own work for 100,000 rows without the network, and the bytes
+// the history grows by per row.
+#include "common/line_file.h"
+#include "history/run_history.h"
+#include "quiet_port.h"
+#include "session/session.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+namespace {
+
+constexpr int kPhrases = 100;
+constexpr int kLinksPerPage = 1000;
+
+// The file and its write-ahead log: what the history takes on the disk.
+std::uintmax_t HistoryBytes(const std::string& path) {
+    std::uintmax_t bytes = 0;
+    std::error_code failed;
+    for (const std::string& part : {path, path + "-wal"}) {
+        const std::uintmax_t size = std::filesystem::file_size(part, failed);
+        bytes += failed ? 0 : size;
+    }
+    return bytes;
+}
+
+void BM_SearchWithHistory(benchmark::State& state) {
+    const bool recorded = state.range(0) != 0;
+    test::TempDir dir;
+    test::TestServer server;
+    server.Get("/serp", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string q = request.get_param_value("q");
+        std::string body = "<html><body><ol>\n";
+        for (int k = 0; k < kLinksPerPage; ++k) {
+            body += "<li><a href=\"/r/" + q + "/" + std::to_string(k) +
+                    "\">a result of some length</a></li>\n";
+        }
+        response.set_content(body + "</ol></body></html>\n", "text/html");
+    });
+    server.Otherwise(test::TestServer::Text("result"));
+    WriteLines(dir.File("Vestrel.lst"), {"E," + server.Url("/serp") + "?q=,@"});
+    WriteLines(dir.File("exclude.lst"), {});
+    std::vector<std::string> phrases;
+    for (int p = 0; p < kPhrases; ++p) {
+        phrases.push_back("phrase" + std::to_string(p));
+    }
+    bench::QuietPort port;
+    Session session(port, port, ProgramPaths(dir.File("Vestrel")));
+    RunSettings settings;
+    settings.ParallelRequests = 16;
+    settings.PerHost = 8;
+    settings.EnginePause = std::chrono::milliseconds(0);
+    session.Apply(settings);
+    int run = 0;
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        const std::string path = dir.File("history" + std::to_string(run++) + ".sqlite");
+        session.SetHistory(recorded ? path : std::string());
+        session.RunSearch(phrases, SearchRequest());
+        bytes = recorded ? HistoryBytes(path) : 0;
+    }
+    state.counters["rows"] = double(session.Rows().Count());
+    state.counters["history_bytes_per_row"] =
+        session.Rows().Count() > 0 ? double(bytes) / double(session.Rows().Count()) : 0;
+}
+BENCHMARK(BM_SearchWithHistory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RecordRows(benchmark::State& state) {
+    test::TempDir dir;
+    RunRecord record;
+    record.Summary.Outcome = kRunCompleted;
+    for (int p = 0; p < kPhrases; ++p) {
+        const std::string phrase = "phrase" + std::to_string(p);
+        record.Summary.Phrases.push_back(phrase);
+        for (int k = 0; k < kLinksPerPage; ++k) {
+            record.Rows.push_back(
+                {{"Engine", phrase, "http://127.0.0.1:40000/r/" + phrase + "/" + std::to_string(k),
+                  kStatusPending, kImagePending},
+                 std::nullopt,
+                 std::nullopt,
+                 {},
+                 {},
+                 {}});
+        }
+    }
+    RankByListOrder(record.Rows);
+    int run = 0;
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        const std::string path = dir.File("history" + std::to_string(run++) + ".sqlite");
+        {
+            RunHistory history(path);
+            history.Record(record);
+        }
+        // Closed: the write-ahead log is folded into the file, as after every run.
+        bytes = HistoryBytes(path);
+    }
+    state.counters["bytes_per_row"] = double(bytes) / double(record.Rows.size());
+    state.counters["ns_per_row"] =
+        benchmark::Counter(double(record.Rows.size()) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace vestrel
