@@ -176,8 +176,8 @@ HistoryRunId RunHistory::Record(const RunRecord& run) {
             const RecordedRow& r = run.Rows[i];
             row.Bind(1, id)
                 .Bind(2, std::int64_t(i))
-                .Bind(3, r.Row.Caption)
-                .Bind(4, r.Row.Phrase)
+                .Bind(3, r.Row.Caption.Text())
+                .Bind(4, r.Row.Phrase.Text())
                 .Bind(5, r.Row.Url)
                 .Bind(6, HostOf(r.Row.Url))
                 .Bind(7, r.Row.Status)
