@@ -9,13 +9,17 @@
 #include "gui/engines/engine_editor_dialog.h"
 #include "gui/exclusions/exclude_link_dialog.h"
 #include "gui/exclusions/exclusion_editor_dialog.h"
+#include "gui/search/compare_dialog.h"
+#include "gui/search/history_dialog.h"
 #include "gui/search/last_run_dialog.h"
 #include "gui/search/learn_results_dialog.h"
+#include "gui/search/rank_chart_dialog.h"
 #include "gui/window/about_dialog.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 #include "gui/window/window_fixture.h"
+#include "history/run_history.h"
 #include "search/harvest/harvest.h"
 
 #include <QApplication>
@@ -278,5 +282,59 @@ int main(int argc, char* argv[]) {
     dialog.show();
     QApplication::processEvents();
     Save(dialog, out, "last-run");
+
+    // Three recorded runs of the same phrase, a day apart: History, Compare and the rank chart.
+    {
+        RunHistory history(w.window->HistoryFile());
+        const std::vector<std::vector<const char*>> days = {
+            {"en.wikipedia.org/wiki/Blue_whale", "www.worldwildlife.org/species/blue-whale",
+             "oceana.org/marine-life/blue-whale", "www.fisheries.noaa.gov/species/blue-whale"},
+            {"www.worldwildlife.org/species/blue-whale", "en.wikipedia.org/wiki/Blue_whale",
+             "www.fisheries.noaa.gov/species/blue-whale", "oceana.org/marine-life/blue-whale"},
+            {"en.wikipedia.org/wiki/Blue_whale", "www.fisheries.noaa.gov/species/blue-whale",
+             "www.nationalgeographic.com/animals/mammals/facts/blue-whale",
+             "www.worldwildlife.org/species/blue-whale"}};
+        for (size_t day = 0; day < days.size(); ++day) {
+            RunRecord run;
+            run.Summary.Started = 1798700000 + std::int64_t(day) * 86400;
+            run.Summary.Ended = run.Summary.Started + 40;
+            run.Summary.Phrases = {"blue whales"};
+            run.Summary.Engines = {{"Bing", "https://www.bing.com/search?q=", ""},
+                                   {"Brave", "https://search.brave.com/search?q=", ""}};
+            run.Summary.Outcome = kRunCompleted;
+            for (const char* engine : {"Bing", "Brave"}) {
+                for (size_t i = 0; i < days[day].size(); ++i) {
+                    const size_t at =
+                        std::string(engine) == "Bing" ? i : (i + day) % days[day].size();
+                    run.Rows.push_back(
+                        {{engine, "blue whales", std::string("https://") + days[day][at], "Pending",
+                          kImagePending},
+                         int(i + 1),
+                         1,
+                         {},
+                         {},
+                         {}});
+                }
+            }
+            history.Record(run);
+        }
+        TfrmHistory runs(w.window->HistoryFile(), w.window.get());
+        runs.show();
+        QApplication::processEvents();
+        Save(runs, out, "history");
+        const std::vector<RunSummary> listed = history.ListRuns();
+        const RunRecord first = history.Load(listed.front().Id);
+        const RunRecord last = history.Load(listed.back().Id);
+        TfrmCompare compare(last.Rows, first.Summary, first.Rows, {}, w.window.get());
+        compare.show();
+        QApplication::processEvents();
+        Save(compare, out, "compare");
+        const std::string url = "https://en.wikipedia.org/wiki/Blue_whale";
+        TfrmRankChart chart(url, "en.wikipedia.org", history.Ranks(url, "blue whales"),
+                            history.Ranks("en.wikipedia.org", "blue whales"), w.window.get());
+        chart.show();
+        QApplication::processEvents();
+        Save(chart, out, "rank-chart");
+    }
     return 0;
 }

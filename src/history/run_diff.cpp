@@ -55,6 +55,14 @@ const char* RankChangeWords(RankChange change) {
     return "same";
 }
 
+std::string RankChangeText(const RankDifference& d) {
+    if (d.Change == RankChange::Moved && d.OldRank && d.NewRank) {
+        const int places = *d.OldRank - *d.NewRank;
+        return (places > 0 ? "up " : "down ") + std::to_string(places > 0 ? places : -places);
+    }
+    return RankChangeWords(d.Change);
+}
+
 std::vector<RankDifference> DiffRuns(const std::vector<RecordedRow>& older,
                                      const std::vector<RecordedRow>& newer) {
     const Ranked was = RankedResults(older);

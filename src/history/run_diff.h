@@ -26,6 +26,10 @@ struct RankDifference {
 // "new", "gone", "moved", "same".
 const char* RankChangeWords(RankChange change);
 
+// What a result did since the older run, as the window marks it: "new", "up 2" (two places
+// nearer the top), "down 1", "same", or "gone".
+std::string RankChangeText(const RankDifference& difference);
+
 // Groups in the order the newer run lists them (then those only the older one has); in a
 // group, the newer run's results by rank, then the gone ones by their old rank. A result is its
 // address; listed twice in one group, its best rank counts.

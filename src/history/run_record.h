@@ -2,6 +2,7 @@
 // did, and every row with its details and status.
 #pragma once
 
+#include "common/result_list.h"
 #include "common/result_row.h"
 #include "search/run/run_report.h"
 
@@ -64,6 +65,14 @@ struct RunRecord {
     std::vector<EngineOutcome> Outcomes;
     std::vector<RecordedRow> Rows;
 };
+
+// The rows listed, each with the details the search kept of it, in list order; a row without a
+// rank of its own gets its place among the rows of its engine and phrase.
+std::vector<RecordedRow> RecordedRowsOf(const ResultList& rows);
+
+// The details a recorded row holds, as the result list keeps them ("found by" read back from
+// its text: "Bing 2, Yahoo 5").
+ResultDetails DetailsOf(const RecordedRow& row);
 
 // Gives every row without a rank its place among the rows of its engine and phrase, in list
 // order (which is page order): what a rank is when the search kept none.

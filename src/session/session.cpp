@@ -264,24 +264,8 @@ void Session::RecordSearch(const RunDescription& description, std::int64_t start
     s.Outcome = stopped ? kRunStopped : kRunCompleted;
     s.EndText = lastRun_.EndText();
     record.Outcomes = lastRun_.Outcomes();
-    record.Rows.reserve(rows_.Count());
-    for (size_t i = 0; i < rows_.Count(); ++i) {
-        RecordedRow recorded{rows_.At(i), std::nullopt, std::nullopt, {}, {}, {}};
-        if (const std::optional<ResultDetails> details = rows_.DetailsAt(i)) {
-            if (details->Rank > 0) {
-                recorded.Rank = details->Rank;
-            }
-            if (details->Page > 0) {
-                recorded.Page = details->Page;
-            }
-            recorded.Title = details->Title;
-            recorded.Snippet = details->Snippet;
-            recorded.FoundBy = FoundByText(details->FoundBy);
-        }
-        record.Rows.push_back(std::move(recorded));
-    }
     // A row the search kept no rank of (a journal's row restored) gets its place in the list.
-    RankByListOrder(record.Rows);
+    record.Rows = RecordedRowsOf(rows_);
     try {
         RunHistory history(historyPath_, historyBusy_);
         recorded_.Run = history.Record(record);

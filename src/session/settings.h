@@ -36,6 +36,8 @@ struct Settings {
     std::optional<bool> Whole1;
     std::optional<bool> Whole2;
     std::optional<bool> ResultsOnly; // chkResultsOnly
+    // "Remember runs": every search that ends is recorded in the run history.
+    std::optional<bool> RememberRuns; // chkRememberRuns
 
     // The starting folders of the folder dialog (Get All) and the open dialog (Open).
     std::optional<std::string> DirInitialDir;

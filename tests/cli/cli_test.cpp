@@ -829,7 +829,8 @@ TEST_F(CliTest, ASearchRunsWithoutAWritableDataFolder) {
         EXPECT_EQ(warnings(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find("; the run cannot be resumed\n"), std::string::npos) << run.err;
 
-        const ProcessOutcome off = Run({"-q", "search", "--no-journal", "cats"});
+        // Nor a run history there: without either, nothing is left to warn of.
+        const ProcessOutcome off = Run({"-q", "search", "--no-journal", "--no-history", "cats"});
         EXPECT_EQ(off.exitCode, 0) << off.err;
         EXPECT_EQ(off.out, rows);
         EXPECT_EQ(off.err, "");

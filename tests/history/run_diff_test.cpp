@@ -32,6 +32,41 @@ TEST(RunDiffTest, EachResultIsNewGoneMovedOrSame) {
     EXPECT_EQ(DiffRuns(older, newer), expected);
     EXPECT_TRUE(DiffRuns({}, {}).empty());
     EXPECT_EQ(RankChangeWords(RankChange::Moved), std::string("moved"));
+    const std::vector<std::string> marks = {"up 1", "down 1", "new", "gone", "same", "new", "gone"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(RankChangeText(expected[i]), marks[i]) << i;
+    }
+}
+
+} // namespace
+} // namespace vestrel::test
+
+namespace vestrel::test {
+namespace {
+
+// A recorded row's details as the result list keeps them, "found by" read back from its text.
+TEST(RecordedDetailsTest, FoundByReadsBackFromItsText) {
+    struct Case {
+        std::string text;
+        std::vector<EngineRank> expected;
+    };
+    for (const Case& c :
+         {Case{"Bing 2, Yahoo 5", {{"Bing", 2}, {"Yahoo", 5}}},
+          Case{"Brave Search 1", {{"Brave Search", 1}}}, Case{"", {}},
+          Case{"Bing two, Yahoo 3", {{"Yahoo", 3}}}, Case{"Bing 99999999999", {}}}) {
+        RecordedRow row{{"Bing", "owl", "http://a/", kStatusPending, kImagePending},
+                        4,
+                        2,
+                        "A title",
+                        "Its snippet",
+                        c.text};
+        const ResultDetails details = DetailsOf(row);
+        EXPECT_EQ(details.FoundBy, c.expected) << c.text;
+        EXPECT_EQ(details.Rank, 4);
+        EXPECT_EQ(details.Page, 2);
+        EXPECT_EQ(details.Title, "A title");
+        EXPECT_EQ(FoundByText(details.FoundBy), c.expected.empty() ? "" : FoundByText(c.expected));
+    }
 }
 
 } // namespace

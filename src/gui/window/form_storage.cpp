@@ -26,13 +26,14 @@ struct StoredBox {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<StoredBox, 6> kCheckBoxes = {{
+constexpr std::array<StoredBox, 7> kCheckBoxes = {{
     {"chkAutoV", &Settings::AutoVerify},
     {"chkMulti", &Settings::Multi},
     {"chkSingle", &Settings::Single},
     {"chkWhole1", &Settings::Whole1},
     {"chkWhole2", &Settings::Whole2},
     {"chkResultsOnly", &Settings::ResultsOnly},
+    {"chkRememberRuns", &Settings::RememberRuns},
 }};
 // The number fields kept with them.
 struct StoredSpin {

@@ -78,6 +78,10 @@ public:
     // Where the window's runs keep their journals (the user's data folder's unless a test puts
     // another); empty: no journal.
     void SetJournalFolder(std::string folder) { journalFolder_ = std::move(folder); }
+    // The run history the window records in and reads (the user's data folder's unless a test
+    // puts another); runs are recorded while "Remember runs" is ticked.
+    void SetHistoryFile(std::string file);
+    const std::string& HistoryFile() const { return historyFile_; }
     // A run that a closed window cut short: offered to be restored, and gone on with, restored
     // or discarded as the user answers. Runs once the window is first shown.
     void OfferCutRun();
@@ -130,6 +134,10 @@ public slots:
     // "Learn results": a rule for the selected row's engine, from its page of the last search.
     void btnLearnClick();
     void btnLastRunClick();
+    // "History": the recorded runs, opened into the list, compared with it or deleted.
+    void btnHistoryClick();
+    // The selected row's rank over the recorded runs, as a chart.
+    void RankChartClick();
     void btnEditEnginesClick();
     void JvTransparentButton1Click();
     void btnExclusionsEditorClick();
@@ -185,6 +193,14 @@ private:
     void ShowRunState();
     void ImportEngines(const std::string& importPath);
 
+    // The run history (main_window_history.cpp).
+    // The session records in the history while "Remember runs" is ticked.
+    void ApplyHistory();
+    // Lists a recorded run's rows, with their details, in place of the rows listed now.
+    void OpenRun(HistoryRunId run);
+    // Marks each listed row against a recorded run and lists the results gone since.
+    void CompareWithRun(HistoryRunId run);
+    void ShowRankChart(const ResultRow& row);
     // Journals (main_window_journal.cpp).
     // Where the next run keeps its journal.
     JournalChoice NextJournal() const;
@@ -217,6 +233,7 @@ private:
 
     QString applicationTitle_ = QStringLiteral("Vestrel");
     std::string journalFolder_;
+    std::string historyFile_ = DefaultHistoryPath();
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<SecretStore> secrets_;
     // The password of a proxy address's user for this session, and the address it belongs to.
@@ -276,6 +293,7 @@ private:
     CommandButton* btnStop_ = nullptr;
     CommandButton* btnLearn_ = nullptr;
     QToolButton* btnLastRun_ = nullptr;
+    QToolButton* btnHistory_ = nullptr;
     CommandButton* btnEditEngines_ = nullptr;
     CommandButton* JvTransparentButton1_ = nullptr;
     CommandButton* btnExclusionsEditor_ = nullptr;
@@ -303,6 +321,7 @@ private:
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
+    QCheckBox* chkRememberRuns_ = nullptr;
     CommandButton* btnSettings_ = nullptr;
     NetworkSettingsDialog* settingsDialog_ = nullptr;
 };

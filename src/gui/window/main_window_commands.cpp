@@ -42,7 +42,10 @@ void TfrmVestrel::ConnectCommands() {
     connect(feFilename_, &FileNameEdit::BrowseRequested, this, &TfrmVestrel::feFilenameBrowse);
     connect(lvResults_, &QAbstractItemView::doubleClicked, this, &TfrmVestrel::lvResultsDblClick);
     // The next pass or search takes the settings as they stand when it starts.
-    const auto takeSettings = [this] { session_->Apply(ShownRunSettings()); };
+    const auto takeSettings = [this] {
+        session_->Apply(ShownRunSettings());
+        ApplyHistory();
+    };
     connect(settingsDialog_, &NetworkSettingsDialog::Changed, this, takeSettings);
     connect(txtProxy_, &QLineEdit::editingFinished, this, &TfrmVestrel::TakeProxyAddress);
     connect(settingsDialog_, &NetworkSettingsDialog::BrowseProxyList, this,
@@ -92,6 +95,7 @@ void TfrmVestrel::ConnectCommands() {
         connect(button, &QToolButton::clicked, this, slot);
     }
     connect(btnLastRun_, &QToolButton::clicked, this, &TfrmVestrel::btnLastRunClick);
+    connect(btnHistory_, &QToolButton::clicked, this, &TfrmVestrel::btnHistoryClick);
 }
 
 // Mode boxes: each runs on every change of its own box. Setting a box to the state it already

@@ -89,6 +89,7 @@ void TfrmVestrel::ShowRowMenu(const QPoint& at) {
     menu.addAction("&Delete", this, &TfrmVestrel::btnDelClick);
     menu.addSeparator();
     menu.addAction("&Verify selected", this, &TfrmVestrel::VerifySelectedClick);
+    menu.addAction("&Rank over the runs...", this, &TfrmVestrel::RankChartClick);
     menu.exec(lvResults_->viewport()->mapToGlobal(at));
 }
 

@@ -312,6 +312,17 @@ QWidget* TfrmVestrel::BuildSearchPage() {
     btnLastRun_->setAutoRaise(true);
     btnLastRun_->setStyleSheet("QToolButton { color: navy; padding: 0px; }");
     static_cast<QHBoxLayout*>(whole2->layout())->addWidget(btnLastRun_);
+    btnHistory_ = new QToolButton(whole2);
+    btnHistory_->setObjectName("btnHistory");
+    btnHistory_->setText("&History");
+    btnHistory_->setToolTip("History: the recorded runs, to open, compare with the rows listed, "
+                            "or delete");
+    btnHistory_->setIcon(CommandIcon(20));
+    btnHistory_->setIconSize(QSize(16, 16));
+    btnHistory_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnHistory_->setAutoRaise(true);
+    btnHistory_->setStyleSheet("QToolButton { color: navy; padding: 0px; }");
+    static_cast<QHBoxLayout*>(whole2->layout())->addWidget(btnHistory_);
     QGroupBox* multi =
         ModeGroup("grpMulti", "Filename of Search File", chkMulti_, feFilename_, whole2, page);
     feFilename_->setEnabled(false);
@@ -410,6 +421,7 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     txtAgent_ = settingsDialog_->Agent();
     cbProxy_ = settingsDialog_->ProxyChoice();
     txtProxy_ = settingsDialog_->ProxyAddress();
+    chkRememberRuns_ = settingsDialog_->RememberRuns();
     btnSettings_ = new CommandButton("btnSettings", "Se&ttings",
                                      "Requests in flight, pause per engine, proxy, CA "
                                      "certificates, limits and user agent",

@@ -4,6 +4,7 @@
 #include "session/run_settings.h"
 #include "web/http_request.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -140,6 +141,12 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow(QString(), lblProxyProblem_);
     form->addRow("CA certificates", caRow);
     form->addRow(QString(), lblCaFileProblem_);
+    chkRememberRuns_ = new QCheckBox("Remember runs", this);
+    chkRememberRuns_->setObjectName("chkRememberRuns");
+    chkRememberRuns_->setChecked(true);
+    chkRememberRuns_->setToolTip("Keep every search that ends, with its rows, in the run history "
+                                 "(History on the Search page), so runs can be compared later");
+    form->addRow(QString(), chkRememberRuns_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
@@ -150,6 +157,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         connect(box, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::Changed);
     }
     connect(txtAgent_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(chkRememberRuns_, &QCheckBox::toggled, this, &NetworkSettingsDialog::Changed);
     connect(txtProxy_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
     connect(txtCaFile_, &QLineEdit::textChanged, this, [this] {
         CheckCaFile();

@@ -1,6 +1,7 @@
 // The network settings in a dialog of their own, opened from the Tools page: requests in flight,
-// the pause per engine, the download limits, the user agent, the proxy and the CA certificates. The
-// window keeps it for its whole life, so its fields are stored and applied like the window's own.
+// the pause per engine, the download limits, the user agent, the proxy and the CA certificates;
+// and whether runs are remembered in the run history. The window keeps it for its whole life, so
+// its fields are stored and applied like the window's own.
 #pragma once
 
 #include "web/browser_request.h"
@@ -8,6 +9,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +39,7 @@ public:
     // Asks the window for a file to put in CaFile().
     QToolButton* CaFileBrowse() const { return btnCaFile_; }
     QLineEdit* ProxyList() const { return feProxyList_; }
+    QCheckBox* RememberRuns() const { return chkRememberRuns_; }
 
     // The proxy the fields name, the address as typed (a password taken out already); for a
     // list, the file named (its addresses are read as a run starts).
@@ -70,6 +73,7 @@ private:
     QLineEdit* txtCaFile_ = nullptr;
     QToolButton* btnCaFile_ = nullptr;
     QLabel* lblCaFileProblem_ = nullptr;
+    QCheckBox* chkRememberRuns_ = nullptr;
 };
 
 // The request style's entries, in the order of RequestStyle.

@@ -23,13 +23,14 @@ struct BoolValue {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<BoolValue, 6> kChecked = {{
+constexpr std::array<BoolValue, 7> kChecked = {{
     {"chkAutoV_Checked", &Settings::AutoVerify},
     {"chkMulti_Checked", &Settings::Multi},
     {"chkSingle_Checked", &Settings::Single},
     {"chkWhole1_Checked", &Settings::Whole1},
     {"chkWhole2_Checked", &Settings::Whole2},
     {"chkResultsOnly_Checked", &Settings::ResultsOnly},
+    {"chkRememberRuns_Checked", &Settings::RememberRuns},
 }};
 struct TextValue {
     const char* name;

@@ -567,8 +567,8 @@ void DesktopTest::contextMenuActsOnTheSelection() {
         });
         const QRect cell = view->visualRect(view->model()->index(c.clicked, 1));
         emit view->customContextMenuRequested(cell.center());
-        QCOMPARE(titles,
-                 (QStringList{"&Launch", "&Copy", "&Exclude", "&Delete", "&Verify selected"}));
+        QCOMPARE(titles, (QStringList{"&Launch", "&Copy", "&Exclude", "&Delete", "&Verify selected",
+                                      "&Rank over the runs..."}));
         QCOMPARE(RowUrls(w), c.rowsAfter);
         QCOMPARE(QGuiApplication::clipboard()->text(), c.clipboard);
     }

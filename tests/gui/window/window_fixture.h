@@ -230,6 +230,8 @@ public:
         window->SetDialogs(std::make_unique<ScriptedDialogs>(script));
         // Journals in the program folder, never the user's data folder.
         window->SetJournalFolder(folder.File("journals"));
+        // The run history in the program folder too.
+        window->SetHistoryFile(folder.File("history.sqlite"));
         // Never the desktop's own keyring.
         window->SetSecretStore(std::make_unique<ScriptedSecrets>(secrets));
         previousOpener_ = SetDesktopOpener([this](const QUrl& url) {
