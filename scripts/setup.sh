@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins oxygen-icon-theme shared-mime-info
-    libcurl4-openssl-dev ca-certificates
+    libcurl4-openssl-dev ca-certificates libpsl-dev publicsuffix
     libgtest-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
     libssl-dev zlib1g-dev libbrotli-dev openssl libsqlite3-dev
     tinyproxy nginx qtkeychain-qt6-dev
