@@ -23,6 +23,7 @@
 #include "search/harvest/harvest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -158,6 +160,24 @@ int main(int argc, char* argv[]) {
         }
         QToolTip::hideText();
         view->SetShownColumns({});
+    }
+    // The merged view and the domains' view of the same rows, one domain opened.
+    if (auto* views = w.Find<QComboBox>("cbView")) {
+        const RowId whale =
+            rows.Append(ResultRow{"Yahoo", "blue whales", "https://en.wikipedia.org/wiki/Whale",
+                                  "Pending", kImagePending});
+        rows.SetDetails(whale, {4, 1, "Whale - Wikipedia", "", {{"Yahoo", 4}, {"Bing", 6}}});
+        views->setCurrentIndex(1);
+        QApplication::processEvents();
+        Save(*w.window, out, "window-merged");
+        views->setCurrentIndex(2);
+        if (auto* merged = w.Find<QTreeView>("tvMerged")) {
+            merged->expand(merged->model()->index(0, 0));
+        }
+        QApplication::processEvents();
+        Save(*w.window, out, "window-by-domain");
+        views->setCurrentIndex(0);
+        rows.Remove(rows.Count() - 1);
     }
 
     // The dialogs, each shown as it opens (without its own event loop) and pictured.

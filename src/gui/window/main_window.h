@@ -27,8 +27,10 @@ class QListWidget;
 class QMenu;
 class QProgressBar;
 class QSpinBox;
+class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -37,6 +39,8 @@ namespace vestrel {
 class BusyAnimation;
 class CommandButton;
 class FileNameEdit;
+class MergedModel;
+class MergedView;
 class NetworkSettingsDialog;
 class ResultModel;
 class ResultView;
@@ -173,6 +177,17 @@ private:
     void ShowCounts();
     void CountAfterPass();
 
+    // The merged views (main_window_merged.cpp).
+    // `cbView`'s entries: every row, one line per distinct result, the results by domain.
+    enum ResultsView { kRowsView = 0, kMergedView, kDomainView };
+    QWidget* BuildResultViews(QWidget* parent);
+    void ShowResultsView(int view);
+    // The merged lines again from the rows, when the rows changed since they were made and a
+    // merged view is shown; a view not shown is made when it is.
+    void RefreshMerged();
+    // Rows that change while a merged view is shown remake it, at most this often.
+    void MergedViewStale();
+
     void ActOnArgument(const QString& argument);
     // The Tools page's settings and the "Results only" box, as the next run takes them.
     RunSettings ShownRunSettings() const;
@@ -271,6 +286,13 @@ private:
     QTabWidget* pcMain_ = nullptr;
     BusyAnimation* sysAni_ = nullptr;
     ResultView* lvResults_ = nullptr;
+    QStackedWidget* stkResults_ = nullptr; // the rows' view or the merged one
+    MergedView* tvMerged_ = nullptr;
+    MergedModel* mergedModel_ = nullptr;
+    QComboBox* cbView_ = nullptr;
+    QTimer* mergeTimer_ = nullptr;
+    bool mergedMade_ = false;
+    std::uint64_t mergedRevision_ = 0; // of the rows the merged lines were made from
     QProgressBar* pbar_ = nullptr;
     QStatusBar* sbar_ = nullptr;
     QLabel* sbarText_ = nullptr;

@@ -2,10 +2,13 @@
 // the status text.
 #include "gui/common/text_bytes.h"
 #include "gui/window/main_window.h"
+#include "gui/window/merged_model.h"
+#include "gui/window/merged_view.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +54,15 @@ void TfrmVestrel::ConnectKeys() {
     connect(lvResults_, &QWidget::customContextMenuRequested, this, &TfrmVestrel::ShowRowMenu);
     connect(txtFilter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         lvResults_->SetFilterText(text);
+        tvMerged_->SetFilterText(text);
         ShowCounts();
     });
-    // The caption's unsaved mark and the counts follow the rows as the view learns of them.
+    // The caption's unsaved mark, the counts and a merged view shown follow the rows as the
+    // view learns of them.
     const auto rowsChanged = [this] {
         ShowCaption();
         ShowCounts();
+        MergedViewStale();
     };
     connect(model_.get(), &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, rowsChanged);
@@ -102,6 +108,23 @@ void TfrmVestrel::ShowCounts() {
     // During a search: how far it has come, rows included.
     if (const std::optional<RunProgress> progress = session_->Progress()) {
         const QString text = ToQString(ProgressWords(*progress));
+        if (sbarCounts_->text() != text) {
+            sbarCounts_->setText(text);
+        }
+        return;
+    }
+    if (cbView_->currentIndex() != kRowsView) {
+        // The merged lines: how many results, or domains, the filter leaves of all.
+        const int lines = mergedModel_->rowCount();
+        const int shownLines = tvMerged_->SortedView()->rowCount();
+        const bool byDomain = cbView_->currentIndex() == kDomainView;
+        QString text = byDomain ? (lines == 1 ? QStringLiteral("1 domain")
+                                              : QStringLiteral("%1 domains").arg(lines))
+                                : (lines == 1 ? QStringLiteral("1 result")
+                                              : QStringLiteral("%1 results").arg(lines));
+        if (shownLines != lines) {
+            text = QStringLiteral("%1 of %2").arg(shownLines).arg(text);
+        }
         if (sbarCounts_->text() != text) {
             sbarCounts_->setText(text);
         }

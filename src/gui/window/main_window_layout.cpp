@@ -14,6 +14,7 @@
 #include "gui/window/result_view.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -152,10 +153,7 @@ void TfrmVestrel::BuildLayout() {
     column->setSpacing(0);
     column->addWidget(BuildCommandStrip());
 
-    lvResults_ = new ResultView(central);
-    model_ = std::make_unique<ResultModel>(session_->Rows());
-    lvResults_->setModel(model_.get());
-    column->addWidget(lvResults_, 1);
+    column->addWidget(BuildResultViews(central), 1);
 
     pbar_ = new QProgressBar(central);
     pbar_->setObjectName("pbar");
@@ -179,6 +177,7 @@ void TfrmVestrel::BuildLayout() {
     sbarCounts_ = new QLabel(sbar_);
     sbarCounts_->setObjectName("sbarCounts");
     sbar_->addPermanentWidget(sbarCounts_);
+    sbar_->addPermanentWidget(cbView_);
     txtFilter_ = new QLineEdit(sbar_);
     txtFilter_->setObjectName("txtFilter");
     txtFilter_->setPlaceholderText("Filter");
