@@ -1,0 +1,195 @@
+// Time and peak memory of the window taking 100,000 rows read from a saved search, with and
+// without each row's details (rank, page, title, snippet, found by) and the four columns of the
+// details shown, in steps: the file read, the details made as a reader hands them over (one
+// record per row, its texts copied out of a buffer), the rows put into the window's list as one
+// block, the list painted; and of showing the merged and the domains' views of those rows. On
+// the offscreen platform, each case in a child process of its own.
+#include "child_measure.h"
+#include "documents/saved_search.h"
+#include "gui/window/result_model.h"
+#include "gui/window/result_view.h"
+#include "gui/window/window_fixture.h"
+#include "hostile_inputs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vestrel;
+using namespace vestrel::bench;
+
+struct Window {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<test::ProgramFolder> folder;
+    std::unique_ptr<test::WindowUnderTest> window;
+};
+
+Window& Shown() {
+    static Window w;
+    return w;
+}
+
+void OpenTheWindow(bool allColumns) {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(InputFolder::Shared().File("config")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    static int argc = 1;
+    static char name[] = "window_details_gui_bench";
+    static char* argv[] = {name, nullptr};
+    Window& w = Shown();
+    w.app = std::make_unique<QApplication>(argc, argv);
+    w.folder = std::make_unique<test::ProgramFolder>();
+    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
+    w.folder->WriteExclusions({});
+    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
+    w.window->Start();
+    w.window->window->resize(1000, 700);
+    w.window->window->show();
+    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
+        throw std::runtime_error("the window was not shown");
+    }
+    if (allColumns) {
+        w.window->Find<ResultView>("lvResults")
+            ->SetShownColumns(
+                {"Engine", "Phrase", "URL", "Status", "Rank", "Title", "Snippet", "Found by"});
+    }
+    QCoreApplication::processEvents();
+}
+
+// A text of words to copy titles and snippets out of, as a reader copies them out of its file.
+const std::string& Prose() {
+    static const std::string prose = [] {
+        static const char* const kWords[] = {"blue",    "whale",  "largest", "animal", "ocean",
+                                             "species", "krill",  "mammal",  "baleen", "facts",
+                                             "the",     "of",     "and",     "is",     "known",
+                                             "weighs",  "metres", "tonnes",  "feeds",  "migrates"};
+        std::mt19937 random(31);
+        std::string text;
+        while (text.size() < 64 * 1024) {
+            text += kWords[random() % 20];
+            text += ' ';
+        }
+        return text;
+    }();
+    return prose;
+}
+
+// Titles of 40 to 80 bytes and snippets of 120 to 200, as real ones; one to three engines.
+std::vector<std::optional<ResultDetails>> DetailsFor(const std::vector<ResultRow>& rows) {
+    static const char* const kEngines[] = {"Google", "Bing", "DuckDuckGo", "Yahoo", "Brave"};
+    const std::string_view prose = Prose();
+    std::vector<std::optional<ResultDetails>> details;
+    details.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ResultDetails& d = details.emplace_back(ResultDetails{}).value();
+        d.Rank = int(1 + i % 50);
+        d.Page = int(1 + (i % 50) / 10);
+        const size_t at = (i * 7919) % (prose.size() - 400);
+        d.Title = std::string(prose.substr(at, 40 + i % 41));
+        d.Snippet = std::string(prose.substr(at + 100, 120 + i % 81));
+        d.FoundBy.push_back({rows[i].Caption, d.Rank});
+        for (size_t more = i % 3; more > 0; --more) {
+            d.FoundBy.push_back({kEngines[(i + more) % 5], int(1 + (i * more) % 50)});
+        }
+    }
+    return details;
+}
+
+std::string ReadAndShow(const std::string& path, bool withDetails) {
+    test::WindowUnderTest& w = *Shown().window;
+    const auto t0 = std::chrono::steady_clock::now();
+    SearchFileReading reading = ReadSearchFile(path);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::vector<std::optional<ResultDetails>> details;
+    if (withDetails) {
+        details = DetailsFor(reading.Document.Rows);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    ResultList& rows = w.window->Core().Rows();
+    rows.AppendRows(std::move(reading.Document.Rows), withDetails ? &details : nullptr);
+    details = {};
+    const auto t3 = std::chrono::steady_clock::now();
+    auto* view = w.Find<ResultView>("lvResults");
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const auto t4 = std::chrono::steady_clock::now();
+    std::ostringstream note;
+    const auto ms = [](auto a, auto b) {
+        return int(std::chrono::duration<double, std::milli>(b - a).count());
+    };
+    note << "ms: read " << ms(t0, t1) << ", details " << ms(t1, t2) << ", into the list "
+         << ms(t2, t3) << ", paint " << ms(t3, t4) << "; ";
+    note << rows.Count() << " rows, " << view->ShownColumns().size() << " columns";
+    if (withDetails) {
+        note << ", details " << rows.Details().Bytes() / (1024 * 1024) << " MB";
+    }
+    return note.str();
+}
+
+// Arg 0: the rows alone, the four columns of before; 1: with their details, all eight shown.
+void BM_WindowShowsRows(benchmark::State& state) {
+    const bool withDetails = state.range(0) != 0;
+    const std::string path = SearchOfRows(10 * kMegabyte); // about 100,000 rows
+    ReportChild(
+        state, SizeInMb(path), [withDetails] { OpenTheWindow(withDetails); },
+        [&path, withDetails] { return ReadAndShow(path, withDetails); });
+}
+BENCHMARK(BM_WindowShowsRows)
+    ->ArgName("details")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The rows and their details in the window's list beforehand; measured: the switch to the
+// merged view (arg 1) or the domains' view (arg 2) until it is painted.
+void BM_WindowMergedView(benchmark::State& state) {
+    const int view = int(state.range(0));
+    const std::string path = SearchOfRows(10 * kMegabyte);
+    const auto prepare = [&path] {
+        OpenTheWindow(false);
+        test::WindowUnderTest& w = *Shown().window;
+        SearchFileReading reading = ReadSearchFile(path);
+        const std::vector<std::optional<ResultDetails>> details = DetailsFor(reading.Document.Rows);
+        w.window->Core().Rows().AppendRows(std::move(reading.Document.Rows), &details);
+        QCoreApplication::processEvents();
+    };
+    ReportChild(state, SizeInMb(path), prepare, [view] {
+        test::WindowUnderTest& w = *Shown().window;
+        w.Find<QComboBox>("cbView")->setCurrentIndex(view);
+        QWidget* shown = w.Find<QWidget>("tvMerged");
+        shown->repaint();
+        QCoreApplication::processEvents();
+        std::ostringstream note;
+        note << w.window->Core().Rows().Count() << " rows, "
+             << w.Find<QTreeView>("tvMerged")->model()->rowCount()
+             << (view == 2 ? " domains" : " results");
+        return note.str();
+    });
+}
+BENCHMARK(BM_WindowMergedView)
+    ->ArgName("view")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
