@@ -24,16 +24,11 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
     size_t next = 0;
     bool stopped = false;
     std::exception_ptr failure;
-    const auto finished = [&](RowId id, const HttpResult& result) {
-        const bool good = check.End(id, result);
-        if (!result.Started) {
-            return; // never sent: the row was not reached
-        }
-        // Ended by Stop: nothing was learned of the link, and a mark would put a false
-        // "Failed" on a row that may well answer.
-        if (const auto row = rows.IndexOf(id); row && !result.Aborted) {
-            rows.SetStatus(*row, good ? kStatusPassed : kStatusFailed,
-                           good ? kImagePassed : kImageFailed);
+    // The row's mark, the window's turn, the animation and the Stop test, after each row.
+    const auto marked = [&](RowId id, std::optional<bool> good) {
+        if (const auto row = rows.IndexOf(id); row && good) {
+            rows.SetStatus(*row, *good ? kStatusPassed : kStatusFailed,
+                           *good ? kImagePassed : kImageFailed);
             if (context.Journal != nullptr) {
                 context.Journal->Marked(*row, rows.At(*row));
             }
@@ -44,6 +39,15 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
             stopped = true;
             set.AbortAll();
         }
+    };
+    const auto finished = [&](RowId id, const HttpResult& result) {
+        const bool good = check.End(id, result);
+        if (!result.Started) {
+            return; // never sent: the row was not reached
+        }
+        // Ended by Stop: nothing was learned of the link, and a mark would put a false
+        // "Failed" on a row that may well answer.
+        marked(id, result.Aborted ? std::nullopt : std::optional<bool>(good));
     };
 
     while (true) {
@@ -56,6 +60,12 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
             }
             port.SetProgressPosition(static_cast<int>(i));
             try {
+                if (check.Known) {
+                    if (const std::optional<bool> good = check.Known(id, rows.At(*row).Url)) {
+                        marked(id, good);
+                        continue;
+                    }
+                }
                 HttpRequest request = check.Begin(id, rows.At(*row).Url);
                 set.Add(std::move(request),
                         [&finished, id](const HttpResult& r) { finished(id, r); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "checking/pass_journal.h"
+#include "common/check_memory.h"
 #include "common/result_list.h"
 #include "common/run_port.h"
 #include "common/stop_flag.h"
@@ -10,6 +11,7 @@
 #include "web/network.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct PassContext {
     ResultList& Rows;
     StopFlag& Stop;
     PassJournal* Journal = nullptr; // gets each row as it is marked; none: no journal
+    // Checks remembered from earlier runs, used instead of asking; none: every row is asked.
+    CheckMemory* Remembered = nullptr;
 };
 
 // What the pass does for one row.
@@ -33,6 +37,9 @@ struct RowCheck {
     // Runs once for every row begun, in the order the results come; true marks the row
     // "Passed", false "Failed". A row whose request Stop aborted is not marked.
     std::function<bool(RowId id, const HttpResult& result)> End;
+    // When set, asked before Begin: the row's mark when its answer is known without a request
+    // (true "Passed", false "Failed"), else nothing and the row is asked.
+    std::function<std::optional<bool>(RowId id, const std::string& address)> Known;
 };
 
 // Visits the rows named, in the order given (rows deleted meanwhile are skipped), with up to the

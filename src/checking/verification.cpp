@@ -1,5 +1,7 @@
 #include "checking/verification.h"
 
+#include <unordered_map>
+
 namespace vestrel {
 namespace {
 
@@ -28,7 +30,12 @@ void VerifyRows(const PassContext& context, const std::vector<RowId>& ids) {
     port.SetBusy(true);
     port.SetStatusText("Verifying...");
     RowCheck check;
-    check.Begin = [&context](RowId id, const std::string& address) {
+    // The address each row was asked with, for the check remembered under it.
+    std::unordered_map<RowId, std::string> asked;
+    check.Begin = [&context, &asked](RowId id, const std::string& address) {
+        if (context.Remembered != nullptr) {
+            asked[id] = address;
+        }
         context.Port.SetStatusText("Retrieving Header");
         HttpRequest request = HeadRequest(context.Net, address);
         // Each redirect rewrites the row under test, wherever it stands by then; after Stop
@@ -43,10 +50,32 @@ void VerifyRows(const PassContext& context, const std::vector<RowId>& ids) {
         };
         return request;
     };
-    check.End = [&context](RowId, const HttpResult& result) {
+    check.End = [&context, &asked](RowId id, const HttpResult& result) {
         context.Port.SetStatusText("Finished");
+        // Only an answer is remembered: a failure, even one that counts as good, is asked again.
+        if (const auto address = asked.find(id); address != asked.end()) {
+            if (result.Succeeded() && !result.Aborted) {
+                context.Remembered->Keep(CheckKind::Verify, address->second, result.Location);
+            }
+            asked.erase(address);
+        }
         return LinkIsGood(result);
     };
+    if (context.Remembered != nullptr) {
+        // A passed check remembered: the row goes where its redirects led, as the request's
+        // redirects would have taken it, and passes.
+        check.Known = [&context](RowId id, const std::string& address) -> std::optional<bool> {
+            const std::optional<std::string> final =
+                context.Remembered->Recall(CheckKind::Verify, address);
+            if (!final) {
+                return std::nullopt;
+            }
+            if (const auto row = context.Rows.IndexOf(id); row && *final != address) {
+                context.Rows.SetUrl(*row, *final);
+            }
+            return true;
+        };
+    }
     RunRowPass(context, check, ids);
     port.SetStatusText("");
     port.SetProgressPosition(0);

@@ -58,6 +58,8 @@ public:
         port_.SetStop([this] { session_.RequestStop(); });
         port_.SetContext({{}, [this] { return session_.Rows().Count(); }});
         session_.SetHistory(HistoryFile(common));
+        // Checks are remembered in the history file also when the run is not recorded in it.
+        session_.SetCheckHistory(common.History.empty() ? DefaultHistoryPath() : common.History);
         // Told once, as it happens; the rows go to the output all the same.
         session_.SetHistoryNotice([this](const std::string& problem) {
             port_.Finish();
@@ -332,6 +334,9 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
         for (const std::string& line : report.EngineSummaries()) {
             PrintLine(stderr, ShortText(line));
         }
+        if (common.Settings.RememberCheckHours > 0) {
+            PrintLine(stderr, SavedChecksWords(report.Saved()));
+        }
     }
     if (!options.Report.empty()) {
         WriteRunReport(options.Report, report);
@@ -352,6 +357,9 @@ int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
     WithJournal(
         [&] { session.Core().VerifyRows(JournalFor(options.Journal, target, options.Resume)); });
     const int outcome = session.Outcome(true);
+    if (!common.Quiet && common.Settings.RememberCheckHours > 0) {
+        PrintLine(stderr, SavedChecksWords(session.Core().LastSavedChecks()));
+    }
     WriteRows(session, document, target);
     session.Core().SetJournalAside();
     return outcome;

@@ -190,6 +190,16 @@ int main(int argc, char* argv[]) {
     const auto addNoHistory = [&common](CLI::App* cmd, const char* words) {
         cmd->add_flag("--no-history", common.NoHistory, words);
     };
+    const auto addRememberChecks = [&settings](CLI::App* cmd) {
+        cmd->add_option("--remember-checks", settings.RememberCheckHours,
+                        "Use a redirect probe's or a verification's answer kept in the run "
+                        "history if younger than HOURS, instead of asking again; errors are "
+                        "always asked again (0: ask every link)" +
+                            RangeWords(kRememberChecksRange))
+            ->type_name("HOURS")
+            ->check(CLI::Range(kRememberChecksRange.Low, kRememberChecksRange.High))
+            ->capture_default_str();
+    };
 
     std::function<int()> command;
 
@@ -241,6 +251,7 @@ int main(int argc, char* argv[]) {
         "--no-journal", search.NoJournal,
         "Keep no journal (where the data folder is read-only); the run cannot be resumed");
     addNoHistory(searchCmd, "Do not record this search in the run history");
+    addRememberChecks(searchCmd);
     searchCmd->callback([&] {
         if (search.Phrases.empty() && search.PhraseFile.empty()) {
             throw CLI::ValidationError("search", "give one or more phrases or --phrases FILE");
@@ -275,6 +286,7 @@ int main(int argc, char* argv[]) {
         ->type_name("FILE");
     addJournalOptions(verifyCmd);
     addNoHistory(verifyCmd, "Do not record the statuses in the run history");
+    addRememberChecks(verifyCmd);
     verifyCmd->callback([&] { command = [&] { return VerifyCommand(common, pass); }; });
 
     CLI::App* getAllCmd =

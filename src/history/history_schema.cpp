@@ -76,6 +76,17 @@ CREATE TABLE rows (
 CREATE INDEX rows_by_url ON rows (url);
 CREATE INDEX rows_by_host ON rows (host);
 )sql",
+    // Link checks remembered between runs: where an address's probe or verification ended.
+    R"sql(
+CREATE TABLE checks (
+    kind INTEGER NOT NULL,
+    address TEXT NOT NULL,
+    final TEXT NOT NULL,
+    checked INTEGER NOT NULL,
+    PRIMARY KEY (kind, address)
+) WITHOUT ROWID;
+CREATE INDEX checks_by_time ON checks (checked);
+)sql",
 };
 
 int UserVersion(SqliteDatabase& db) {

@@ -206,6 +206,44 @@ void RunHistory::RecordStatuses(HistoryRunId run, const std::vector<RecordedStat
     });
 }
 
+std::optional<std::string> RunHistory::RecallCheck(CheckKind kind, const std::string& address,
+                                                   std::int64_t after) {
+    return Guarded([&]() -> std::optional<std::string> {
+        if (!recall_) {
+            recall_.emplace(db_->Prepare(
+                "SELECT final FROM checks WHERE kind = ? AND address = ? AND checked > ?"));
+        }
+        SqliteStatement& recall = *recall_;
+        recall.Reset();
+        recall.Bind(1, int(kind)).Bind(2, address).Bind(3, after);
+        std::optional<std::string> final;
+        if (recall.Step()) {
+            final = recall.Text(0);
+        }
+        recall.Reset();
+        return final;
+    });
+}
+
+void RunHistory::KeepChecks(const std::vector<KeptCheck>& checks, std::int64_t forget) {
+    Guarded([&] {
+        SqliteTransaction transaction(*db_);
+        db_->Prepare("DELETE FROM checks WHERE checked <= ?").Bind(1, forget).Run();
+        SqliteStatement keep = db_->Prepare(
+            "INSERT OR REPLACE INTO checks (kind, address, final, checked) VALUES (?, ?, ?, ?)");
+        for (const KeptCheck& check : checks) {
+            if (check.Checked > forget) {
+                keep.Bind(1, int(check.Kind))
+                    .Bind(2, check.Address)
+                    .Bind(3, check.Final)
+                    .Bind(4, check.Checked)
+                    .Run();
+            }
+        }
+        transaction.Commit();
+    });
+}
+
 RunSummary RunHistory::ReadSummary(SqliteStatement& runs) {
     RunSummary s;
     s.Id = runs.Int(0);

@@ -3,6 +3,7 @@
 // is a HistoryError naming the file and why, in the user's words.
 #pragma once
 
+#include "common/check_memory.h"
 #include "history/run_record.h"
 #include "history/sqlite_db.h"
 
@@ -41,6 +42,16 @@ struct RankPoint {
     bool operator==(const RankPoint&) const = default;
 };
 
+// A link check as the history keeps it.
+struct KeptCheck {
+    CheckKind Kind = CheckKind::Probe;
+    std::string Address;
+    std::string Final;
+    std::int64_t Checked = 0; // seconds since 1970
+
+    bool operator==(const KeptCheck&) const = default;
+};
+
 class RunHistory {
 public:
     // Opens the file, making it and its folder when missing, and brings its schema up to date.
@@ -72,6 +83,13 @@ public:
     std::vector<RankPoint> Ranks(const std::string& urlOrDomain, const std::string& phrase = {},
                                  const std::string& engine = {});
 
+    // Where the check of `address` ended, when it was made after `after` (seconds since 1970).
+    std::optional<std::string> RecallCheck(CheckKind kind, const std::string& address,
+                                           std::int64_t after);
+    // Keeps the checks in one transaction, each in place of its address's earlier one, and
+    // forgets every check made at `forget` or earlier.
+    void KeepChecks(const std::vector<KeptCheck>& checks, std::int64_t forget);
+
     // "ok", or what SQLite's integrity check found.
     std::string IntegrityCheck();
 
@@ -83,6 +101,8 @@ private:
 
     std::string path_;
     std::optional<SqliteDatabase> db_;
+    // Prepared once: a search recalls a check per link. Finalized before the database closes.
+    std::optional<SqliteStatement> recall_;
 };
 
 // The run a name stands for, among runs listed oldest first: a number is a run's id;

@@ -2,6 +2,7 @@
 // fills it from its controls, the command line from its options, and both apply it alike.
 #pragma once
 
+#include "history/remembered_checks.h"
 #include "search/paging/next_page_rule.h"
 #include "web/http_request.h"
 #include "web/network.h"
@@ -35,6 +36,9 @@ inline constexpr SettingRange kEnginePauseRange{0, 60, 2};
 // Result pages read per engine and phrase.
 inline constexpr SettingRange kResultPagesRange{1, kMaxResultPages, 1};
 
+// Hours a link check is remembered in the run history; 0: none is.
+inline constexpr SettingRange kRememberChecksRange{0, kRememberChecksMaxHours, 0};
+
 struct RunSettings {
     int ParallelRequests = kParallelRange.Default; // "Parallel requests"
     int PerHost = kPerHostRange.Default;           // "Per host"
@@ -56,6 +60,9 @@ struct RunSettings {
     RequestStyle Style = RequestStyle::Classic;
     // What the browser style asks for in Accept-Language; empty: the user's locale's.
     std::string AcceptLanguage;
+    // "Remember link checks for N hours": a probe's or a verification's answer younger than
+    // this is used instead of asking again; 0 asks every link.
+    int RememberCheckHours = kRememberChecksRange.Default;
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -59,6 +59,7 @@ void Session::Search(const SearchRequest& request,
     historyProblem_.clear();
     recorded_ = {};
     lastRun_ = RunReport();
+    lastSaved_ = {};
     lastProgress_.reset();
     if (request.KeepPages) {
         keptPages_.Clear();
@@ -114,9 +115,10 @@ void Session::Search(const SearchRequest& request,
     options.CoolDown = settings_.CoolDown;
     options.Pages =
         std::clamp(settings_.ResultPages, kResultPagesRange.Low, kResultPagesRange.High);
+    std::unique_ptr<RememberedChecks> checks = OpenRememberedChecks();
     {
-        SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_}, std::move(options),
-                      steps ? &*steps : nullptr);
+        SearchRun run({port_, net_, rows_, exclusions_, stop_, paths_, checks.get()},
+                      std::move(options), steps ? &*steps : nullptr);
         // The report stands as far as the run got, also when a failure ends it.
         struct Handover {
             Session& session;
@@ -138,10 +140,12 @@ void Session::Search(const SearchRequest& request,
     bool complete = searched;
     if (request.AutoVerify) {
         RunPass(PassKind::Verify, {}, AllRowIds(rows_), journal_ != nullptr,
-                held && held->Pass.Begun ? &held->Pass : nullptr);
+                held && held->Pass.Begun ? &held->Pass : nullptr, checks.get());
         complete = complete && !stop_.Requested();
         SignalCompletion(keys_, "Check Complete");
     }
+    CloseRememberedChecks(std::move(checks));
+    lastRun_.SetSavedChecks(lastSaved_);
     rowsJournal.reset();
     lastRunComplete_ = complete;
     if (journal_) {
@@ -319,8 +323,33 @@ void Session::RecordStatuses() {
     }
 }
 
+std::unique_ptr<RememberedChecks> Session::OpenRememberedChecks() {
+    const int hours = kRememberChecksRange.Clamp(settings_.RememberCheckHours);
+    if (hours == 0 || checksPath_.empty()) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<RememberedChecks>(checksPath_, historyBusy_,
+                                                  std::chrono::hours(hours));
+    } catch (const Error& failure) {
+        TellHistoryProblem(kChecksNotRemembered + std::string(failure.what()));
+        return nullptr;
+    }
+}
+
+void Session::CloseRememberedChecks(std::unique_ptr<RememberedChecks> checks) {
+    if (!checks) {
+        return;
+    }
+    checks->Save();
+    if (!checks->Problem().empty()) {
+        TellHistoryProblem(kChecksNotRemembered + checks->Problem());
+    }
+    lastSaved_ = checks->Saved();
+}
+
 void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowId> ids,
-                      bool journaled, const PassResume* resume) {
+                      bool journaled, const PassResume* resume, CheckMemory* remembered) {
     std::optional<PassJournal> marks;
     std::optional<RowsJournal> rowsJournal;
     if (journaled && journal_) {
@@ -347,7 +376,7 @@ void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowI
         marks.emplace(*journal_);
         rowsJournal.emplace(rows_, *journal_);
     }
-    const PassContext context{port_, net_, rows_, stop_, marks ? &*marks : nullptr};
+    const PassContext context{port_, net_, rows_, stop_, marks ? &*marks : nullptr, remembered};
     if (kind == PassKind::Verify) {
         vestrel::VerifyRows(context, ids);
     } else {
@@ -381,8 +410,12 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
     }
     net_.Pool().Forget();
     FindRecordedRows();
+    lastSaved_ = {};
+    std::unique_ptr<RememberedChecks> checks =
+        kind == PassKind::Verify ? OpenRememberedChecks() : nullptr;
     RunPass(kind, folder, held ? AllRowIds(rows_) : ids, journaled,
-            held && held->Pass.Begun ? &held->Pass : nullptr);
+            held && held->Pass.Begun ? &held->Pass : nullptr, checks.get());
+    CloseRememberedChecks(std::move(checks));
     lastRunComplete_ = !stop_.Requested();
     RecordStatuses();
     if (const std::string words = ProxiesSetAsideWords(net_.Pool().SetAsides()); !words.empty()) {

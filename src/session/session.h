@@ -9,6 +9,7 @@
 #include "common/run_port.h"
 #include "common/stop_flag.h"
 #include "exclusions/exclusion_filter.h"
+#include "history/remembered_checks.h"
 #include "history/run_history.h"
 #include "search/harvest/run_pages.h"
 #include "search/run/run_report.h"
@@ -108,6 +109,12 @@ public:
         historyBusy_ = busy;
     }
     const std::string& HistoryPath() const { return historyPath_; }
+    // The history link checks are remembered in under "Remember link checks" (whether runs are
+    // recorded or not); empty: none is remembered.
+    void SetCheckHistory(std::string path) { checksPath_ = std::move(path); }
+    // The requests the last search or verification did not send, as it remembered their
+    // answers.
+    const SavedChecks& LastSavedChecks() const { return lastSaved_; }
     // Told once a run when the history cannot be used ("cannot record the run in the history
     // ..."); the run and its rows go on as ever. Without it the status line is told.
     void SetHistoryNotice(std::function<void(const std::string&)> notice) {
@@ -139,7 +146,12 @@ private:
                                             const RunDescription& description);
     // One pass over the rows, in the journal when one is open.
     void RunPass(PassKind kind, const std::string& folder, std::vector<RowId> ids, bool journaled,
-                 const PassResume* resume);
+                 const PassResume* resume, CheckMemory* remembered);
+    // The checks remembered for the run about to begin; none when the setting is 0, or the
+    // history cannot be used (told).
+    std::unique_ptr<RememberedChecks> OpenRememberedChecks();
+    // Keeps what the run found for later runs, and counts what it saved.
+    void CloseRememberedChecks(std::unique_ptr<RememberedChecks> checks);
     // A pass of its own (not after a search): its journal holds the rows it was given.
     void Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
               const JournalChoice& choice);
@@ -177,6 +189,8 @@ private:
     std::chrono::milliseconds historyBusy_ = kHistoryBusy;
     std::function<void(const std::string&)> historyNotice_;
     std::string historyProblem_; // the history could not be used by the run under way
+    std::string checksPath_;
+    SavedChecks lastSaved_;
     // The recorded run of the rows: row i of the run is the row of Ids[i] while it is listed.
     struct RecordedRows {
         HistoryRunId Run = 0;

@@ -73,6 +73,8 @@ struct Settings {
     std::optional<std::string> ProxyListFile;
     // "Request style": 0 Classic, 1 Browser.
     std::optional<int> RequestStyleChoice;
+    // "Remember link checks for N hours"; 0: off.
+    std::optional<int> RememberCheckHours;
 
     bool operator==(const Settings&) const = default;
 };

@@ -51,8 +51,12 @@ TfrmLastRun::TfrmLastRun(const RunReport& report, QWidget* owner) : QDialog(owne
     lblSummary_ = new QLabel(this);
     lblSummary_->setObjectName("lblSummary");
     lblSummary_->setWordWrap(true);
-    lblSummary_->setText(report.Empty() ? QString("No search has run yet.")
-                                        : ToQString(report.CompletionText()));
+    QString summary =
+        report.Empty() ? QString("No search has run yet.") : ToQString(report.CompletionText());
+    if (report.Saved().Total() > 0) {
+        summary += "\n" + ToQString(SavedChecksWords(report.Saved()));
+    }
+    lblSummary_->setText(summary);
     layout->addWidget(lblSummary_);
 
     lvLastRun_ = new QTableWidget(int(report.Outcomes().size()), int(ColumnTitles().size()), this);

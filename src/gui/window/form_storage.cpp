@@ -40,13 +40,14 @@ struct StoredSpin {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<StoredSpin, 6> kSpinBoxes = {{
+constexpr std::array<StoredSpin, 7> kSpinBoxes = {{
     {"seParallel", &Settings::ParallelRequests},
     {"sePerHost", &Settings::PerHost},
     {"seTimeLimit", &Settings::TimeLimitMinutes},
     {"seSizeLimit", &Settings::SizeLimitMegabytes},
     {"sePause", &Settings::EnginePauseSeconds},
     {"sePages", &Settings::ResultPages},
+    {"seRememberChecks", &Settings::RememberCheckHours},
 }};
 // The text fields kept with them.
 constexpr const char* kAgentField = "txtAgent";

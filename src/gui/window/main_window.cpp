@@ -14,6 +14,7 @@
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 #include "gui/window/settings_store.h"
+#include "history/run_history.h"
 #include "session/journal_folder.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,8 @@ TfrmVestrel::TfrmVestrel(const QString& programFile, QWidget* parent)
           *this, *this,
           ProgramPaths(ToBytes(programFile), ChooseDataFolder(ToBytes(programFile))))) {
     journalFolder_ = DefaultJournalFolder();
+    // "Remember link checks" keeps them in the user's run history.
+    session_->SetCheckHistory(DefaultHistoryPath());
     UseIconTheme();
     BuildLayout();
     ConnectCommands();

@@ -340,6 +340,7 @@ private:
     QSpinBox* sePages_ = nullptr; // on the Tools page
     QSpinBox* seTimeLimit_ = nullptr;
     QSpinBox* seSizeLimit_ = nullptr;
+    QSpinBox* seRememberChecks_ = nullptr;
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;

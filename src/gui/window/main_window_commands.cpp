@@ -204,6 +204,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.UserAgent = ToBytes(txtAgent_->text().trimmed());
     settings.TimeLimitMinutes = seTimeLimit_->value();
     settings.SizeLimitMegabytes = seSizeLimit_->value();
+    settings.RememberCheckHours = seRememberChecks_->value();
     settings.ResultsOnly = chkResultsOnly_->isChecked();
     settings.EnginePause = std::chrono::seconds(sePause_->value());
     settings.ResultPages = sePages_->value();

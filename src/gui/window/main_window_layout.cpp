@@ -417,6 +417,7 @@ QWidget* TfrmVestrel::BuildToolsPage() {
     sePause_ = settingsDialog_->Pause();
     seTimeLimit_ = settingsDialog_->TimeLimit();
     seSizeLimit_ = settingsDialog_->SizeLimit();
+    seRememberChecks_ = settingsDialog_->RememberChecks();
     txtAgent_ = settingsDialog_->Agent();
     cbProxy_ = settingsDialog_->ProxyChoice();
     txtProxy_ = settingsDialog_->ProxyAddress();

@@ -58,6 +58,14 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     seSizeLimit_ =
         SpinBox("seSizeLimit", kSizeLimitRange,
                 "Megabytes a result page or a file of Get All may have before it fails", this);
+    seRememberChecks_ =
+        SpinBox("seRememberChecks", kRememberChecksRange,
+                "A search's redirect probes and Verify use a link's answer kept in the run "
+                "history if it is younger than this, instead of asking again; a link that "
+                "failed is always asked again. Off: every link is asked",
+                this);
+    seRememberChecks_->setSuffix(" hours");
+    seRememberChecks_->setSpecialValueText("Off");
     txtAgent_ = new QLineEdit(ToQString(RequestHeaders().Agent), this);
     txtAgent_->setObjectName("txtAgent");
     txtAgent_->setMaxLength(kFieldMaxLength);
@@ -134,6 +142,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Time limit (min)", seTimeLimit_);
     form->addRow("Size limit (MB)", seSizeLimit_);
     form->addRow("Request style", cbRequestStyle_);
+    form->addRow("Remember link checks for", seRememberChecks_);
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
@@ -153,7 +162,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
 
-    for (QSpinBox* box : {seParallel_, sePerHost_, sePause_, seTimeLimit_, seSizeLimit_}) {
+    for (QSpinBox* box :
+         {seParallel_, sePerHost_, sePause_, seTimeLimit_, seSizeLimit_, seRememberChecks_}) {
         connect(box, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::Changed);
     }
     connect(txtAgent_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);

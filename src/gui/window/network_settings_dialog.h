@@ -29,6 +29,8 @@ public:
     QSpinBox* Pause() const { return sePause_; }
     QSpinBox* TimeLimit() const { return seTimeLimit_; }
     QSpinBox* SizeLimit() const { return seSizeLimit_; }
+    // "Remember link checks for N hours"; 0 shows "Off".
+    QSpinBox* RememberChecks() const { return seRememberChecks_; }
     QLineEdit* Agent() const { return txtAgent_; }
     QComboBox* ProxyChoice() const { return cbProxy_; }
     QComboBox* RequestStyleChoice() const { return cbRequestStyle_; }
@@ -63,6 +65,7 @@ private:
     QSpinBox* sePause_ = nullptr;
     QSpinBox* seTimeLimit_ = nullptr;
     QSpinBox* seSizeLimit_ = nullptr;
+    QSpinBox* seRememberChecks_ = nullptr;
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
     QComboBox* cbRequestStyle_ = nullptr;

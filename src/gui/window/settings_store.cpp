@@ -48,7 +48,7 @@ struct NumberValue {
     const char* name;
     std::optional<int> Settings::*value;
 };
-constexpr std::array<NumberValue, 8> kNumbers = {{
+constexpr std::array<NumberValue, 9> kNumbers = {{
     {"seParallel_Value", &Settings::ParallelRequests},
     {"sePerHost_Value", &Settings::PerHost},
     {"seTimeLimit_Value", &Settings::TimeLimitMinutes},
@@ -57,6 +57,7 @@ constexpr std::array<NumberValue, 8> kNumbers = {{
     {"sePages_Value", &Settings::ResultPages},
     {"cbProxy_ItemIndex", &Settings::ProxyChoice},
     {"cbRequestStyle_ItemIndex", &Settings::RequestStyleChoice},
+    {"seRememberChecks_Value", &Settings::RememberCheckHours},
 }};
 
 // A value as plain text; a hand-edited value with commas comes back from the store as a list.

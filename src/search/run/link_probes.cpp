@@ -76,10 +76,22 @@ bool LinkProbes::Probe(size_t k) {
         waiting->second.push_back(k);
         return false;
     }
+    Network& net = context_.Net;
+    if (context_.Remembered != nullptr && !context_.Stop.Requested()) {
+        if (std::optional<std::string> final =
+                context_.Remembered->Recall(CheckKind::Probe, link.Address)) {
+            // Remembered from an earlier run: no request, and the headers as one would leave them.
+            net.Headers.Reference = bases_[link.Base];
+            net.Headers.Sender = bases_[link.Base];
+            memory_.emplace(link.Address, *final);
+            link.Final = std::move(*final);
+            link.Probe = State::Known;
+            return false;
+        }
+    }
     context_.Port.SetStatusText("Checking Redirect... Item(" + std::to_string(link.InPage) + ")");
     // Every probe carries the engine's base as referrer and sender, and later requests keep
     // them.
-    Network& net = context_.Net;
     net.Headers.Reference = bases_[link.Base];
     net.Headers.Sender = bases_[link.Base];
     if (context_.Stop.Requested()) {
@@ -112,6 +124,13 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
         memory_.emplace(address, final);
         if (result.Answered) {
             memory_.emplace(final, final);
+        }
+    }
+    // For later runs, only an answer: a failure is asked again.
+    if (context_.Remembered != nullptr && result.Succeeded() && !result.Aborted) {
+        context_.Remembered->Keep(CheckKind::Probe, address, final);
+        if (result.Answered && final != address) {
+            context_.Remembered->Keep(CheckKind::Probe, final, final);
         }
     }
     const auto waiting = inFlight_.find(address);

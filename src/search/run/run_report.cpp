@@ -254,4 +254,9 @@ std::string CountWords(std::size_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
+std::string SavedChecksWords(const SavedChecks& saved) {
+    return "Remembered link checks: " + CountWords(saved.Probes, "redirect probe") + " and " +
+           CountWords(saved.Verifications, "verification") + " not asked again";
+}
+
 } // namespace vestrel

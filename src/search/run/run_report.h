@@ -2,6 +2,7 @@
 // dialog and any other front end can print.
 #pragma once
 
+#include "common/check_memory.h"
 #include "web/http_request.h"
 #include "web/proxy_pool.h"
 
@@ -62,6 +63,9 @@ public:
     // The proxies of the list that failed during the run, and what happened.
     void SetProxiesSetAside(std::vector<ProxySetAside> proxies) { setAside_ = std::move(proxies); }
     const std::vector<ProxySetAside>& ProxiesSetAside() const { return setAside_; }
+    // The requests the run did not send, as it remembered their answers from earlier runs.
+    void SetSavedChecks(const SavedChecks& saved) { saved_ = saved; }
+    const SavedChecks& Saved() const { return saved_; }
 
     // "Completed Search", or with the engines that did not answer named, each once with its
     // first reason: "Completed Search - 2 of 6 engines failed: Bing (HTTP 429), Yahoo (cannot
@@ -86,10 +90,14 @@ private:
     std::vector<EngineOutcome> outcomes_;
     std::vector<std::string> withoutRule_;
     std::vector<ProxySetAside> setAside_;
+    SavedChecks saved_;
 };
 
 // "; 1 proxy set aside: http://127.0.0.1:3128 (proxy refused the connection)"; empty for none.
 std::string ProxiesSetAsideWords(const std::vector<ProxySetAside>& proxies);
+
+// "Remembered link checks: 40 redirect probes and 12 verifications not asked again".
+std::string SavedChecksWords(const SavedChecks& saved);
 
 // The status text at the end of a search: the run's completion ("Completed Search", or which
 // engines failed), and under "Results only" the engines that had no result rule, whose every

@@ -63,6 +63,9 @@ std::string RunReportJson(const RunReport& report) {
         proxies.push_back(std::move(entry));
     }
     root["proxies_set_aside"] = std::move(proxies);
+    // The requests not sent because an earlier run's answer was remembered.
+    root["remembered_checks"] = {{"probes", report.Saved().Probes},
+                                 {"verifications", report.Saved().Verifications}};
     return root.dump(2);
 }
 

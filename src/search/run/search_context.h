@@ -2,6 +2,7 @@
 // the port it shows itself on and the Stop it hears. All of it outlives the run.
 #pragma once
 
+#include "common/check_memory.h"
 #include "common/program_paths.h"
 #include "common/result_list.h"
 #include "common/run_port.h"
@@ -21,6 +22,8 @@ struct SearchContext {
     ExclusionFilter& Exclusions;
     StopFlag& Stop;
     const ProgramPaths& Paths;
+    // Probes remembered from earlier runs, used instead of asking; none: every link is asked.
+    CheckMemory* Remembered = nullptr;
 };
 
 // Where each link probed during a run ended, by the address it was asked with: a run asks no
