@@ -297,8 +297,9 @@ void WindowLayoutTest::enginesAndToolsPages() {
     dialogLabels.removeAll(QString());
     QCOMPARE(dialogLabels,
              (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
-                          "Time limit (min)", "Size limit (MB)", "Request style", "User agent",
-                          "Proxy", "Proxy address", "Proxy list", "CA certificates"}));
+                          "Time limit (min)", "Size limit (MB)", "Request style",
+                          "Remember link checks for", "User agent", "Proxy", "Proxy address",
+                          "Proxy list", "CA certificates"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
@@ -308,7 +309,8 @@ void WindowLayoutTest::enginesAndToolsPages() {
                  {"sePerHost", 1, 32, 2},
                  {"sePause", 0, 60, 2},
                  {"seTimeLimit", 1, 1440, 10},
-                 {"seSizeLimit", 1, 65536, 100}};
+                 {"seSizeLimit", 1, 65536, 100},
+                 {"seRememberChecks", 0, 8760, 0}};
     for (const auto& s : spins) {
         auto* spin = w.Find<QSpinBox>(s.name);
         QCOMPARE(spin->minimum(), s.low);
