@@ -160,6 +160,26 @@ TEST_F(CliRememberChecksTest, VerifyOfASavedSearchRecallsTheSearchsChecks) {
     EXPECT_EQ(nlohmann::json::parse(list.out).size(), 0u) << list.out;
 }
 
+TEST_F(CliRememberChecksTest, ADamagedHistoryIsNamedOnceAndEveryLinkAsked) {
+    const ProcessOutcome asked = Search("0");
+    std::filesystem::remove(history);
+    std::filesystem::remove(history + "-wal");
+    {
+        std::ofstream damaged(history, std::ios::binary);
+        damaged << std::string(8192, 'x');
+    }
+    const ProcessOutcome run = Search("24");
+    EXPECT_EQ(run.exitCode, asked.exitCode) << run.err;
+    EXPECT_EQ(run.out, asked.out);
+    EXPECT_EQ(Checks(), (std::map<std::string, int>{
+                            {"/gone", 2}, {"/landing", 2}, {"/moved", 1}, {"/plain", 2}}));
+    const std::string told = "vestrel-cli: cannot remember link checks in the history " + history;
+    const size_t first = run.err.find(told);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(told, first + 1), std::string::npos) << run.err; // once
+    EXPECT_EQ(std::filesystem::file_size(history), 8192u);                  // left as it was
+}
+
 TEST_F(CliRememberChecksTest, HoursOutsideTheRangeAreRefused) {
     for (const char* hours : {"-1", "8761", "x"}) {
         const ProcessOutcome run = Search(hours);
