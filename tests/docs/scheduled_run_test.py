@@ -109,7 +109,7 @@ for page in SHOWN:
     with open(page, encoding="utf-8") as shown:
         text = shown.read()
     check(CRON in text, f"{page} lacks the cron line")
-    if page.endswith(".html"):
+    if page.endswith((".html", "cli.md")):
         for unit in (SERVICE, TIMER):
             with open(unit, encoding="utf-8") as lines:
                 for line in lines:

@@ -142,7 +142,6 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Time limit (min)", seTimeLimit_);
     form->addRow("Size limit (MB)", seSizeLimit_);
     form->addRow("Request style", cbRequestStyle_);
-    form->addRow("Remember link checks for", seRememberChecks_);
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
@@ -156,6 +155,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     chkRememberRuns_->setToolTip("Keep every search that ends, with its rows, in the run history "
                                  "(History on the Search page), so runs can be compared later");
     form->addRow(QString(), chkRememberRuns_);
+    // Kept in the same history, also while runs are not.
+    form->addRow("Remember link checks for", seRememberChecks_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");

@@ -295,22 +295,18 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QStringList dialogLabels = LabelTexts(dialog);
     // The proxy address's and the CA file's problems, shown only when they have one.
     dialogLabels.removeAll(QString());
-    QCOMPARE(dialogLabels,
-             (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
-                          "Time limit (min)", "Size limit (MB)", "Request style",
-                          "Remember link checks for", "User agent", "Proxy", "Proxy address",
-                          "Proxy list", "CA certificates"}));
+    QCOMPARE(dialogLabels, (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
+                                        "Time limit (min)", "Size limit (MB)", "Request style",
+                                        "User agent", "Proxy", "Proxy address", "Proxy list",
+                                        "CA certificates", "Remember link checks for"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
         const char* name;
         int low, high, value;
-    } spins[] = {{"seParallel", 1, 64, 8},
-                 {"sePerHost", 1, 32, 2},
-                 {"sePause", 0, 60, 2},
-                 {"seTimeLimit", 1, 1440, 10},
-                 {"seSizeLimit", 1, 65536, 100},
-                 {"seRememberChecks", 0, 8760, 0}};
+    } spins[] = {{"seParallel", 1, 64, 8},       {"sePerHost", 1, 32, 2},
+                 {"sePause", 0, 60, 2},          {"seTimeLimit", 1, 1440, 10},
+                 {"seSizeLimit", 1, 65536, 100}, {"seRememberChecks", 0, 8760, 0}};
     for (const auto& s : spins) {
         auto* spin = w.Find<QSpinBox>(s.name);
         QCOMPARE(spin->minimum(), s.low);
