@@ -7,9 +7,13 @@
 #include "common/data_folder.h"
 #include "common/journal_file.h"
 #include "common/line_file.h"
+#include "common/lossless_utf8.h"
 #include "common/program_paths.h"
 #include "common/short_text.h"
+#include "documents/details_file.h"
 #include "documents/export_formats.h"
+#include "documents/merged_export.h"
+#include "documents/merged_results.h"
 #include "documents/saved_search.h"
 #include "engines/engine_list.h"
 #include "engines/result_profiles.h"
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <unistd.h>
@@ -119,25 +124,32 @@ const ExportFormat* OutputFormat(const std::string& path, bool searchFileAllowed
 
 // Writes the rows where the output names, in its format: a saved search with the document's
 // header, an export with its keywords, or TSV on standard output when no file is named.
-// The rows go out from the list itself, line by line: no copy of them, no whole file held.
+// The rows go out from the list itself, line by line: no copy of them, no whole file held; their
+// details beside them.
 void WriteRows(ShownSession& session, const SearchDocument& header, const std::string& output) {
     const std::vector<ResultRow>& rows = session.Core().Rows().Rows();
+    const RowDetails details = session.Core().Rows().AllDetails();
     if (output.empty()) {
-        ExportToStream(stdout, *FormatForSuffix("tsv"), header.Keywords, rows);
+        ExportToStream(stdout, *FormatForSuffix("tsv"), header.Keywords, rows, details);
         return;
     }
     if (const ExportFormat* format = OutputFormat(output, true)) {
-        ExportRows(output, *format, header.Keywords, rows, session.Port());
+        ExportRows(output, *format, header.Keywords, rows, session.Port(), details);
         return;
     }
     WriteSearchFile(output, header, rows);
+    // The details beside it; a details file of rows no longer there goes.
+    WriteDetailsFile(output, rows, details);
 }
 
 // A saved search read whole; one that stops early is an error, so nothing is written back
-// over a file that was not understood.
-SearchDocument ReadWholeSearch(const std::string& path) {
+// over a file that was not understood. `details` gets its rows' details, when it has them.
+SearchDocument ReadWholeSearch(const std::string& path, RowDetails* details = nullptr) {
     SearchFileReading reading = ReadSearchFile(path);
     reading.ThrowIfFailed();
+    if (details != nullptr) {
+        *details = ReadDetailsFile(path, reading.Document.Rows);
+    }
     return std::move(reading.Document);
 }
 
@@ -350,9 +362,10 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
 int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
     const std::string target = options.Output.empty() ? options.SearchFile : options.Output;
     OutputFormat(target, true);
-    SearchDocument document = ReadWholeSearch(options.SearchFile);
+    RowDetails details;
+    SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
     ShownSession session(common);
-    session.Core().Rows().AppendRows(std::move(document.Rows));
+    session.Core().Rows().AppendRows(std::move(document.Rows), &details);
     ShowJournalProblems(session);
     WithJournal(
         [&] { session.Core().VerifyRows(JournalFor(options.Journal, target, options.Resume)); });
@@ -369,9 +382,10 @@ int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
     if (!options.Output.empty()) {
         OutputFormat(options.Output, true);
     }
-    SearchDocument document = ReadWholeSearch(options.SearchFile);
+    RowDetails details;
+    SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
     ShownSession session(common);
-    session.Core().Rows().AppendRows(std::move(document.Rows));
+    session.Core().Rows().AppendRows(std::move(document.Rows), &details);
     ShowJournalProblems(session);
     WithJournal([&] {
         session.Core().DownloadRows(
@@ -390,11 +404,22 @@ int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
 }
 
 int ExportCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& output) {
+                  const std::string& output, ExportView view) {
     const ExportFormat* format = OutputFormat(output, false);
-    SearchDocument document = ReadWholeSearch(searchFile);
+    if (view != ExportView::Rows && format->Suffix == "html") {
+        throw UsageError(kViewFormats);
+    }
+    RowDetails details;
+    SearchDocument document = ReadWholeSearch(searchFile, &details);
+    if (view != ExportView::Rows) {
+        const std::vector<MergedResult> merged = MergeResults(document.Rows, details);
+        WriteLines(output, view == ExportView::Merged
+                               ? MergedViewLines(*format, merged)
+                               : DomainViewLines(*format, merged, GroupByDomain(merged)));
+        return kExitDone;
+    }
     TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
-    ExportRows(output, *format, document.Keywords, document.Rows, port);
+    ExportRows(output, *format, document.Keywords, document.Rows, port, details);
     return Interrupted() ? InterruptedExit() : kExitDone;
 }
 
@@ -406,8 +431,22 @@ int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
     harvest.ProfilesPath = ProfilesFile(common, options.Profiles);
     harvest.ExclusionPath = PathsFor(common).ExclusionPath();
     const PageHarvestResult result = HarvestPageFile(options.Page, harvest);
-    for (const std::string& link : result.Links) {
-        PrintLine(stdout, link);
+    if (options.Json) {
+        // One object a line, as the JSON export writes its rows.
+        PrintLine(stdout, "[");
+        for (std::size_t k = 0; k < result.Links.size(); ++k) {
+            nlohmann::ordered_json object;
+            object["rank"] = result.Results[k].Rank;
+            object["url"] = ToLosslessUtf8(result.Links[k]);
+            object["title"] = ToLosslessUtf8(result.Results[k].Title);
+            object["snippet"] = ToLosslessUtf8(result.Results[k].Snippet);
+            PrintLine(stdout, object.dump() + (k + 1 < result.Links.size() ? "," : ""));
+        }
+        PrintLine(stdout, "]");
+    } else {
+        for (const std::string& link : result.Links) {
+            PrintLine(stdout, link);
+        }
     }
     if (!common.Quiet && options.ResultsOnly && !result.RuleApplied) {
         PrintLine(stderr, result.RuleProblem.empty()
@@ -420,7 +459,7 @@ int HarvestCommand(const CommonOptions& common, const HarvestOptions& options) {
 int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options) {
     const LearnedProfile learned =
         LearnProfile(options.Page, options.Base, options.Results, options.Engine,
-                     ProfilesFile(common, options.Profiles), options.Next);
+                     ProfilesFile(common, options.Profiles), options.Next, options.OtherPages);
     for (const std::string& address : learned.Unfound) {
         PrintLine(stderr, "vestrel-cli: not a link of the page: " + address);
     }
@@ -430,7 +469,9 @@ int LearnProfileCommand(const CommonOptions& common, const LearnOptions& options
             PrintLine(stderr, "vestrel-cli: no rule learned: " + learned.RuleProblem);
             exit = kExitSomeFailed;
         } else {
-            PrintLine(stdout, learned.Rule);
+            // As the profile line holds it before its next-page rule.
+            PrintLine(stdout, learned.Block.empty() ? learned.Rule
+                                                    : learned.Rule + " ; block " + learned.Block);
         }
     }
     if (!options.Next.empty()) {

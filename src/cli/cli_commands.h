@@ -56,8 +56,11 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options);
 int VerifyCommand(const CommonOptions& common, const PassArguments& options);
 // Saves every row's page into `folder`; writes the marked rows to `output` when one is named.
 int GetAllCommand(const CommonOptions& common, const PassArguments& options);
+// What an export writes: the rows, the merged view (one line per distinct result) or the
+// domain view (one line per registrable domain).
+enum class ExportView { Rows, Merged, ByDomain };
 int ExportCommand(const CommonOptions& common, const std::string& searchFile,
-                  const std::string& output);
+                  const std::string& output, ExportView view = ExportView::Rows);
 // `importFile` empty lists the engines' titles; otherwise merges the file into the list.
 int EnginesCommand(const CommonOptions& common, const std::string& importFile);
 // `entry` empty lists the exclusion list; otherwise adds the entry to it.
@@ -69,15 +72,17 @@ struct HarvestOptions {
     std::string Engine;       // --engine: whose rule --results-only applies
     bool ResultsOnly = false; // --results-only
     std::string Profiles;     // --profiles; empty: beside the engine list
+    bool Json = false;        // --format json: rank, url, title and snippet of each
 };
 
 struct LearnOptions {
-    std::string Engine;               // --engine
-    std::string Page;                 // --page
-    std::string Base;                 // --base
-    std::vector<std::string> Results; // --result, the marked results' addresses
-    std::string Next;                 // --next, the next-page link's address
-    std::string Profiles;             // --profiles; empty: beside the engine list
+    std::string Engine;                  // --engine
+    std::string Page;                    // --page
+    std::string Base;                    // --base
+    std::vector<std::string> Results;    // --result, the marked results' addresses
+    std::string Next;                    // --next, the next-page link's address
+    std::string Profiles;                // --profiles; empty: beside the engine list
+    std::vector<std::string> OtherPages; // --other-page: the engine's pages for other phrases
 };
 
 // Prints the links a saved result page yields, one per line, as a search lists them before

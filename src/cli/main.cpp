@@ -304,8 +304,22 @@ int main(int argc, char* argv[]) {
     CLI::App* exportCmd = app.add_subcommand("export", "Export a saved search's rows");
     exportCmd->add_option("file", searchFile, "The saved search (.vsrk)")->required();
     exportCmd->add_option("output", output, "The export (.html, .csv, .json, .tsv)")->required();
-    exportCmd->callback(
-        [&] { command = [&] { return ExportCommand(common, searchFile, output); }; });
+    bool merged = false;
+    bool byDomain = false;
+    auto* mergedFlag = exportCmd->add_flag(
+        "--merged", merged, "One line per distinct result: the engines that found it, its score");
+    exportCmd
+        ->add_flag("--by-domain", byDomain,
+                   "One line per registrable domain: its results and engines")
+        ->excludes(mergedFlag);
+    exportCmd->callback([&] {
+        const ExportView view = merged     ? ExportView::Merged
+                                : byDomain ? ExportView::ByDomain
+                                           : ExportView::Rows;
+        command = [&searchFile, &output, &common, view] {
+            return ExportCommand(common, searchFile, output, view);
+        };
+    });
 
     HarvestOptions harvest;
     CLI::App* harvestCmd =
@@ -322,10 +336,17 @@ int main(int argc, char* argv[]) {
         ->add_option("--profiles", harvest.Profiles,
                      "The result rules file (default: profiles.lst beside the engines)")
         ->type_name("FILE");
+    std::string harvestFormat = "lines";
+    harvestCmd
+        ->add_option("--format", harvestFormat,
+                     "lines (the default: one link a line) or json (rank, url, title, snippet)")
+        ->check(CLI::IsMember({"lines", "json"}))
+        ->type_name("FORMAT");
     harvestCmd->callback([&] {
         if (harvest.ResultsOnly && harvest.Engine.empty()) {
             throw CLI::ValidationError("--results-only", "needs --engine TITLE");
         }
+        harvest.Json = harvestFormat == "json";
         command = [&] { return HarvestCommand(common, harvest); };
     });
 
@@ -350,6 +371,11 @@ int main(int argc, char* argv[]) {
     learnCmd->add_option("--next", learn.Next, "The address of the page's link to its next page")
         ->type_name("URL");
     learnCmd->add_option("--profiles", learn.Profiles, "The result rules file")->type_name("FILE");
+    learnCmd
+        ->add_option("--other-page", learn.OtherPages,
+                     "A saved result page of the engine for another phrase (repeatable)")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
     profileCmd->callback([&] {
         if (learnCmd->parsed()) {
             if (learn.Results.empty() && learn.Next.empty()) {

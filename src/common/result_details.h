@@ -46,6 +46,10 @@ struct ResultDetails {
     bool operator==(const ResultDetails&) const = default;
 };
 
+// Each row's details of a list, one entry per row (nullopt for a row without); empty when none
+// has any.
+using RowDetails = std::vector<std::optional<ResultDetails>>;
+
 // "Bing 2, Yahoo 5".
 std::string FoundByText(const std::vector<EngineRank>& foundBy);
 

@@ -1,5 +1,7 @@
 #include "documents/csv_export.h"
 
+#include "documents/detail_fields.h"
+
 namespace vestrel {
 
 std::string CsvField(std::string_view text) {
@@ -20,12 +22,18 @@ std::string CsvField(std::string_view text) {
 }
 
 std::vector<std::string> CsvHeadLines(const std::string&, size_t) {
-    return {"engine,phrase,url,status"};
+    return {"engine,phrase,url,status,rank,page,title,snippet,found_by"};
 }
 
-std::vector<std::string> CsvRowLines(const ResultRow& row, size_t, size_t) {
-    return {CsvField(row.Caption) + ',' + CsvField(row.Phrase) + ',' + CsvField(row.Url) + ',' +
-            CsvField(row.Status)};
+std::vector<std::string> CsvRowLines(const ResultRow& row, const ResultDetails* details, size_t,
+                                     size_t) {
+    std::string record = CsvField(row.Caption) + ',' + CsvField(row.Phrase) + ',' +
+                         CsvField(row.Url) + ',' + CsvField(row.Status);
+    for (const std::string& field : DetailFields(details)) {
+        record += ',';
+        record += CsvField(field);
+    }
+    return {std::move(record)};
 }
 
 std::vector<std::string> CsvFootLines() {

@@ -12,22 +12,27 @@ void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
                  std::make_move_iterator(more.end()));
 }
 
+const ResultDetails* DetailsOf(const RowDetails& details, size_t row) {
+    return row < details.size() && details[row] ? &*details[row] : nullptr;
+}
+
 } // namespace
 
 std::vector<std::string> ExportFileLines(const ExportFormat& format, const std::string& keywords,
-                                         const std::vector<ResultRow>& rows) {
+                                         const std::vector<ResultRow>& rows,
+                                         const RowDetails& details) {
     std::vector<std::string> lines = format.Writer.Head(keywords, rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        Append(lines, format.Writer.Row(rows[i], i, rows.size()));
+        Append(lines, format.Writer.Row(rows[i], DetailsOf(details, i), i, rows.size()));
     }
     Append(lines, format.Writer.Foot());
     return lines;
 }
 
 std::string ExportFileBytes(const ExportFormat& format, const std::string& keywords,
-                            const std::vector<ResultRow>& rows) {
+                            const std::vector<ResultRow>& rows, const RowDetails& details) {
     std::string bytes;
-    for (const std::string& line : ExportFileLines(format, keywords, rows)) {
+    for (const std::string& line : ExportFileLines(format, keywords, rows, details)) {
         bytes += line;
         bytes += "\r\n";
     }
@@ -35,7 +40,7 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
 }
 
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
-                const std::vector<ResultRow>& rows, RunPort& port) {
+                const std::vector<ResultRow>& rows, RunPort& port, const RowDetails& details) {
     port.SetStatusText(std::string(format.StatusText));
     const int count = static_cast<int>(rows.size());
     WriteLinesBy(path, [&](LineWriter& writer) {
@@ -48,8 +53,8 @@ void ExportRows(const std::string& path, const ExportFormat& format, const std::
         port.SetProgressMax(count - 1);
         for (int i = 0; i < count; ++i) {
             port.SetProgressPosition(i);
-            write(format.Writer.Row(rows[static_cast<size_t>(i)], static_cast<size_t>(i),
-                                    rows.size()));
+            const auto row = static_cast<size_t>(i);
+            write(format.Writer.Row(rows[row], DetailsOf(details, row), row, rows.size()));
             port.ProcessMessages();
         }
         write(format.Writer.Foot());
@@ -59,7 +64,7 @@ void ExportRows(const std::string& path, const ExportFormat& format, const std::
 }
 
 bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
-                    const std::vector<ResultRow>& rows) {
+                    const std::vector<ResultRow>& rows, const RowDetails& details) {
     bool written = true;
     const auto write = [&](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
@@ -69,7 +74,7 @@ bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::strin
     };
     write(format.Writer.Head(keywords, rows.size()));
     for (size_t i = 0; i < rows.size() && written; ++i) {
-        write(format.Writer.Row(rows[i], i, rows.size()));
+        write(format.Writer.Row(rows[i], DetailsOf(details, i), i, rows.size()));
     }
     write(format.Writer.Foot());
     return std::fflush(out) == 0 && written;

@@ -2,6 +2,7 @@
 // them the window's way: status text, progress per row, the file replaced whole at the end.
 #pragma once
 
+#include "common/result_details.h"
 #include "common/result_row.h"
 #include "common/run_port.h"
 
@@ -18,8 +19,10 @@ namespace vestrel {
 struct ExportWriter {
     // The lines in front of the rows.
     std::vector<std::string> (*Head)(const std::string& keywords, size_t rowCount);
-    // The lines of the row at `index` (from 0) of `rowCount` rows.
-    std::vector<std::string> (*Row)(const ResultRow& row, size_t index, size_t rowCount);
+    // The lines of the row at `index` (from 0) of `rowCount` rows; `details` null for a row
+    // without.
+    std::vector<std::string> (*Row)(const ResultRow& row, const ResultDetails* details,
+                                    size_t index, size_t rowCount);
     // The lines after the rows.
     std::vector<std::string> (*Foot)();
 };
@@ -33,12 +36,14 @@ struct ExportFormat {
 };
 
 // The whole file as lines: head, the lines of every row in list order, foot.
+// `details` has each row's details (RowDetails), or is empty.
 std::vector<std::string> ExportFileLines(const ExportFormat& format, const std::string& keywords,
-                                         const std::vector<ResultRow>& rows);
+                                         const std::vector<ResultRow>& rows,
+                                         const RowDetails& details = {});
 
 // The whole file as its bytes: every line followed by CR LF.
 std::string ExportFileBytes(const ExportFormat& format, const std::string& keywords,
-                            const std::vector<ResultRow>& rows);
+                            const std::vector<ResultRow>& rows, const RowDetails& details = {});
 
 // Writes the rows to `path` in `format`: the format's status text, progress per row with the
 // port processing messages after each, each row's lines going to a temporary file as they are
@@ -47,10 +52,11 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
 // stopped. The rows are read in place, neither copied nor held as a whole file: nothing may
 // change them while the export runs (the window runs no other command meanwhile).
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
-                const std::vector<ResultRow>& rows, RunPort& port);
+                const std::vector<ResultRow>& rows, RunPort& port,
+                const RowDetails& details = {});
 
 // Writes the file's bytes to `out` (standard output) line by line; false when a write failed.
 bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
-                    const std::vector<ResultRow>& rows);
+                    const std::vector<ResultRow>& rows, const RowDetails& details = {});
 
 } // namespace vestrel

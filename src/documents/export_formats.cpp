@@ -10,7 +10,9 @@
 namespace vestrel {
 namespace {
 
-std::vector<std::string> HtmlRowLines(const ResultRow& row, size_t index, size_t) {
+// The page of the rows keeps its four columns.
+std::vector<std::string> HtmlRowLines(const ResultRow& row, const ResultDetails*, size_t index,
+                                      size_t) {
     return ExportRowLines(index + 1, row);
 }
 

@@ -3,6 +3,7 @@
 // are.
 #pragma once
 
+#include "common/result_details.h"
 #include "common/result_row.h"
 
 #include <cstddef>
@@ -15,10 +16,11 @@ namespace vestrel {
 // A field with its backslashes, tabs and line breaks escaped.
 std::string TsvField(std::string_view text);
 
-// "engine<TAB>phrase<TAB>url<TAB>status".
+// "engine<TAB>phrase<TAB>url<TAB>status<TAB>rank<TAB>page<TAB>title<TAB>snippet<TAB>found_by".
 std::vector<std::string> TsvHeadLines(const std::string& keywords, size_t rowCount);
-// One line: engine, phrase, URL and status.
-std::vector<std::string> TsvRowLines(const ResultRow& row, size_t index, size_t rowCount);
+// One line: engine, phrase, URL and status, then the details as the CSV export writes them.
+std::vector<std::string> TsvRowLines(const ResultRow& row, const ResultDetails* details,
+                                     size_t index, size_t rowCount);
 // Nothing.
 std::vector<std::string> TsvFootLines();
 

@@ -157,24 +157,19 @@ TEST_F(CliCacheTest, AKilledRunsPagesGoWithTheNextRunOrItsResume) {
 TEST_F(CliCacheTest, RunsAtOnceListOnlyTheirOwnRows) {
     constexpr int kRounds = 4;
     constexpr int kRunsAtOnce = 16;
-    const std::string alpha = "engine\tphrase\turl\tstatus\r\n"
-                              "Alpha\tred\t" +
-                              server.Url("/a1") +
-                              "\tPending\r\n"
-                              "Alpha\tred\t" +
-                              server.Url("/a2") +
-                              "\tPending\r\n"
-                              "Alpha\tred\t" +
-                              server.Url("/a3") + "\tPending\r\n";
-    const std::string beta = "engine\tphrase\turl\tstatus\r\n"
-                             "Beta\tblue\t" +
-                             server.Url("/b1") +
-                             "\tPending\r\n"
-                             "Beta\tblue\t" +
-                             server.Url("/b2") +
-                             "\tPending\r\n"
-                             "Beta\tblue\t" +
-                             server.Url("/b3") + "\tPending\r\n";
+    // Each row with its rank on its engine's page, its page, its title and its engine.
+    const auto rows = [this](const std::string& engine, const std::string& phrase,
+                             const std::string& path) {
+        std::string bytes = "engine\tphrase\turl\tstatus\trank\tpage\ttitle\tsnippet\tfound_by\r\n";
+        for (int k = 1; k <= 3; ++k) {
+            const std::string rank = std::to_string(k);
+            bytes += engine + "\t" + phrase + "\t" + server.Url(path + rank) + "\tPending\t" +
+                     rank + "\t1\tresult\t\t" + engine + " " + rank + "\r\n";
+        }
+        return bytes;
+    };
+    const std::string alpha = rows("Alpha", "red", "/a");
+    const std::string beta = rows("Beta", "blue", "/b");
     for (int round = 0; round < kRounds; ++round) {
         std::vector<std::unique_ptr<ChildProcess>> runs;
         std::vector<std::string> outputs;

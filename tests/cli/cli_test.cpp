@@ -1,6 +1,7 @@
 // The real vestrel-cli binary, laid out as installed in a program folder of its own, against
 // the loopback server: output bytes, files and exit statuses.
 #include "common/line_file.h"
+#include "common/result_details.h"
 #include "common/result_row.h"
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
@@ -31,6 +32,24 @@
 
 namespace vestrel::test {
 namespace {
+
+// Each line's first four fields: what a reader of the rows by position sees of an export.
+std::string FourColumns(const std::string& text, char separator) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end;
+        std::size_t cut = at;
+        bool four = true;
+        for (int k = 0; k < 4 && four; ++k) {
+            cut = text.find(separator, k == 0 ? at : cut + 1);
+            four = cut != std::string::npos && cut < end;
+        }
+        out += text.substr(at, (four ? cut : end) - at) + "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -113,6 +132,12 @@ protected:
     std::vector<ResultRow> SearchRows() const {
         return {Row("Fast", "/a"), Row("Fast", "/b"), Row("More", "/c")};
     }
+    // And their details: More's first link, "/b", was Fast's second row already.
+    static RowDetails SearchDetails() {
+        return {ResultDetails{1, 1, "result", "", {{"Fast", 1}}},
+                ResultDetails{2, 1, "result", "", {{"Fast", 2}, {"More", 1}}},
+                ResultDetails{2, 1, "result", "", {{"More", 2}}}};
+    }
 
     TempDir folder;
     TestServer server;
@@ -122,9 +147,9 @@ protected:
 TEST_F(CliTest, SearchWritesTsvToStandardOutput) {
     const ProcessOutcome run = Run({"--quiet", "search", "cats"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
-                                    {"Fast", "/b", "Pending"},
-                                    {"More", "/c", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'), Table('\t', {{"Fast", "/a", "Pending"},
+                                                       {"Fast", "/b", "Pending"},
+                                                       {"More", "/c", "Pending"}}));
     EXPECT_EQ(run.err, "");
 }
 
@@ -138,7 +163,7 @@ TEST_F(CliTest, SearchWritesEveryFormatByItsSuffix) {
         EXPECT_EQ(run.out, "");
         const ExportFormat* format = FormatForPath(out);
         ASSERT_NE(format, nullptr);
-        EXPECT_EQ(ReadBytes(out), ExportFileBytes(*format, "cats", SearchRows()));
+        EXPECT_EQ(ReadBytes(out), ExportFileBytes(*format, "cats", SearchRows(), SearchDetails()));
     }
 }
 
@@ -163,7 +188,8 @@ TEST_F(CliTest, SearchToASavedSearchOpensWithItsRows) {
 TEST_F(CliTest, EngineOptionAsksOnlyTheNamedEngines) {
     const ProcessOutcome run = Run({"-q", "search", "--engine", "more", "cats"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"More", "/b", "Pending"}, {"More", "/c", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'),
+              Table('\t', {{"More", "/b", "Pending"}, {"More", "/c", "Pending"}}));
     for (const SeenRequest& request : server.Requests()) {
         EXPECT_NE(request.path, "/fast");
     }
@@ -179,7 +205,7 @@ TEST_F(CliTest, PhraseFileAndSeveralPhrases) {
         Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}});
     for (const ProcessOutcome& run : {fromFile, typed}) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(FourColumns(run.out, '\t'), expected);
     }
     size_t dogs = 0;
     for (const SeenRequest& request : server.Requests()) {
@@ -191,11 +217,11 @@ TEST_F(CliTest, PhraseFileAndSeveralPhrases) {
 TEST_F(CliTest, ExclusionListOfTheProgramFolderOrNamedOne) {
     WriteLines(folder.File("exclude.lst"), {"/a"});
     const ProcessOutcome own = Run({"-q", "search", "--engine", "Fast", "cats"});
-    EXPECT_EQ(own.out, Table('\t', {{"Fast", "/b", "Pending"}}));
+    EXPECT_EQ(FourColumns(own.out, '\t'), Table('\t', {{"Fast", "/b", "Pending"}}));
     WriteLines(folder.File("other.lst"), {"/b"});
     const ProcessOutcome named =
         Run({"-q", "--exclude", folder.File("other.lst"), "search", "--engine", "Fast", "cats"});
-    EXPECT_EQ(named.out, Table('\t', {{"Fast", "/a", "Pending"}}));
+    EXPECT_EQ(FourColumns(named.out, '\t'), Table('\t', {{"Fast", "/a", "Pending"}}));
 }
 
 // Every engine accounted for on standard error: the closing status and a line per engine; a
@@ -214,7 +240,8 @@ TEST_F(CliTest, SearchReportsEveryEngine) {
     EXPECT_NE(run.err.find("Dead: 0 pages answered, 0 blocked, 1 failed, 0 suspended; 0 rows\n"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'),
+              Table('\t', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
 }
 
 struct EngineExitCase {
@@ -303,9 +330,9 @@ TEST_F(CliTest, ProxyCarriesEveryRequest) {
     const ProcessOutcome run = Run({"-q", "--proxy", address, "search", "cats"});
     ::unsetenv("VESTREL_PROXY_PASSWORD");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
-                                    {"Fast", "/b", "Pending"},
-                                    {"More", "/c", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'), Table('\t', {{"Fast", "/a", "Pending"},
+                                                       {"Fast", "/b", "Pending"},
+                                                       {"More", "/c", "Pending"}}));
     for (const SeenRequest& request : server.Requests()) {
         EXPECT_NE(request.Header("Via").find("tinyproxy"), std::string::npos) << request.path;
     }
@@ -323,9 +350,9 @@ TEST_F(CliTest, ProxyListSpreadsTheRequestsAndNamesTheProxiesSetAside) {
     const ProcessOutcome run = Run({"--proxy-list", list, "search", "--engine-pause", "0", "cats",
                                     "dogs", "--report", report});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/a", "Pending"},
-                                    {"Fast", "/b", "Pending"},
-                                    {"More", "/c", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'), Table('\t', {{"Fast", "/a", "Pending"},
+                                                       {"Fast", "/b", "Pending"},
+                                                       {"More", "/c", "Pending"}}));
     EXPECT_NE(run.err.find("1 proxy set aside: " + refusing + " (proxy refused the connection)"),
               std::string::npos)
         << run.err;
@@ -404,12 +431,12 @@ TEST_F(CliTest, CaFileTrustsTheServersItsCaSigns) {
     const ProcessOutcome named =
         Run({"-q", "--ca-file", TestServer::CaFile(), "search", "--verify", "cats"});
     EXPECT_EQ(named.exitCode, 1) << named.err;
-    EXPECT_EQ(named.out, rows);
+    EXPECT_EQ(FourColumns(named.out, '\t'), rows);
 
     sslCertFile.emplace("SSL_CERT_FILE", TestServer::CaFile());
     const ProcessOutcome fromEnvironment = Run({"-q", "search", "--verify", "cats"});
     EXPECT_EQ(fromEnvironment.exitCode, 1) << fromEnvironment.err;
-    EXPECT_EQ(fromEnvironment.out, rows);
+    EXPECT_EQ(FourColumns(fromEnvironment.out, '\t'), rows);
     EXPECT_TRUE(stranger.Requests().empty());
 }
 
@@ -442,7 +469,8 @@ TEST_F(CliTest, VerifyWritesStatusesBackAndTellsOfFailures) {
     const std::string good = SavedSearch({Row("Fast", "/a"), Row("Fast", "/b")}, "good.vsrk");
     const std::string csv = folder.File("good.csv");
     EXPECT_EQ(Run({"-q", "verify", good, "-o", csv}).exitCode, 0);
-    EXPECT_EQ(ReadBytes(csv), Table(',', {{"Fast", "/a", "Passed"}, {"Fast", "/b", "Passed"}}));
+    EXPECT_EQ(FourColumns(ReadBytes(csv), ','),
+              Table(',', {{"Fast", "/a", "Passed"}, {"Fast", "/b", "Passed"}}));
     // The saved search itself is left as it was when the rows go elsewhere.
     EXPECT_EQ(ReadSearchFile(good).Document.Rows[0].Status, kStatusPending);
 }
@@ -499,6 +527,54 @@ TEST_F(CliTest, ExportIsTheWindowsExportOfTheSavedRows) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadBytes(out), ExportFileBytes(format, "cats", read));
     }
+}
+
+// A search saved with -o keeps each row's details beside it: verify keeps them, export writes
+// them, and the merged and domain views are made of them. The saved search itself is the rows'
+// four fields a line, as ever.
+TEST_F(CliTest, DetailsSurviveTheSavedSearchVerifyAndExport) {
+    const std::string saved = folder.File("found.vsrk");
+    ASSERT_EQ(Run({"-q", "search", "cats", "-o", saved}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(saved), ReadBytes(SavedSearch(SearchRows(), "plain.vsrk")));
+    ASSERT_TRUE(std::filesystem::exists(saved + ".details"));
+    const std::string csv = folder.File("rows.csv");
+    ASSERT_EQ(Run({"-q", "export", saved, csv}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(csv),
+              ExportFileBytes(*FormatForSuffix("csv"), "cats", SearchRows(), SearchDetails()));
+
+    ASSERT_EQ(Run({"-q", "verify", saved}).exitCode, 0);
+    std::vector<ResultRow> verified = SearchRows();
+    for (ResultRow& row : verified) {
+        row.Status = kStatusPassed;
+    }
+    ASSERT_EQ(Run({"-q", "export", saved, csv}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(csv),
+              ExportFileBytes(*FormatForSuffix("csv"), "cats", verified, SearchDetails()));
+
+    const std::string merged = folder.File("merged.tsv");
+    ASSERT_EQ(Run({"-q", "export", "--merged", saved, merged}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(merged), "title\turl\tfound_by\tengines\tbest_rank\tscore\r\n"
+                                 "result\t" +
+                                     server.Url("/b") +
+                                     "\tFast 2, More 1\t2\t1\t1.5\r\n"
+                                     "result\t" +
+                                     server.Url("/a") +
+                                     "\tFast 1\t1\t1\t1\r\n"
+                                     "result\t" +
+                                     server.Url("/c") + "\tMore 2\t1\t2\t0.5\r\n");
+    const std::string domains = folder.File("domains.csv");
+    ASSERT_EQ(Run({"-q", "export", "--by-domain", saved, domains}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(domains), "domain,results,engines,urls\r\n127.0.0.1,3,2," +
+                                      server.Url("/b") + " " + server.Url("/a") + " " +
+                                      server.Url("/c") + "\r\n");
+    // The views are tables; the page of rows is not one of them.
+    const ProcessOutcome html = Run({"-q", "export", "--merged", saved, folder.File("m.html")});
+    EXPECT_EQ(html.exitCode, 2);
+    EXPECT_EQ(Run({"-q", "export", "--merged", "--by-domain", saved, merged}).exitCode, 2);
+    // A saved search of earlier builds, without details, exports empty details.
+    std::filesystem::remove(saved + ".details");
+    ASSERT_EQ(Run({"-q", "export", saved, csv}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(csv), ExportFileBytes(*FormatForSuffix("csv"), "cats", verified));
 }
 
 TEST_F(CliTest, EnginesAndExclusionLists) {
@@ -565,6 +641,22 @@ TEST_F(CliTest, ProfileLearnPrintsSavesAndListsTheRule) {
              "Fast", "--results-only"});
     EXPECT_EQ(kept.out, "http://engine.example/one\nhttp://engine.example/two\n"
                         "http://engine.example/three\n");
+
+    // As JSON: each result's rank, address, title and snippet.
+    const ProcessOutcome json =
+        Run({"harvest", folder.File("page.html"), "--base", "http://engine.example/", "--engine",
+             "Fast", "--results-only", "--format", "json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json array = nlohmann::json::parse(json.out);
+    ASSERT_EQ(array.size(), 3u);
+    EXPECT_EQ(array[1]["rank"], 2);
+    EXPECT_EQ(array[1]["url"], "http://engine.example/two");
+    EXPECT_EQ(array[1]["title"], "Two");
+    EXPECT_TRUE(array[1].contains("snippet"));
+    EXPECT_EQ(Run({"harvest", folder.File("page.html"), "--base", "http://engine.example/",
+                   "--format", "xml"})
+                  .exitCode,
+              2);
 
     const ProcessOutcome nothing =
         Run({"profile", "learn", "--engine", "Fast", "--page", folder.File("page.html"), "--base",
@@ -637,7 +729,7 @@ TEST_F(CliTest, SearchPagesReadsEachEnginesNextPages) {
         const ProcessOutcome run =
             Run({"-q", "search", "--engine-pause", "0", "--pages", pages, "cats"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, Table('\t', rows));
+        EXPECT_EQ(FourColumns(run.out, '\t'), Table('\t', rows));
     }
 }
 
@@ -651,9 +743,9 @@ TEST_F(CliTest, SearchResultsOnlyNeverAsksForDroppedLinks) {
     WriteLines(folder.File("profiles.lst"), {"Fast,.hit <h2>"});
     const ProcessOutcome run = Run({"-q", "search", "--results-only", "cats"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, Table('\t', {{"Fast", "/one", "Pending"},
-                                    {"Fast", "/two", "Pending"},
-                                    {"Fast", "/three", "Pending"}}));
+    EXPECT_EQ(FourColumns(run.out, '\t'), Table('\t', {{"Fast", "/one", "Pending"},
+                                                       {"Fast", "/two", "Pending"},
+                                                       {"Fast", "/three", "Pending"}}));
     for (const std::string& path : server.RequestedPaths()) {
         EXPECT_TRUE(path != "/settings" && path != "/help" && path != "/one/more") << path;
     }
@@ -825,14 +917,14 @@ TEST_F(CliTest, ASearchRunsWithoutAWritableDataFolder) {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         const ProcessOutcome run = Run({"-q", "search", "cats"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, rows);
+        EXPECT_EQ(FourColumns(run.out, '\t'), rows);
         EXPECT_EQ(warnings(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find("; the run cannot be resumed\n"), std::string::npos) << run.err;
 
         // Nor a run history there: without either, nothing is left to warn of.
         const ProcessOutcome off = Run({"-q", "search", "--no-journal", "--no-history", "cats"});
         EXPECT_EQ(off.exitCode, 0) << off.err;
-        EXPECT_EQ(off.out, rows);
+        EXPECT_EQ(FourColumns(off.out, '\t'), rows);
         EXPECT_EQ(off.err, "");
     }
 
@@ -872,7 +964,8 @@ TEST_F(CliTest, InterruptKeepsTheRowsSoFar) {
     const ProcessOutcome run = child.Wait();
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
-    EXPECT_EQ(ReadBytes(out), Table(',', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
+    EXPECT_EQ(FourColumns(ReadBytes(out), ','),
+              Table(',', {{"Fast", "/a", "Pending"}, {"Fast", "/b", "Pending"}}));
 }
 
 // SIGTERM during verify: what answered is written back, the row whose request was cut off keeps

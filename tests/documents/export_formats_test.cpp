@@ -155,46 +155,70 @@ struct BytesCase {
     const char* suffix;
     std::vector<ResultRow> rows;
     std::string bytes;
+    RowDetails details = {};
 };
 
 class ExportBytes : public testing::TestWithParam<BytesCase> {};
 
 TEST_P(ExportBytes, ExactFile) {
     const BytesCase& c = GetParam();
-    EXPECT_EQ(ExportFileBytes(Format(c.suffix), "ignored keywords", c.rows), c.bytes);
+    EXPECT_EQ(ExportFileBytes(Format(c.suffix), "ignored keywords", c.rows, c.details), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportBytes,
     testing::Values(
-        BytesCase{"csv", {}, "engine,phrase,url,status\r\n"},
+        BytesCase{"csv", {}, "engine,phrase,url,status,rank,page,title,snippet,found_by\r\n"},
         BytesCase{"csv", kSmallRows,
-                  "engine,phrase,url,status\r\n"
-                  "Alpha,red fox,\"http://a.example/?q=1,2\",Pending\r\n"
-                  "\"Be \"\"ta\"\"\",\"x\r\ny\",http://b.example/caf\xe9,Passed\r\n"},
+                  "engine,phrase,url,status,rank,page,title,snippet,found_by\r\n"
+                  "Alpha,red fox,\"http://a.example/?q=1,2\",Pending,,,,,\r\n"
+                  "\"Be \"\"ta\"\"\",\"x\r\ny\",http://b.example/caf\xe9,Passed,,,,,\r\n"},
+        // The details after the four columns; a row without has them empty.
+        BytesCase{"csv",
+                  kSmallRows,
+                  "engine,phrase,url,status,rank,page,title,snippet,found_by\r\n"
+                  "Alpha,red fox,\"http://a.example/?q=1,2\",Pending,3,1,\"A, \"\"b\"\"\",\"s\n"
+                  "t\",\"Alpha 3, Be \"\"ta\"\" 9\"\r\n"
+                  "\"Be \"\"ta\"\"\",\"x\r\ny\",http://b.example/caf\xe9,Passed,,,,,\r\n",
+                  {ResultDetails{3, 1, "A, \"b\"", "s\nt", {{"Alpha", 3}, {"Be \"ta\"", 9}}},
+                   std::nullopt}},
         BytesCase{"json", {}, "[\r\n]\r\n"},
         BytesCase{"json", kSmallRows,
                   "[\r\n"
                   "{\"engine\":\"Alpha\",\"phrase\":\"red fox\",\"url\":\"http://a.example/"
-                  "?q=1,2\",\"status\":\"Pending\"},\r\n"
+                  "?q=1,2\",\"status\":\"Pending\",\"rank\":null,\"page\":null,\"title\":\"\","
+                  "\"snippet\":\"\",\"found_by\":[]},\r\n"
                   "{\"engine\":\"Be \\\"ta\\\"\",\"phrase\":\"x\\r\\ny\",\"url\":\"http://"
-                  "b.example/caf\xee\xbf\xa9\",\"status\":\"Passed\"}\r\n"
+                  "b.example/"
+                  "caf\xee\xbf\xa9\",\"status\":\"Passed\",\"rank\":null,\"page\":null,\"title\":"
+                  "\"\",\"snippet\":\"\",\"found_by\":[]}\r\n"
                   "]\r\n"},
+        BytesCase{"json",
+                  {Row("E", "p", "http://a/")},
+                  "[\r\n"
+                  "{\"engine\":\"E\",\"phrase\":\"p\",\"url\":\"http://a/\",\"status\":"
+                  "\"Pending\",\"rank\":2,\"page\":1,\"title\":\"T\xee\xbf\xa9\",\"snippet\":"
+                  "\"s\",\"found_by\":[{\"engine\":\"E\",\"rank\":2}]}\r\n"
+                  "]\r\n",
+                  {ResultDetails{2, 1, "T\xe9", "s", {{"E", 2}}}}},
         BytesCase{"json",
                   {Row("\t\\/", std::string("\0\x1f\x7f", 3), "\xee\xbe\x80", "\xc3\xa9")},
                   "[\r\n"
                   "{\"engine\":\"\\t\\\\/\",\"phrase\":\"\\u0000\\u001f\x7f\",\"url\":"
-                  "\"\xee\xbf\xae\xee\xbe\xbe\xee\xbe\x80\",\"status\":\"\xc3\xa9\"}\r\n"
+                  "\"\xee\xbf\xae\xee\xbe\xbe\xee\xbe\x80\",\"status\":\"\xc3\xa9\",\"rank\":null,"
+                  "\"page\":null,\"title\":\"\",\"snippet\":\"\",\"found_by\":[]}\r\n"
                   "]\r\n"},
-        BytesCase{"tsv", {}, "engine\tphrase\turl\tstatus\r\n"},
+        BytesCase{
+            "tsv", {}, "engine\tphrase\turl\tstatus\trank\tpage\ttitle\tsnippet\tfound_by\r\n"},
         BytesCase{"tsv", kSmallRows,
-                  "engine\tphrase\turl\tstatus\r\n"
-                  "Alpha\tred fox\thttp://a.example/?q=1,2\tPending\r\n"
-                  "Be \"ta\"\tx\\r\\ny\thttp://b.example/caf\xe9\tPassed\r\n"},
+                  "engine\tphrase\turl\tstatus\trank\tpage\ttitle\tsnippet\tfound_by\r\n"
+                  "Alpha\tred fox\thttp://a.example/?q=1,2\tPending\t\t\t\t\t\r\n"
+                  "Be \"ta\"\tx\\r\\ny\thttp://b.example/caf\xe9\tPassed\t\t\t\t\t\r\n"},
         BytesCase{"tsv",
                   {Row("a\tb", "C:\\t\\n", "\\", "\n\r")},
-                  "engine\tphrase\turl\tstatus\r\n"
-                  "a\\tb\tC:\\\\t\\\\n\t\\\\\t\\n\\r\r\n"}));
+                  "engine\tphrase\turl\tstatus\trank\tpage\ttitle\tsnippet\tfound_by\r\n"
+                  "a\\tb\tC:\\\\t\\\\n\t\\\\\t\\n\\r\t4\t2\tt\\tx\t\\n\tE 4\r\n",
+                  {ResultDetails{4, 2, "t\tx", "\n", {{"E", 4}}}}}));
 
 // Every format through the writer routine: its status text, one progress step per row with the
 // messages processed after each, the file only at the end, then progress 0 and no status.

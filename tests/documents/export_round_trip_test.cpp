@@ -4,6 +4,7 @@
 // TSV. Every row must come back byte for byte.
 #include "common/line_file.h"
 #include "common/lossless_utf8.h"
+#include "common/result_details.h"
 #include "common/result_row.h"
 #include "documents/export_formats.h"
 #include "support/recording_port.h"
@@ -88,10 +89,35 @@ std::vector<TrickyCase> TrickyCases() {
     };
 }
 
+// Each row's details carry its own tricky bytes again: its phrase as the title, its address as
+// the snippet, its engine among those that found it; every third row has none.
+RowDetails DetailsOf(const std::vector<ResultRow>& rows) {
+    RowDetails details;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k % 3 == 2) {
+            details.emplace_back();
+            continue;
+        }
+        details.push_back(ResultDetails{int(k) + 1,
+                                        1,
+                                        rows[k].Phrase,
+                                        rows[k].Url,
+                                        {{rows[k].Caption, int(k) + 1}, {"Other", 7}}});
+    }
+    return details;
+}
+
 std::vector<Record> Expected(const std::vector<ResultRow>& rows) {
-    std::vector<Record> records = {{"engine", "phrase", "url", "status"}};
-    for (const ResultRow& row : rows) {
-        records.push_back({row.Caption, row.Phrase, row.Url, row.Status});
+    std::vector<Record> records = {
+        {"engine", "phrase", "url", "status", "rank", "page", "title", "snippet", "found_by"}};
+    const RowDetails details = DetailsOf(rows);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const ResultRow& row = rows[k];
+        const ResultDetails* d = details[k] ? &*details[k] : nullptr;
+        records.push_back({row.Caption, row.Phrase, row.Url, row.Status,
+                           d ? std::to_string(d->Rank) : "", d ? std::to_string(d->Page) : "",
+                           d ? d->Title : "", d ? d->Snippet : "",
+                           d ? FoundByText(d->FoundBy) : ""});
     }
     return records;
 }
@@ -210,18 +236,33 @@ std::optional<std::vector<Record>> ParseTsv(std::string_view text) {
     return records;
 }
 
-// The array of objects, each with exactly the four keys in column order; values through the
-// inverse byte mapping. The parser rejects text that is not valid UTF-8.
+// The array of objects, each with exactly the nine keys in column order; texts through the
+// inverse byte mapping, a rank or page as its digits (null as nothing), "found by" as the CSV
+// export writes it. The parser rejects text that is not valid UTF-8.
 std::vector<Record> ParseJson(const std::string& text) {
     const nlohmann::ordered_json array = nlohmann::ordered_json::parse(text);
     EXPECT_TRUE(array.is_array());
-    std::vector<Record> records = {{"engine", "phrase", "url", "status"}};
+    std::vector<Record> records = {
+        {"engine", "phrase", "url", "status", "rank", "page", "title", "snippet", "found_by"}};
     for (const nlohmann::ordered_json& object : array) {
         std::vector<std::string> keys;
         Record record;
         for (const auto& [key, value] : object.items()) {
             keys.push_back(key);
-            record.push_back(FromLosslessUtf8(value.get<std::string>()));
+            if (value.is_null()) {
+                record.emplace_back();
+            } else if (value.is_number()) {
+                record.push_back(std::to_string(value.get<int>()));
+            } else if (value.is_array()) {
+                std::vector<EngineRank> found;
+                for (const auto& engine : value) {
+                    found.push_back({FromLosslessUtf8(engine.at("engine").get<std::string>()),
+                                     engine.at("rank").get<int>()});
+                }
+                record.push_back(FoundByText(found));
+            } else {
+                record.push_back(FromLosslessUtf8(value.get<std::string>()));
+            }
         }
         EXPECT_EQ(keys, records.front());
         records.push_back(std::move(record));
@@ -235,7 +276,8 @@ protected:
     std::string Written(std::string_view suffix) {
         const std::string path = dir_.File("rows." + std::string(suffix));
         test::RecordingPort port;
-        ExportRows(path, *FormatForSuffix(suffix), "keywords", GetParam().rows, port);
+        ExportRows(path, *FormatForSuffix(suffix), "keywords", GetParam().rows, port,
+                   DetailsOf(GetParam().rows));
         return ReadFileBytes(path);
     }
     test::TempDir dir_;
@@ -318,7 +360,7 @@ TEST(CsvExportPython, ReadBackByPythonsCsvModule) {
     for (const TrickyCase& c : TrickyCases()) {
         const std::string path = dir.File(c.name + ".csv");
         test::RecordingPort port;
-        ExportRows(path, *FormatForSuffix("csv"), "k", c.rows, port);
+        ExportRows(path, *FormatForSuffix("csv"), "k", c.rows, port, DetailsOf(c.rows));
         command += " '" + path + "'";
         expected += "#" + path + "\n";
         for (const Record& record : Expected(c.rows)) {

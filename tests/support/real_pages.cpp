@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "common/line_file.h"
 #include "search/harvest/harvest.h"
+#include "search/harvest/page_text.h"
 #include "search/rules/result_texts.h"
 #include "web/same_result.h"
 #include "web/url_tools.h"
@@ -45,7 +46,8 @@ bool IsAdClick(const std::string& key) {
     return false;
 }
 
-// The annotation's text as a page shows it: "<em>" and other tags removed.
+// The annotation's text as a page shows it: "<em>" and other tags removed, the references
+// of markup characters read.
 std::string WithoutTags(const std::string& text) {
     std::string out;
     bool inTag = false;
@@ -56,6 +58,16 @@ std::string WithoutTags(const std::string& text) {
             inTag = false;
         } else if (!inTag) {
             out += c;
+        }
+    }
+    for (const auto& [reference, character] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                               {"&gt;", ">"},
+                                               {"&quot;", "\""},
+                                               {"&#39;", "'"},
+                                               {"&amp;", "&"}}) {
+        for (std::size_t at = out.find(reference); at != std::string::npos;
+             at = out.find(reference, at + character.size())) {
+            out.replace(at, reference.size(), character);
         }
     }
     return out;
@@ -356,7 +368,7 @@ void TextTally::Add(const TextTally& other) {
     GoodSnippets += other.GoodSnippets;
 }
 
-TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleCondition* block,
+TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const ResultBlock* block,
                        std::string* trace) {
     const KeptPage& kept = page.Page;
     std::vector<bool> keep = PageRule(rule, kept.Contexts).MatchAll();
@@ -390,7 +402,14 @@ TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleC
         lastRank = std::max(lastRank, rank);
         ++tally.Results;
         const ResultText& text = texts[entry->second];
-        const bool titleRight = ComparableText(text.Title) == ComparableText(page.Titles[k]);
+        // Where a page shows the address inside the title link, the annotation has it in front
+        // of the title: a title without it is the title.
+        const std::string title = ComparableText(text.Title);
+        const std::string annotated = ComparableText(page.Titles[k]);
+        const bool titleRight =
+            title == annotated ||
+            (!title.empty() && annotated.ends_with(title) &&
+             IsShownAddress(annotated.substr(0, annotated.size() - title.size())));
         tally.Titles += titleRight ? 1 : 0;
         bool snippetRight = true;
         if (page.Snippets[k]) {
@@ -406,6 +425,76 @@ TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleC
     }
     tally.OrderedPages = ordered ? 1 : 0;
     return tally;
+}
+
+std::vector<LearnedTexts> MeasureLearnedTexts(const LearnRuleAndBlock& learn, std::string* trace) {
+    const std::vector<RealPage>& pages = RealPages();
+    std::vector<LearnedTexts> engines;
+    // The last page of each engine by name that has another page of its markup.
+    std::map<std::string, const RealPage*> heldOut;
+    for (const RealPage& page : pages) {
+        const bool paired = std::any_of(pages.begin(), pages.end(), [&](const RealPage& other) {
+            return &other != &page && SameMarkup(page, other);
+        });
+        const RealPage*& last = heldOut[page.Engine];
+        if (paired && (last == nullptr || last->Name < page.Name)) {
+            last = &page;
+        }
+    }
+    for (const RealPage& page : pages) {
+        const RealPage* held = heldOut[page.Engine];
+        if (held == &page) {
+            continue;
+        }
+        std::vector<std::string> marked;
+        for (const std::string& url : page.Marked) {
+            if (page.Findable.contains(Key(url)) && marked.size() < 2 &&
+                (marked.empty() || Key(marked[0]) != Key(url))) {
+                marked.push_back(url);
+            }
+        }
+        if (marked.size() < 2) {
+            continue;
+        }
+        std::vector<const KeptPage*> others;
+        for (const RealPage& other : pages) {
+            if (&other != &page && &other != held && other.Engine == page.Engine) {
+                others.push_back(&other.Page);
+            }
+        }
+        const auto [rule, block] = learn(page.Page, marked, others);
+        if (rule.empty()) {
+            continue;
+        }
+        auto measure = std::find_if(engines.begin(), engines.end(),
+                                    [&](const LearnedTexts& m) { return m.Engine == page.Engine; });
+        if (measure == engines.end()) {
+            engines.push_back({page.Engine});
+            measure = engines.end() - 1;
+        }
+        ++measure->Learned;
+        const ResultBlock* b = block ? &*block : nullptr;
+        if (trace != nullptr) {
+            *trace += "== " + page.Name + ": " + FormatResultRule(rule) + " ; block " +
+                      (b ? FormatResultBlock(*b) : std::string("-")) + "\n";
+        }
+        measure->Own.Add(MeasureTexts(page, rule, b, trace));
+        for (const RealPage& other : pages) {
+            if (&other != &page && other.Engine == page.Engine && SameMarkup(page, other)) {
+                (&other == held ? measure->HeldOut : measure->Others)
+                    .Add(MeasureTexts(other, rule, b, trace));
+            }
+        }
+    }
+    LearnedTexts all{"all"};
+    for (const LearnedTexts& m : engines) {
+        all.Learned += m.Learned;
+        all.Own.Add(m.Own);
+        all.Others.Add(m.Others);
+        all.HeldOut.Add(m.HeldOut);
+    }
+    engines.push_back(all);
+    return engines;
 }
 
 } // namespace vestrel::test

@@ -105,7 +105,29 @@ double WordF1(const std::string& found, const std::string& annotated);
 
 // The texts a rule with its block gives the page's results, measured against the annotations.
 // `trace`, when set, gets a line per result that misses.
-TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const RuleCondition* block,
+TextTally MeasureTexts(const RealPage& page, const ResultRule& rule, const ResultBlock* block,
                        std::string* trace = nullptr);
+
+// How well rules learned from two marked results (the first two a rule can keep), with the
+// engine's other pages, give titles, snippets and ranks: on the page learned from, on the
+// engine's other pages of the same markup generation, and on a page held out (each engine's last
+// page by name of those with another of their generation: never learned from, never given to
+// the learner).
+struct LearnedTexts {
+    std::string Engine;
+    std::size_t Learned = 0;
+    TextTally Own;
+    TextTally Others;
+    TextTally HeldOut;
+};
+
+using LearnRuleAndBlock = std::function<std::pair<ResultRule, std::optional<ResultBlock>>(
+    const KeptPage& page, const std::vector<std::string>& marked,
+    const std::vector<const KeptPage*>& others)>;
+
+// One entry per engine, then "all".
+// `trace`, when set, gets what MeasureTexts traces and each learned rule.
+std::vector<LearnedTexts> MeasureLearnedTexts(const LearnRuleAndBlock& learn,
+                                              std::string* trace = nullptr);
 
 } // namespace vestrel::test

@@ -203,9 +203,9 @@ void TfrmLearnResults::accept() {
     }
     try {
         const NextPageRule next{next_.Rule, {}, 0, 0};
-        SaveEngineRules(profilesPath_, page_.Engine,
-                        proposal_.Rule.empty() ? nullptr : &proposal_.Rule,
-                        next_.Rule.empty() ? nullptr : &next);
+        SaveEngineRules(
+            profilesPath_, page_.Engine, proposal_.Rule.empty() ? nullptr : &proposal_.Rule,
+            next_.Rule.empty() ? nullptr : &next, proposal_.Block ? &*proposal_.Block : nullptr);
     } catch (const std::exception& failure) {
         ReportError(reporter_, this, failure.what());
         return;

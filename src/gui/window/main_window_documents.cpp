@@ -1,6 +1,7 @@
 // The window's saved-search commands (New, Open, Save, Save As, the recent searches), the
 // question before unsaved changes are set aside, and the export of the rows.
 #include "common/program_paths.h"
+#include "documents/details_file.h"
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
 #include "gui/common/text_bytes.h"
@@ -195,7 +196,7 @@ void TfrmVestrel::btnExportClick() {
                 const ExportTarget target =
                     ChooseExportTarget(ToBytes(choice->Path), ChosenFormat(choice->Filter));
                 ExportRows(target.Path, *target.Format, ToBytes(txtKeywords_->text()),
-                           session_->Rows().Rows(), *this);
+                           session_->Rows().Rows(), *this, session_->Rows().AllDetails());
             }
         });
     });
@@ -233,6 +234,8 @@ void TfrmVestrel::SaveSearch(const std::string& path) {
     // A failed write throws here, before the file is made current. The rows go to the file
     // from the list itself: no copy of them.
     WriteSearchFile(path, document, session_->Rows().Rows());
+    // The rows' details beside it (a details file of rows no longer there goes).
+    WriteDetailsFile(path, session_->Rows().Rows(), session_->Rows().AllDetails());
     // Saved, the rows no longer need the journal of the run that found them.
     session_->SetJournalAside();
     ShowCurrentSearchFile(path);
@@ -273,7 +276,10 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
     for (ResultRow& row : document.Rows) {
         row.ImageIndex = kImagePending;
     }
-    session_->Rows().AppendRows(std::move(document.Rows));
+    // A saved search read only in part has no details file of its rows.
+    const RowDetails details =
+        reading.Failed() ? RowDetails() : ReadDetailsFile(path, document.Rows);
+    session_->Rows().AppendRows(std::move(document.Rows), &details);
     reading.ThrowIfFailed();
     ShowCurrentSearchFile(path);
 }

@@ -157,6 +157,9 @@ void TfrmVestrel::btnLearnClick() {
                                    WindowReporter(*this), this);
             if (learn.exec() == QDialog::Accepted) {
                 std::string rules = FormatResultRule(learn.Proposal().Rule);
+                if (!learn.Proposal().Rule.empty() && learn.Proposal().Block) {
+                    rules += " ; block " + FormatResultBlock(*learn.Proposal().Block);
+                }
                 if (!learn.NextRule().Rule.empty()) {
                     rules += (rules.empty() ? "next " : " ; next ") +
                              FormatResultRule(learn.NextRule().Rule);

@@ -138,9 +138,9 @@ void ElementStack::Push(const HtmlTag& tag, std::string name) {
 }
 
 void ElementStack::CloseFrom(std::size_t at) {
-    for (std::size_t k = open_.size(); k > at; --k) {
-        if (open_[k - 1].Mark != OpenElement::kUnmarked) {
-            closedMarks_.push_back(open_[k - 1].Mark);
+    if (watcher_) {
+        for (std::size_t k = open_.size(); k > at; --k) {
+            watcher_(open_[k - 1]);
         }
     }
     open_.resize(at);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -47,10 +48,9 @@ public:
     const std::vector<OpenElement>& Open() const { return open_; }
     std::vector<OpenElement>& Open() { return open_; }
     bool InRawText() const { return !rawTextEnd_.empty(); }
-    // The marks of the marked elements closed since the last call, innermost first; the list
-    // starts again empty.
-    std::vector<uint32_t> TakeClosedMarks() { return std::exchange(closedMarks_, {}); }
-    bool HasClosedMarks() const { return !closedMarks_.empty(); }
+    // Told of every element as it closes, innermost first, while it is still on the stack.
+    using CloseWatcher = std::function<void(const OpenElement&)>;
+    void WatchCloses(CloseWatcher watcher) { watcher_ = std::move(watcher); }
 
 private:
     void Push(const HtmlTag& tag, std::string name);
@@ -68,7 +68,7 @@ private:
     std::unordered_map<std::string, std::size_t> overflow_;
     std::size_t overflowTotal_ = 0;
     std::string rawTextEnd_; // the end tag that ends the script or style under way
-    std::vector<uint32_t> closedMarks_;
+    CloseWatcher watcher_;
 };
 
 // Whether a page is inside a script or a style, told tag by tag the way ElementStack tells it,

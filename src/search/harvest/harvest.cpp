@@ -147,7 +147,7 @@ void LinkHarvest::Take(const HtmlElement& element) {
         text_.Break();
     }
     if (contexts_) {
-        contexts_->Take(*tag, text_.Size());
+        contexts_->Take(*tag, text_.Text());
     }
     const std::string name = AsciiUpper(tag->TagName);
     if (name == "/A" && !wasRaw) {
@@ -194,7 +194,7 @@ LinkList LinkHarvest::TakeLinks() {
 }
 
 LinkContexts LinkHarvest::TakeContexts() {
-    return contexts_ ? contexts_->TakeContexts(text_.Size()) : LinkContexts();
+    return contexts_ ? contexts_->TakeContexts(text_.Text()) : LinkContexts();
 }
 
 LinkList ExtractLinks(const std::string& path, const std::string& base,

@@ -107,44 +107,49 @@ std::size_t LinkContexts::Bytes() const {
            (cites_.size() + headings_.size()) * sizeof(TextRange);
 }
 
-void LinkContextHarvest::NoteTexts(const HtmlTag& tag, bool pushed, uint32_t textAt) {
-    std::vector<OpenElement>& open = stack_.Open();
-    if (pushed) {
-        open.back().TextAt = textAt;
+LinkContextHarvest::LinkContextHarvest() {
+    WatchStack();
+}
+
+void LinkContextHarvest::WatchStack() {
+    stack_.WatchCloses([this](const OpenElement& element) { Closed(element); });
+}
+
+void LinkContextHarvest::Closed(const OpenElement& element) {
+    const auto end = static_cast<uint32_t>(pageText_ == nullptr ? 0 : pageText_->size());
+    if (element.Mark != OpenElement::kUnmarked) {
+        contexts_.nodes_[element.Mark].Text.End = end;
     }
-    if (stack_.HasClosedMarks()) {
-        for (const uint32_t mark : stack_.TakeClosedMarks()) {
-            contexts_.nodes_[mark].Text.End = textAt;
-        }
-    }
-    while (!tracked_.empty() && (open.size() < tracked_.back().Depth ||
-                                 (pushed && open.size() == tracked_.back().Depth))) {
-        (*tracked_.back().List)[tracked_.back().Index].End = textAt;
-        tracked_.pop_back();
-    }
-    if (!pushed) {
+    if (end <= element.TextAt) {
         return;
     }
-    const std::string_view name = ElementName(tag);
-    std::vector<TextRange>* list = nullptr;
+    const TextRange range{element.TextAt, end};
+    const std::string_view name = element.Name;
     if (name == "CITE") {
-        list = &contexts_.cites_;
+        contexts_.cites_.push_back(range);
     } else if (name.size() == 2 && name[0] == 'H' && name[1] >= '1' && name[1] <= '6') {
-        list = &contexts_.headings_;
+        contexts_.headings_.push_back(range);
     }
-    if (list != nullptr) {
-        list->push_back({textAt, textAt});
-        tracked_.push_back({open.size(), list, list->size() - 1});
+    if (end - element.TextAt <= kMaxShownAddress &&
+        IsShownAddress(std::string_view(*pageText_).substr(element.TextAt, end - element.TextAt))) {
+        contexts_.addresses_.push_back(range);
+    }
+    if (!element.Classes.empty()) {
+        contexts_.classed_.push_back({range, contexts_.classValues_.Intern(element.Classes)});
     }
 }
 
-void LinkContextHarvest::Take(const HtmlTag& tag, uint32_t textAt) {
+void LinkContextHarvest::Take(const HtmlTag& tag, const std::string& pageText) {
+    pageText_ = &pageText;
+    const auto textAt = static_cast<uint32_t>(pageText.size());
     if (tag.TagName == "/A" || tag.TagName == "A") {
         inLink_ = false;
     }
     if (tag.TagName != "A") {
         const bool pushed = stack_.Take(tag);
-        NoteTexts(tag, pushed, textAt);
+        if (pushed) {
+            stack_.Open().back().TextAt = textAt;
+        }
         if (heldDepth_ > 0) {
             // Closed, or closed around: the link holds nothing more.
             const auto& open = stack_.Open();
@@ -161,7 +166,9 @@ void LinkContextHarvest::Take(const HtmlTag& tag, uint32_t textAt) {
     // The link's own node hangs under the elements open before it; an "A" still open is closed
     // by this one first.
     const bool pushed = stack_.Take(tag);
-    NoteTexts(tag, pushed, textAt);
+    if (pushed) {
+        stack_.Open().back().TextAt = textAt;
+    }
     const std::size_t around = stack_.Open().size() - (pushed ? 1 : 0);
     const uint32_t parent = NodeOfOpen(around);
     lastLink_ = AddNode("A", AttributeValue(tag, "CLASS"), AttributeValue(tag, "ID"), parent, &tag);
@@ -230,20 +237,26 @@ void LinkContextHarvest::TakeText(std::string_view text) {
     }
 }
 
-LinkContexts LinkContextHarvest::TakeContexts(uint32_t textSize) {
+LinkContexts LinkContextHarvest::TakeContexts(const std::string& pageText) {
     // What is still open runs to the end of the page.
-    for (const OpenElement& element : stack_.Open()) {
-        if (element.Mark != OpenElement::kUnmarked) {
-            contexts_.nodes_[element.Mark].Text.End = textSize;
-        }
+    pageText_ = &pageText;
+    for (auto it = stack_.Open().rbegin(); it != stack_.Open().rend(); ++it) {
+        Closed(*it);
     }
-    for (const Tracked& open : tracked_) {
-        (*open.List)[open.Index].End = textSize;
-    }
-    tracked_.clear();
+    // Elements are noted as they close: in page order by where they begin.
+    const auto byBegin = [](const TextRange& a, const TextRange& b) { return a.Begin < b.Begin; };
+    std::stable_sort(contexts_.cites_.begin(), contexts_.cites_.end(), byBegin);
+    std::stable_sort(contexts_.headings_.begin(), contexts_.headings_.end(), byBegin);
+    std::stable_sort(contexts_.addresses_.begin(), contexts_.addresses_.end(), byBegin);
+    std::stable_sort(contexts_.classed_.begin(), contexts_.classed_.end(),
+                     [&byBegin](const LinkContexts::Classed& a, const LinkContexts::Classed& b) {
+                         return byBegin(a.Text, b.Text);
+                     });
+    pageText_ = nullptr;
     LinkContexts taken = std::move(contexts_);
     contexts_ = LinkContexts();
     stack_ = ElementStack();
+    WatchStack();
     lastLink_ = ContextNode::kNoNode;
     heldDepth_ = 0;
     linkDepth_ = 0;

@@ -106,6 +106,16 @@ public:
     // "H6"), each as its text in the page's text, in page order.
     const std::vector<TextRange>& Cites() const { return cites_; }
     const std::vector<TextRange>& Headings() const { return headings_; }
+    // The elements whose whole text is an address a page shows ("www.example.com › wiki"), in
+    // page order.
+    const std::vector<TextRange>& ShownAddresses() const { return addresses_; }
+    // The elements that have a class, each with its CLASS value (in ClassValues()), in page order.
+    struct Classed {
+        TextRange Text;
+        uint32_t Value = kNoString;
+    };
+    const std::vector<Classed>& ClassedElements() const { return classed_; }
+    const StringPool& ClassValues() const { return classValues_; }
 
     // A readable account of entry n: the link, then the elements around it, nearest first.
     std::string Describe(std::size_t n) const;
@@ -123,20 +133,28 @@ private:
     std::vector<uint32_t> heldItems_;
     std::vector<TextRange> cites_;
     std::vector<TextRange> headings_;
+    std::vector<TextRange> addresses_;
+    std::vector<Classed> classed_;
+    StringPool classValues_;
 };
 
 // Builds a page's contexts from its tags as the tokenizer makes them, alongside the harvest.
 class LinkContextHarvest {
 public:
-    // Every tag of the page, in order; `textAt` is how much of the page's text came before it.
-    void Take(const HtmlTag& tag, uint32_t textAt = 0);
+    LinkContextHarvest();
+    LinkContextHarvest(const LinkContextHarvest&) = delete;
+    LinkContextHarvest& operator=(const LinkContextHarvest&) = delete;
+
+    // Every tag of the page, in order; `pageText` is the page's text so far (PageText).
+    void Take(const HtmlTag& tag, const std::string& pageText);
+    void Take(const HtmlTag& tag) { Take(tag, std::string()); }
     // The "A" tag taken last made an entry of the link list.
     void LinkAdded();
     // Text of the page, in order: what stands inside a link is that link's text.
     void TakeText(std::string_view text);
-    // The contexts gathered so far, `textSize` the length of the page's text; the collector
-    // starts again empty.
-    LinkContexts TakeContexts(uint32_t textSize = 0);
+    // The contexts gathered so far, `pageText` the page's whole text; the collector starts again
+    // empty.
+    LinkContexts TakeContexts(const std::string& pageText = {});
 
 private:
     // The node of the open element at `depth` (counted from the outside, 1 for the outermost),
@@ -147,16 +165,11 @@ private:
 
     // A start tag inside the open link goes to the held tags of its entries.
     void TakeHeld(const HtmlTag& tag);
-    // Where the elements closed by the last tag end, and whether a cite or heading began.
-    void NoteTexts(const HtmlTag& tag, bool pushed, uint32_t textAt);
+    // What an element's text is, once it closes.
+    void Closed(const OpenElement& element);
+    void WatchStack();
 
-    // A cite or heading still open: how deep it stands and its entry in cites_ or headings_.
-    struct Tracked {
-        std::size_t Depth = 0;
-        std::vector<TextRange>* List = nullptr;
-        std::size_t Index = 0;
-    };
-    std::vector<Tracked> tracked_;
+    const std::string* pageText_ = nullptr; // the page's text up to the tag being taken
 
     ElementStack stack_;
     LinkContexts contexts_;

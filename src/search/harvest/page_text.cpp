@@ -201,28 +201,29 @@ bool IsPathSeparator(std::string_view word) {
 
 } // namespace
 
-std::string WithoutLeadingAddress(std::string text) {
+bool IsShownAddress(std::string_view text) {
     std::vector<std::string_view> words;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
         if (end > pos) {
-            words.push_back(std::string_view(text).substr(pos, end - pos));
+            words.push_back(text.substr(pos, end - pos));
         }
         pos = end + 1;
     }
-    if (words.empty() || !LooksLikeAddress(words.front())) {
-        return text;
+    if (words.empty()) {
+        return false;
     }
-    // The path a page shows after the host: "› wiki › Rent".
-    std::size_t first = 1;
-    while (first + 1 < words.size() && IsPathSeparator(words[first])) {
-        first += 2;
+    // The path after the host: "› wiki › Rent", each part after a separator.
+    std::size_t k = IsPathSeparator(words.front()) ? 0 : 1;
+    if (k == 1 && !LooksLikeAddress(words.front())) {
+        return false;
     }
-    if (first >= words.size()) {
-        return text;
+    for (; k < words.size(); k += 2) {
+        if (!IsPathSeparator(words[k])) {
+            return false;
+        }
     }
-    const std::size_t from = std::size_t(words[first].data() - text.data());
-    return text.substr(from);
+    return true;
 }
 
 } // namespace vestrel

@@ -3,6 +3,7 @@
 // and elements name their text by where it stands in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,8 +41,10 @@ bool BreaksText(std::string_view tagName);
 std::string TextWithout(const std::string& text, TextRange range, std::vector<TextRange> cuts,
                         std::size_t limit);
 
-// The text with a leading address a page shows beside a result ("www.example.com › wiki",
-// "https://example.com/a/b") dropped; the text as it is when nothing else would be left.
-std::string WithoutLeadingAddress(std::string text);
+// Whether the text is all an address a page shows beside a result: "www.example.com",
+// "https://example.com/a/b", "en.wikipedia.org › wiki › Rent", "› wiki".
+bool IsShownAddress(std::string_view text);
+// No shown address is longer.
+inline constexpr std::size_t kMaxShownAddress = 300;
 
 } // namespace vestrel

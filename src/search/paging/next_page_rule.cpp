@@ -100,25 +100,6 @@ std::string CountedPageAddress(const NextPageRule& rule, const std::string& quer
     return WithQueryParameter(query, rule.Parameter, std::to_string(value));
 }
 
-RuleCondition ParseBlockCondition(std::string_view text) {
-    text = TrimAsciiBlanks(text);
-    const auto wrong = [text] {
-        return RuleSyntaxError("The result block \"" + std::string(text) +
-                               "\" is neither .CLASS nor <TAG>");
-    };
-    if (text.empty() || text.find_first_of(" \t!") != std::string_view::npos) {
-        throw wrong();
-    }
-    const ResultRule rule = ParseResultRule(text);
-    const RuleCondition& condition = rule.Alternatives.front().front();
-    if (rule.Alternatives.size() != 1 || rule.Alternatives.front().size() != 1 ||
-        (condition.Kind != ConditionKind::InsideClass &&
-         condition.Kind != ConditionKind::InsideTag)) {
-        throw wrong();
-    }
-    return condition;
-}
-
 ProfileRules ParseProfileRules(std::string_view text) {
     ProfileRules rules;
     if (const std::string_view results = TrimAsciiBlanks(ResultPart(text)); !results.empty()) {
@@ -138,7 +119,7 @@ ProfileRules ParseProfileRules(std::string_view text) {
             if (value.empty()) {
                 throw RuleSyntaxError("The result block after \"block\" is missing");
             }
-            rules.Block = ParseBlockCondition(value);
+            rules.Block = ParseResultBlock(value);
         } else if (word == "cookie") {
             const size_t equals = value.find('=');
             if (equals == 0 || equals == std::string_view::npos ||
@@ -163,7 +144,7 @@ ProfileRules ParseProfileRules(std::string_view text) {
 std::string FormatProfileRules(const ProfileRules& rules) {
     std::string text = rules.Results.empty() ? std::string() : FormatResultRule(rules.Results);
     if (rules.Block) {
-        text += (text.empty() ? "; block " : " ; block ") + FormatCondition(*rules.Block);
+        text += (text.empty() ? "; block " : " ; block ") + FormatResultBlock(*rules.Block);
     }
     if (rules.Next) {
         text += (text.empty() ? "; next " : " ; next ") + FormatNextPageRule(*rules.Next);

@@ -39,21 +39,17 @@ std::string FormatNextPageRule(const NextPageRule& rule);
 std::string CountedPageAddress(const NextPageRule& rule, const std::string& query, int number);
 
 // The result rule, the result block and the next-page rule of one engine, as one profile line
-// holds them: "RESULT RULE ; block BLOCK ; next NEXT RULE", any part may be missing. The block
-// is one condition, ".CLASS" or "<TAG>": a result's block is the nearest element around its
-// link that has it (".b_algo": the element of class b_algo); without one, the outermost element
-// around the link that holds no other result's link.
+// holds them: "RESULT RULE ; block BLOCK ; next NEXT RULE", any part may be missing. Without a
+// block, a result's block is the outermost element around its link that holds no other result's
+// link.
 struct ProfileRules {
     ResultRule Results;
-    std::optional<RuleCondition> Block;
+    std::optional<ResultBlock> Block;
     std::optional<NextPageRule> Next;
     // "; cookie NAME=VALUE", as many as given: cookies the browser style sends the engine (its
     // consent cookie, say).
     std::vector<std::string> Cookies;
 };
-
-// Reads a block condition; throws RuleSyntaxError.
-RuleCondition ParseBlockCondition(std::string_view text);
 
 // Throws RuleSyntaxError; an empty text is no rule at all.
 ProfileRules ParseProfileRules(std::string_view text);

@@ -172,6 +172,50 @@ std::string FormatResultRule(const ResultRule& rule) {
     return text;
 }
 
+ResultBlock ParseResultBlock(std::string_view text) {
+    text = Trimmed(text);
+    const auto wrong = [text] {
+        return RuleSyntaxError("The result block \"" + std::string(text) +
+                               "\" is not .CLASS or <TAG>, followed by up to two !.CLASS");
+    };
+    ResultRule rule;
+    try {
+        rule = ParseResultRule(text);
+    } catch (const RuleSyntaxError&) {
+        throw wrong();
+    }
+    if (rule.Alternatives.size() != 1) {
+        throw wrong();
+    }
+    ResultBlock block;
+    const RuleAlternative& conditions = rule.Alternatives.front();
+    for (std::size_t k = 0; k < conditions.size(); ++k) {
+        const RuleCondition& condition = conditions[k];
+        const bool element = k == 0 && !condition.Negated &&
+                             (condition.Kind == ConditionKind::InsideClass ||
+                              condition.Kind == ConditionKind::InsideTag);
+        const bool leftOut =
+            k > 0 && condition.Negated && condition.Kind == ConditionKind::InsideClass;
+        if (!element && !leftOut) {
+            throw wrong();
+        }
+        if (element) {
+            block.Element = condition;
+        } else {
+            block.LeftOut.push_back(condition);
+        }
+    }
+    return block;
+}
+
+std::string FormatResultBlock(const ResultBlock& block) {
+    std::string text = FormatCondition(block.Element);
+    for (const RuleCondition& condition : block.LeftOut) {
+        text += " " + FormatCondition(condition);
+    }
+    return text;
+}
+
 PageRule::PageRule(const ResultRule& rule, const LinkContexts& contexts) : contexts_(contexts) {
     const StringPool& strings = contexts.Strings();
     for (const RuleAlternative& alternative : rule.Alternatives) {

@@ -63,6 +63,23 @@ ResultRule ParseResultRule(std::string_view text);
 std::string FormatResultRule(const ResultRule& rule);
 std::string FormatCondition(const RuleCondition& condition);
 
+// The element of a result that its snippet is read from: ".CLASS" or "<TAG>", the nearest
+// element around the result's link that has it, and then up to two ".CLASS" conditions with "!"
+// naming elements inside it whose text is no part of the snippet
+// ("<li> !.mw-search-result-data").
+struct ResultBlock {
+    static constexpr std::size_t kMaxLeftOut = 2;
+
+    RuleCondition Element;
+    std::vector<RuleCondition> LeftOut;
+
+    bool operator==(const ResultBlock&) const = default;
+};
+
+// Reads a result block; throws RuleSyntaxError.
+ResultBlock ParseResultBlock(std::string_view text);
+std::string FormatResultBlock(const ResultBlock& block);
+
 // A rule resolved against one page's contexts: names the page does not hold match nothing.
 class PageRule {
 public:

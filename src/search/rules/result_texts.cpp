@@ -1,6 +1,7 @@
 #include "search/rules/result_texts.h"
 
 #include "common/ascii.h"
+#include "search/harvest/page_text.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,60 +10,106 @@
 namespace vestrel {
 namespace {
 
-// The pieces of `all` (in page order) that lie inside `range`.
-std::vector<TextRange> Inside(const std::vector<TextRange>& all, TextRange range) {
-    std::vector<TextRange> inside;
+// The pieces of `all` (in page order of where they begin) that begin inside `range`.
+template <typename T, typename RangeOf>
+void AddInside(const std::vector<T>& all, TextRange range, const RangeOf& rangeOf,
+               std::vector<TextRange>& out) {
     auto it = std::lower_bound(all.begin(), all.end(), range.Begin,
-                               [](const TextRange& r, std::uint32_t at) { return r.Begin < at; });
-    for (; it != all.end() && it->Begin < range.End; ++it) {
-        if (it->End > it->Begin) {
-            inside.push_back(*it);
+                               [&](const T& r, std::uint32_t at) { return rangeOf(r).Begin < at; });
+    for (; it != all.end() && rangeOf(*it).Begin < range.End; ++it) {
+        if (!rangeOf(*it).Empty()) {
+            out.push_back(rangeOf(*it));
         }
     }
-    return inside;
+}
+
+void AddInside(const std::vector<TextRange>& all, TextRange range, std::vector<TextRange>& out) {
+    AddInside(
+        all, range, [](const TextRange& r) { return r; }, out);
+}
+
+// An element around all of the range (a link whose text runs on from the address it shows
+// with no blank between) says nothing of which part is the address.
+void DropCovering(std::vector<TextRange>& cuts, TextRange range) {
+    std::erase_if(cuts, [range](const TextRange& cut) {
+        return cut.Begin <= range.Begin && cut.End >= range.End;
+    });
 }
 
 std::string TitleOf(const LinkList& links, const LinkContexts* contexts, std::size_t n) {
     TextRange range = links.TextOf(n);
-    std::vector<TextRange> cuts;
-    if (contexts != nullptr) {
-        // A heading inside the link is its title; what else the link shows is not.
-        for (const TextRange& heading : Inside(contexts->Headings(), range)) {
-            if (heading.End <= range.End) {
-                range = heading;
-                break;
-            }
-        }
-        cuts = Inside(contexts->Cites(), range);
+    if (contexts == nullptr) {
+        return TextWithout(links.PageText(), range, {}, kMaxTitleBytes);
     }
-    return TextWithout(links.PageText(), range, cuts, kMaxTitleBytes);
+    // A heading inside the link is its title; what else the link shows is not.
+    std::vector<TextRange> headings;
+    AddInside(contexts->Headings(), range, headings);
+    for (const TextRange& heading : headings) {
+        if (heading.End <= range.End) {
+            range = heading;
+            break;
+        }
+    }
+    // The address a link shows beside its title is no part of it, unless it is all there is.
+    std::vector<TextRange> cuts;
+    AddInside(contexts->Cites(), range, cuts);
+    AddInside(contexts->ShownAddresses(), range, cuts);
+    DropCovering(cuts, range);
+    std::string title = TextWithout(links.PageText(), range, cuts, kMaxTitleBytes);
+    return title.empty() ? TextWithout(links.PageText(), range, {}, kMaxTitleBytes) : title;
 }
 
 bool IsPageFrame(std::string_view tag) {
     return tag == "BODY" || tag == "HTML";
 }
 
+bool HasClass(std::string_view value, std::string_view name) {
+    for (std::size_t pos = 0; pos < value.size();) {
+        const std::size_t end = std::min(value.find_first_of(" \t\n\r\f", pos), value.size());
+        if (value.substr(pos, end - pos) == name) {
+            return true;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
+// The name of a block's element among the page's names; kNoString when the page has none.
+uint32_t ElementName(const LinkContexts& contexts, const RuleCondition& element) {
+    return contexts.Strings().Find(IsTagKind(element.Kind) ? AsciiUpper(element.Name)
+                                                           : element.Name);
+}
+
+// The nearest element around entry n's link that has the name; null when none has.
+const ContextNode* NearestWith(const LinkContexts& contexts, std::size_t n,
+                               const RuleCondition& element, uint32_t name) {
+    if (name == kNoString) {
+        return nullptr;
+    }
+    for (const ContextNode* node = contexts.Parent(contexts.Link(n)); node != nullptr;
+         node = contexts.Parent(*node)) {
+        if (element.Kind == ConditionKind::InsideTag) {
+            if (node->Tag == name) {
+                return node;
+            }
+            continue;
+        }
+        const auto classes = contexts.Classes(*node);
+        if (std::find(classes.begin(), classes.end(), name) != classes.end()) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
 // The block of each result entry, as a node of the contexts; null for an entry that is none.
 std::vector<const ContextNode*> Blocks(const LinkList& links, const LinkContexts& contexts,
                                        const std::vector<bool>& isResult,
-                                       const RuleCondition* block) {
+                                       const ResultBlock* block) {
     const std::size_t count = std::min({links.size(), contexts.size(), isResult.size()});
     std::vector<const ContextNode*> blocks(count, nullptr);
     const StringPool& strings = contexts.Strings();
-    const uint32_t blockName =
-        block == nullptr
-            ? kNoString
-            : strings.Find(IsTagKind(block->Kind) ? AsciiUpper(block->Name) : block->Name);
-    const auto meets = [&](const ContextNode& node) {
-        if (blockName == kNoString) {
-            return false;
-        }
-        if (block->Kind == ConditionKind::InsideTag) {
-            return node.Tag == blockName;
-        }
-        const auto classes = contexts.Classes(node);
-        return std::find(classes.begin(), classes.end(), blockName) != classes.end();
-    };
+    const uint32_t blockName = block == nullptr ? kNoString : ElementName(contexts, block->Element);
     // Which result owns each element around a result's link: the first result's address, or
     // kShared once a second one is found inside it.
     constexpr int kNobody = -1;
@@ -89,19 +136,16 @@ std::vector<const ContextNode*> Blocks(const LinkList& links, const LinkContexts
         if (!isResult[n]) {
             continue;
         }
+        const ContextNode* named =
+            block == nullptr ? nullptr : NearestWith(contexts, n, block->Element, blockName);
         const ContextNode* own = &contexts.Link(n);
-        const ContextNode* named = nullptr;
-        for (const ContextNode* node = contexts.Parent(contexts.Link(n)); node != nullptr;
-             node = contexts.Parent(*node)) {
-            if (meets(*node)) {
-                named = node;
+        for (const ContextNode* node = contexts.Parent(contexts.Link(n));
+             named == nullptr && node != nullptr; node = contexts.Parent(*node)) {
+            if (owners[node] == kShared) {
                 break;
             }
-            if (owners[node] == addressOf[n] && !IsPageFrame(strings[node->Tag]) && !named) {
+            if (!IsPageFrame(strings[node->Tag])) {
                 own = node;
-            }
-            if (owners[node] == kShared && blockName == kNoString) {
-                break;
             }
         }
         blocks[n] = named != nullptr ? named : own;
@@ -111,9 +155,65 @@ std::vector<const ContextNode*> Blocks(const LinkList& links, const LinkContexts
 
 } // namespace
 
+std::optional<ResultBlock> LearnResultBlock(const LinkList& links, const LinkContexts& contexts,
+                                            const std::vector<bool>& isResult) {
+    const std::vector<const ContextNode*> blocks = Blocks(links, contexts, isResult, nullptr);
+    // Each block once: a result of two kept links has one block.
+    std::vector<const ContextNode*> distinct;
+    for (const ContextNode* block : blocks) {
+        if (block != nullptr &&
+            std::find(distinct.begin(), distinct.end(), block) == distinct.end()) {
+            distinct.push_back(block);
+        }
+    }
+    if (distinct.size() < 2) {
+        return std::nullopt;
+    }
+    // A name holds when, for a result, the nearest element around its link that has it is the
+    // result's block; the one that holds for most results is taken, if for four in five.
+    std::vector<ResultBlock> candidates;
+    const StringPool& strings = contexts.Strings();
+    for (const ContextNode* b : distinct) {
+        for (const uint32_t c : contexts.Classes(*b)) {
+            candidates.push_back({{ConditionKind::InsideClass, std::string(strings[c])}, {}});
+        }
+        if (const std::string tag = AsciiLower(strings[b->Tag]); tag != "a") {
+            candidates.push_back({{ConditionKind::InsideTag, tag}, {}});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const ResultBlock& a, const ResultBlock& b) { return a.Element < b.Element; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::optional<ResultBlock> chosen;
+    std::size_t chosenHolds = 0;
+    for (const ResultBlock& candidate : candidates) {
+        const uint32_t name = ElementName(contexts, candidate.Element);
+        std::size_t holds = 0;
+        for (std::size_t n = 0; n < blocks.size(); ++n) {
+            holds += blocks[n] != nullptr &&
+                             NearestWith(contexts, n, candidate.Element, name) == blocks[n]
+                         ? 1
+                         : 0;
+        }
+        // Classes come before tags in the order: of two that hold as often, a class wins.
+        if (holds > chosenHolds) {
+            chosen = candidate;
+            chosenHolds = holds;
+        }
+    }
+    std::size_t results = 0;
+    for (const ContextNode* b : blocks) {
+        results += b != nullptr ? 1 : 0;
+    }
+    if (!chosen || chosenHolds * 5 < results * 4) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
 std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContexts* contexts,
                                         const std::vector<bool>& isResult,
-                                        const RuleCondition* block) {
+                                        const ResultBlock* block) {
     std::vector<ResultText> texts(links.size());
     for (std::size_t n = 0; n < links.size(); ++n) {
         texts[n].Title = TitleOf(links, contexts, n);
@@ -125,18 +225,73 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
     for (std::size_t n = 0; n < links.size(); ++n) {
         linkRanges[n] = links.TextOf(n);
     }
+    // The class values of the elements the block leaves out.
+    std::vector<bool> leftOut(contexts->ClassValues().size(), false);
+    if (block != nullptr && !block->LeftOut.empty()) {
+        for (uint32_t v = 0; v < leftOut.size(); ++v) {
+            for (const RuleCondition& condition : block->LeftOut) {
+                leftOut[v] = leftOut[v] || HasClass(contexts->ClassValues()[v], condition.Name);
+            }
+        }
+    }
     const std::vector<const ContextNode*> blocks = Blocks(links, *contexts, isResult, block);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
         if (blocks[n] == nullptr) {
             continue;
         }
         const TextRange range = blocks[n]->Text;
-        std::vector<TextRange> cuts = Inside(linkRanges, range);
-        const std::vector<TextRange> cites = Inside(contexts->Cites(), range);
-        cuts.insert(cuts.end(), cites.begin(), cites.end());
+        // The links inside the block: entries [first, last).
+        const auto byBegin = [](const TextRange& r, std::uint32_t at) { return r.Begin < at; };
+        const std::size_t first = std::size_t(
+            std::lower_bound(linkRanges.begin(), linkRanges.end(), range.Begin, byBegin) -
+            linkRanges.begin());
+        const std::size_t last =
+            std::size_t(std::lower_bound(linkRanges.begin(), linkRanges.end(), range.End, byBegin) -
+                        linkRanges.begin());
+        // A rule may keep a result's picture or address link: its title is then that of the
+        // block's first link to the same address that has one.
+        const auto addressOnly = [&](std::size_t m) {
+            const std::string all =
+                TextWithout(links.PageText(), links.TextOf(m), {}, kMaxTitleBytes);
+            return all.empty() || IsShownAddress(all);
+        };
+        std::size_t titled = n;
+        if (addressOnly(n)) {
+            for (std::size_t m = first; m < last; ++m) {
+                if (m != n && links[m] == links[n] && !addressOnly(m)) {
+                    titled = m;
+                    break;
+                }
+            }
+        }
+        std::vector<TextRange> cuts;
+        // The block's other links are no part of its snippet, unless they lead to the result
+        // itself (a snippet that is a link of its own).
+        for (std::size_t m = first; m < last; ++m) {
+            if (m == n || m == titled || links[m] != links[n]) {
+                cuts.push_back(linkRanges[m]);
+            }
+        }
+        AddInside(contexts->Cites(), range, cuts);
+        AddInside(contexts->ShownAddresses(), range, cuts);
+        DropCovering(cuts, range);
+        if (block != nullptr && !block->LeftOut.empty()) {
+            const auto& classed = contexts->ClassedElements();
+            auto it = std::lower_bound(
+                classed.begin(), classed.end(), range.Begin,
+                [](const LinkContexts::Classed& c, std::uint32_t at) { return c.Text.Begin < at; });
+            for (; it != classed.end() && it->Text.Begin < range.End; ++it) {
+                if (leftOut[it->Value]) {
+                    cuts.push_back(it->Text);
+                }
+            }
+        }
         cuts.push_back(links.TextOf(n));
-        texts[n].Snippet =
-            WithoutLeadingAddress(TextWithout(links.PageText(), range, cuts, kMaxSnippetBytes));
+        cuts.push_back(links.TextOf(titled));
+        texts[n].Snippet = TextWithout(links.PageText(), range, cuts, kMaxSnippetBytes);
+        if (titled != n) {
+            texts[n].Title = texts[titled].Title;
+        }
     }
     return texts;
 }

@@ -7,6 +7,7 @@
 #include "search/rules/result_rule.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,20 @@ inline constexpr std::size_t kMaxSnippetBytes = 1024;
 
 // The texts of every entry of the page, one per entry. An entry's title is its link's text: the
 // text of a heading the link holds where it holds one, without the text of a "CITE" element in
-// it. An entry that `isResult` marks
+// it or of an address shown in it. An entry that `isResult` marks
 // (one flag per entry; empty: none) also has a snippet: the text of its block without the texts
-// of the block's links and "CITE" elements and without an address in front. The block is the
-// nearest element around the link that meets `block` (".CLASS" or "<TAG>"), or without one (or
-// when none does) the outermost element around the link holding no other result's link.
+// of the block's links, "CITE" elements, shown addresses and the elements the block leaves out.
+// The block is the nearest element around the link that meets `block`, or without one (or when
+// none does) the outermost element around the link holding no other result's link.
 // Without contexts nothing has a snippet.
 std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContexts* contexts,
                                         const std::vector<bool>& isResult,
-                                        const RuleCondition* block);
+                                        const ResultBlock* block);
+
+// The block of a page's results as a rule can name it: the class (or else the tag) that the
+// outermost elements around the results' links holding no other result's link share, where at
+// least four in five of them have it; nullopt when none is shared so.
+std::optional<ResultBlock> LearnResultBlock(const LinkList& links, const LinkContexts& contexts,
+                                            const std::vector<bool>& isResult);
 
 } // namespace vestrel

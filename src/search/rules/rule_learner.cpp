@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "search/rules/condition_cost.h"
 #include "search/rules/result_group.h"
+#include "search/rules/result_texts.h"
 #include "web/url_tools.h"
 
 #include <algorithm>
@@ -685,7 +686,17 @@ ProposedRule Learner::Learn(const std::vector<std::string>& marked) {
 
 ProposedRule LearnResultRule(const KeptPage& page, const std::vector<std::string>& marked,
                              const std::vector<const KeptPage*>& others) {
-    return Learner(page, others).Learn(marked);
+    ProposedRule proposed = Learner(page, others).Learn(marked);
+    if (!proposed.Rule.empty()) {
+        std::vector<bool> kept(page.Links.size(), false);
+        for (const std::size_t n : proposed.Kept) {
+            if (n < kept.size()) {
+                kept[n] = true;
+            }
+        }
+        proposed.Block = LearnResultBlock(page.Links, page.Contexts, kept);
+    }
+    return proposed;
 }
 
 ProposedRule LearnFromRun(const RunPages& pages, const std::string& engine,

@@ -5,6 +5,7 @@
 #include "search/rules/result_rule.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct ProposedRule {
     std::vector<std::size_t> Kept;    // the page's entries the rule keeps, in page order
     std::vector<std::string> Unfound; // marked addresses that no link of the page gives
     std::string Problem;              // why no rule was learned; empty when one was
+    std::optional<ResultBlock> Block; // the results' block, where one element names it
 };
 
 // Why no rule was learned, in the user's words.
@@ -32,7 +34,7 @@ inline constexpr const char* kNothingShared =
 // before or after its redirects, letter case ignored); `others` are the same engine's pages for
 // other phrases, whose links count as the engine's own. Conditions that a repeated group of links
 // shares with the marked ones are preferred: the rest of the group are most likely the results not
-// marked.
+// marked. The block comes with the rule (LearnResultBlock over the links it keeps).
 ProposedRule LearnResultRule(const KeptPage& page, const std::vector<std::string>& marked,
                              const std::vector<const KeptPage*>& others = {});
 

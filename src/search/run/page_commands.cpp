@@ -9,10 +9,12 @@
 #include "search/rules/rule_learner.h"
 #include "search/run/profile_update.h"
 #include "search/run/results_only.h"
+#include "web/same_result.h"
 #include "web/url_tools.h"
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vestrel {
@@ -45,26 +47,60 @@ std::vector<std::string> ListedAddresses(const LinkList& links, ExclusionFilter*
 PageHarvestResult HarvestPageFile(const std::string& pagePath, const PageHarvestOptions& options) {
     const KeptPage page = ReadPage(pagePath, options.Base);
     PageHarvestResult result;
-    LinkList listed = page.Links;
-    if (options.ResultsOnly) {
-        const EngineRules rules(ReadProfiles(options.ProfilesPath));
-        result.RuleProblem = rules.ProblemOf(options.EngineTitle);
-        if (const ResultRule* rule = rules.For(options.EngineTitle)) {
-            listed = ResultLinks(page.Links, page.Contexts, *rule);
-            result.RuleApplied = true;
+    // The engine's rule gives its results' snippets; only "Results only" needs it to list.
+    std::vector<EngineProfile> profiles;
+    if (!options.EngineTitle.empty()) {
+        try {
+            profiles = ReadProfiles(options.ProfilesPath);
+        } catch (const Error&) {
+            if (options.ResultsOnly) {
+                throw;
+            }
         }
     }
+    const EngineRules rules(profiles);
+    const ResultRule* rule = rules.For(options.EngineTitle);
+    std::vector<bool> keep;
+    if (rule != nullptr) {
+        keep = PageRule(*rule, page.Contexts).MatchAll();
+        keep.resize(page.Links.size());
+    }
+    if (options.ResultsOnly) {
+        result.RuleProblem = rules.ProblemOf(options.EngineTitle);
+        result.RuleApplied = rule != nullptr;
+    }
+    const std::vector<ResultText> texts =
+        ReadResultTexts(page.Links, &page.Contexts, keep, rules.BlockFor(options.EngineTitle));
     std::unique_ptr<ExclusionFilter> exclusions;
     if (!options.ExclusionPath.empty()) {
         exclusions = std::make_unique<ExclusionFilter>(options.ExclusionPath);
     }
-    result.Links = ListedAddresses(listed, exclusions.get());
+    // As a search lists them: each address once, ranked among the listed links.
+    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, int> ranks;
+    for (std::size_t n = 0; n < page.Links.size(); ++n) {
+        if (result.RuleApplied && !keep[n]) {
+            continue;
+        }
+        const std::string address = AdmittedAddress(page.Links[n]);
+        if (address.empty()) {
+            continue;
+        }
+        const int rank = ranks.emplace(SameResultKey(address), int(ranks.size()) + 1).first->second;
+        if (!seen.insert(AsciiLower(address)).second ||
+            (exclusions && !exclusions->IsAllowed(address))) {
+            continue;
+        }
+        result.Links.push_back(address);
+        result.Results.push_back({rank, texts[n].Title, texts[n].Snippet});
+    }
     return result;
 }
 
 LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base,
                             const std::vector<std::string>& marked, const std::string& engineTitle,
-                            const std::string& profilesPath, const std::string& nextLink) {
+                            const std::string& profilesPath, const std::string& nextLink,
+                            const std::vector<std::string>& otherPages) {
     // The title is the text before the first comma of its line.
     if (engineTitle.empty() || engineTitle.find_first_of(",\r\n") != std::string::npos) {
         throw Error("No engine title for profiles.lst: \"" + engineTitle + "\"");
@@ -74,12 +110,23 @@ LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base
     LearnedProfile learned;
     ProposedRule proposal;
     if (!marked.empty()) {
-        proposal = LearnResultRule(page, marked);
+        std::vector<KeptPage> others;
+        others.reserve(otherPages.size());
+        for (const std::string& other : otherPages) {
+            others.push_back(ReadPage(other, base));
+            others.back().Engine = engineTitle;
+        }
+        std::vector<const KeptPage*> pointers;
+        for (const KeptPage& other : others) {
+            pointers.push_back(&other);
+        }
+        proposal = LearnResultRule(page, marked, pointers);
         learned.Unfound = proposal.Unfound;
         learned.RuleProblem = proposal.Problem;
     }
     if (!proposal.Rule.empty()) {
         learned.Rule = FormatResultRule(proposal.Rule);
+        learned.Block = proposal.Block ? FormatResultBlock(*proposal.Block) : std::string();
         std::vector<bool> keep(page.Links.size(), false);
         for (const std::size_t n : proposal.Kept) {
             keep[n] = true;
@@ -97,7 +144,7 @@ LearnedProfile LearnProfile(const std::string& pagePath, const std::string& base
     }
     if (!proposal.Rule.empty() || next) {
         SaveEngineRules(profilesPath, engineTitle, proposal.Rule.empty() ? nullptr : &proposal.Rule,
-                        next ? &*next : nullptr);
+                        next ? &*next : nullptr, proposal.Block ? &*proposal.Block : nullptr);
     }
     return learned;
 }

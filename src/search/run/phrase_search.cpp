@@ -144,7 +144,7 @@ private:
         // Its pages for the phrase were all finished by a cut run.
         bool Done = false;
         const ResultRule* Rule = nullptr;
-        const RuleCondition* Block = nullptr;
+        const ResultBlock* Block = nullptr;
         const NextPageRule* NextRule = nullptr;
         std::string Cookies; // its line's own, for the browser style
         bool Suspended = false;

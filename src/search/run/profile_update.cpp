@@ -5,7 +5,8 @@
 namespace vestrel {
 
 std::string SaveEngineRules(const std::string& profilesPath, const std::string& title,
-                            const ResultRule* results, const NextPageRule* next) {
+                            const ResultRule* results, const NextPageRule* next,
+                            const ResultBlock* block) {
     ProfileRules rules;
     try {
         rules = ParseProfileRules(RuleTextFor(ReadProfiles(profilesPath), title));
@@ -14,6 +15,8 @@ std::string SaveEngineRules(const std::string& profilesPath, const std::string& 
     }
     if (results != nullptr) {
         rules.Results = *results;
+        // The block of the rule before may not be this one's.
+        rules.Block = block == nullptr ? std::nullopt : std::optional<ResultBlock>(*block);
     }
     if (next != nullptr) {
         rules.Next = *next;

@@ -34,7 +34,7 @@ const NextPageRule* EngineRules::NextFor(const std::string& title) const {
     return found == rules_.end() || !found->second.Next ? nullptr : &*found->second.Next;
 }
 
-const RuleCondition* EngineRules::BlockFor(const std::string& title) const {
+const ResultBlock* EngineRules::BlockFor(const std::string& title) const {
     const auto found = rules_.find(title);
     return found == rules_.end() || !found->second.Block ? nullptr : &*found->second.Block;
 }
@@ -73,7 +73,7 @@ LinkList ResultLinks(const LinkList& links, const LinkContexts& contexts, const 
 }
 
 ResultsPage::ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts,
-                         const RuleCondition* block)
+                         const ResultBlock* block)
     : keeper_(filter.KeepPages), rule_(rule), block_(block),
       filtering_(filter.ResultsOnly && rule != nullptr), withContexts_(withContexts) {}
 

@@ -38,7 +38,7 @@ public:
     // Null when the engine has no next-page rule or its rules cannot be read.
     const NextPageRule* NextFor(const std::string& title) const;
     // The engine's result block; null when its line names none or cannot be read.
-    const RuleCondition* BlockFor(const std::string& title) const;
+    const ResultBlock* BlockFor(const std::string& title) const;
     // The cookies the engine's line names, as a Cookie line's value ("A=1; B=2"); empty for none.
     std::string CookiesFor(const std::string& title) const;
     // Why the engine's rule cannot be read; empty when it can or when there is none.
@@ -63,7 +63,7 @@ public:
     // `withContexts` gathers the links' contexts also when neither the filter, learning nor the
     // rule's result texts need them.
     ResultsPage(const ResultFilter& filter, const ResultRule* rule, bool withContexts = false,
-                const RuleCondition* block = nullptr);
+                const ResultBlock* block = nullptr);
 
     // Harvests the saved page; contexts are gathered only when a rule or learning needs them.
     // `alsoSee` is handed each element of the page. With `texts`, each listed link's title and
@@ -89,7 +89,7 @@ public:
 private:
     RunPages* keeper_;
     const ResultRule* rule_;
-    const RuleCondition* block_;
+    const ResultBlock* block_;
     bool filtering_;
     bool withContexts_;
     LinkList links_;

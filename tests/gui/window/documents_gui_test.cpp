@@ -211,6 +211,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void savedFileBytes();
+    void detailsSurviveSaveAndOpen();
     void opening_data();
     void opening();
     void missingFileDoesNothing();
@@ -366,6 +367,39 @@ void DocumentsTest::savedFileBytes() {
     QCOMPARE(asked[0].caption, QString("Vestrel"));
     QCOMPARE(asked[0].text, QString("Vestrel (*.vsrk)"));
     QCOMPARE(asked[0].detail, QString("vsrk"));
+}
+
+// The rows' details are kept beside the saved search, which keeps its four fields a row; they
+// come back with Open, and a saved search without them opens with rows without.
+void DocumentsTest::detailsSurviveSaveAndOpen() {
+    Fixture f;
+    WindowUnderTest& w = f.w;
+    Controls(w).Set({"red fox", "", true, false, false, false});
+    AddRows(w, {"Alpha|red fox|http://a.example/|Pending|0",
+                "Beta|red fox|http://b.example/|Passed|1"});
+    ResultList& rows = w.window->Core().Rows();
+    const ResultDetails details{3, 2, "A title", "A snippet", {{"Alpha", 3}, {"Beta", 1}}};
+    QVERIFY(rows.SetDetails(rows.IdAt(0), details));
+    const std::string path = f.folder.File("found.vsrk");
+    SaveAs(w, path);
+    QCOMPARE(ReadFileBytes(path),
+             std::string("red fox\r\n\r\nSingleTrue\r\nWholeFalse\r\nAutoVFalse\r\n1\r\n"
+                         "Alpha@red fox@http://a.example/@Pending\r\n"
+                         "Beta@red fox@http://b.example/@Passed\r\n"));
+    QVERIFY(std::filesystem::exists(path + ".details"));
+
+    Click(w, "btnNew");
+    QCOMPARE(rows.Count(), size_t(0));
+    OpenFile(w, path);
+    QCOMPARE(rows.Count(), size_t(2));
+    QCOMPARE(rows.DetailsAt(0), std::optional<ResultDetails>(details));
+    QCOMPARE(rows.DetailsAt(1), std::optional<ResultDetails>());
+
+    std::filesystem::remove(path + ".details");
+    Click(w, "btnNew");
+    OpenFile(w, path);
+    QCOMPARE(rows.Count(), size_t(2));
+    QCOMPARE(rows.Details().size(), size_t(0));
 }
 
 void DocumentsTest::opening_data() {

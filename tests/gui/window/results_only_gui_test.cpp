@@ -192,8 +192,8 @@ void ResultsOnlyWindowTest::learnResultsSavesTheProposedRule() {
     QCOMPARE(rule, QString(".r"));
     QCOMPARE(kept, QUrls({"/r1", "/r2", "/r3"}));
     QCOMPARE(ReadProfiles(folder.File("profiles.lst")),
-             (std::vector<EngineProfile>{{"Other", "a.x"}, {"Ruled", ".r"}}));
-    QCOMPARE(w.window->StatusText(), QString("Result rule of Ruled: .r"));
+             (std::vector<EngineProfile>{{"Other", "a.x"}, {"Ruled", ".r ; block .r"}}));
+    QCOMPARE(w.window->StatusText(), QString("Result rule of Ruled: .r ; block .r"));
 
     // The next search under "Results only" uses it.
     server_.ClearRequests();
@@ -309,8 +309,8 @@ void ResultsOnlyWindowTest::learnTheNextPageLinkBesideTheResults() {
     QVERIFY(*answered);
     QCOMPARE(next, QString("next a.fwd"));
     QCOMPARE(ReadProfiles(folder.File("profiles.lst")),
-             (std::vector<EngineProfile>{{"Paged", ".r ; next a.fwd"}}));
-    QCOMPARE(w.window->StatusText(), QString("Result rule of Paged: .r ; next a.fwd"));
+             (std::vector<EngineProfile>{{"Paged", ".r ; block .r ; next a.fwd"}}));
+    QCOMPARE(w.window->StatusText(), QString("Result rule of Paged: .r ; block .r ; next a.fwd"));
 }
 
 // What each link says beside its address, in page order; the filter; the kept links marked

@@ -135,7 +135,7 @@ TEST_P(ProfileBlockTest, ReadsTheResultBlock) {
         return;
     }
     const ProfileRules rules = ParseProfileRules(c.text);
-    EXPECT_EQ(rules.Block ? FormatCondition(*rules.Block) : std::string(), c.block) << c.text;
+    EXPECT_EQ(rules.Block ? FormatResultBlock(*rules.Block) : std::string(), c.block) << c.text;
     EXPECT_EQ(rules.Next ? FormatNextPageRule(*rules.Next) : std::string(), c.next) << c.text;
     const ProfileRules again = ParseProfileRules(FormatProfileRules(rules));
     EXPECT_EQ(again.Block, rules.Block);

@@ -102,15 +102,65 @@ TEST_F(PageCommands, LearnSavesTheRuleBesideTheOtherLines) {
         LearnProfile(page_, "http://engine.example:8080",
                      {"HTTP://engine.example:8080/r1", "https://two.example/"}, "Eng", profiles_);
     EXPECT_EQ(learned.Rule, ".r");
+    EXPECT_EQ(learned.Block, ".r");
     EXPECT_TRUE(learned.Unfound.empty());
     EXPECT_EQ(learned.Kept,
               (std::vector<std::string>{"http://engine.example:8080/r1", "https://two.example/",
                                         "https://ads.example/x"}));
     EXPECT_EQ(ReadLines(profiles_),
-              (std::vector<std::string>{"# kept as written", "Other,a.x", "Eng,.r"}));
+              (std::vector<std::string>{"# kept as written", "Other,a.x", "Eng,.r ; block .r"}));
     EXPECT_EQ(ListProfiles(profiles_),
-              (std::vector<EngineProfile>{{"Other", "a.x"}, {"Eng", ".r"}}));
+              (std::vector<EngineProfile>{{"Other", "a.x"}, {"Eng", ".r ; block .r"}}));
     EXPECT_EQ(Harvest(true).Links, results_);
+}
+
+// The harvest tells each listed link's rank, title and, for the rule's results, snippet.
+TEST_F(PageCommands, HarvestGivesRanksTitlesAndSnippets) {
+    Write(page_, "<div class=nav><a href=/settings>Settings</a></div><ol>"
+                 "<li class=r><h3><a href=/r1>One &amp; only</a></h3><p>First</p></li>"
+                 "<li class=r><h3><a href=/r2>Two</a></h3><p>Second</p></li>"
+                 "<li class=r><h3><a href=/r1>One again</a></h3></li></ol>");
+    WriteLines(profiles_, {"Eng,.r ; block .r"});
+    const PageHarvestResult kept = Harvest(true);
+    ASSERT_EQ(kept.Results.size(), 2u);
+    EXPECT_EQ(kept.Results[0].Rank, 1);
+    EXPECT_EQ(kept.Results[0].Title, "One & only");
+    EXPECT_EQ(kept.Results[0].Snippet, "First");
+    EXPECT_EQ(kept.Results[1].Rank, 2);
+    EXPECT_EQ(kept.Results[1].Snippet, "Second");
+    // Without "Results only" every link counts for the rank.
+    const PageHarvestResult all = Harvest(false);
+    ASSERT_EQ(all.Results.size(), 3u);
+    EXPECT_EQ(all.Results[0].Title, "Settings");
+    EXPECT_EQ(all.Results[0].Snippet, "");
+    EXPECT_EQ(all.Results[1].Rank, 2);
+    EXPECT_EQ(all.Results[1].Snippet, "First");
+}
+
+// The engine's other pages help the learner as a run's pages do: what the marked page's
+// results share by accident is left out, so the rule keeps the other pages' results.
+TEST_F(PageCommands, LearnTakesTheEnginesOtherPages) {
+    Write(page_, "<div class=r><a href=/settings>s</a></div>"
+                 "<ol><li class='r today'><a href=/1>one</a></li>"
+                 "<li class='r today'><a href=/2>two</a></li></ol><a href=/about>about</a>");
+    const std::string other = dir_.File("other.html");
+    Write(other, "<div class=r><a href=/settings>s</a></div>"
+                 "<ol><li class='r'><a href=/3>three</a></li>"
+                 "<li class='r'><a href=/4>four</a></li></ol><a href=/about>about</a>");
+    // Alone, the page's own accident looks like the best rule.
+    EXPECT_NE(LearnProfile(page_, "http://engine.example",
+                           {"http://engine.example/1", "http://engine.example/2"}, "Eng", profiles_)
+                  .Rule.find("today"),
+              std::string::npos);
+    const LearnedProfile learned = LearnProfile(
+        page_, "http://engine.example", {"http://engine.example/1", "http://engine.example/2"},
+        "Eng", profiles_, {}, {other});
+    ASSERT_FALSE(learned.Rule.empty()) << learned.RuleProblem;
+    EXPECT_EQ(learned.Rule.find("today"), std::string::npos) << learned.Rule;
+    EXPECT_THROW(LearnProfile(page_, "http://engine.example",
+                              {"http://engine.example/1", "http://engine.example/2"}, "Eng",
+                              profiles_, {}, {dir_.File("none.html")}),
+                 FileOpenError);
 }
 
 TEST_F(PageCommands, NothingMarkedOnThePageSavesNothing) {

@@ -1,0 +1,86 @@
+// The details file beside a saved search: each row's details come back with their row, and a
+// file that is not its saved search's gives none.
+#include "common/line_file.h"
+#include "documents/details_file.h"
+#include "documents/saved_search.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+namespace {
+
+ResultRow Row(const std::string& engine, const std::string& url) {
+    return {engine, "fox", url, kStatusPending, kImagePending};
+}
+
+class DetailsFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir_;
+    const std::string search_ = dir_.File("links.vsrk");
+    const std::vector<ResultRow> rows_ = {Row("Bing", "https://a.example/"),
+                                          Row("Yahoo", "https://b.example/"),
+                                          Row("Bing", "https://c.example/")};
+    // Bytes a field must carry: tabs, line breaks, backslashes, a byte that is not UTF-8.
+    const RowDetails details_ = {
+        ResultDetails{1, 1, "A\ttitle\\n", "line\r\nbreak \xe9", {{"Bing", 1}, {"Ya\thoo", 4}}},
+        std::nullopt, ResultDetails{12, 2, "", "", {}}};
+};
+
+TEST_F(DetailsFileTest, RowsComeBackWithTheirDetails) {
+    WriteDetailsFile(search_, rows_, details_);
+    EXPECT_EQ(DetailsFilePath(search_), search_ + ".details");
+    EXPECT_EQ(ReadDetailsFile(search_, rows_), details_);
+    const std::vector<std::string> lines = ReadLines(DetailsFilePath(search_));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Vestrel details 1");
+    EXPECT_EQ(lines[3], "-");
+}
+
+TEST_F(DetailsFileTest, AFileOfOtherRowsIsLeftUnread) {
+    WriteDetailsFile(search_, rows_, details_);
+    // Another program removed a row, or changed an engine: the details are not these rows'.
+    EXPECT_TRUE(ReadDetailsFile(search_, {rows_[0], rows_[1]}).empty());
+    std::vector<ResultRow> renamed = rows_;
+    renamed[1].Caption = "Brave Search";
+    EXPECT_TRUE(ReadDetailsFile(search_, renamed).empty());
+    // Verify's statuses and rewritten addresses keep them.
+    std::vector<ResultRow> verified = rows_;
+    verified[0].Status = kStatusPassed;
+    verified[2].Url = "https://c.example/moved";
+    EXPECT_EQ(ReadDetailsFile(search_, verified), details_);
+    // A line that is not a details line spoils the whole file.
+    std::vector<std::string> lines = ReadLines(DetailsFilePath(search_));
+    lines[4] = "x\t1\tt\ts";
+    WriteLines(DetailsFilePath(search_), lines);
+    EXPECT_TRUE(ReadDetailsFile(search_, rows_).empty());
+    WriteLines(DetailsFilePath(search_), {"something else"});
+    EXPECT_TRUE(ReadDetailsFile(search_, rows_).empty());
+}
+
+TEST_F(DetailsFileTest, RowsWithoutDetailsLeaveNoFile) {
+    WriteDetailsFile(search_, rows_, details_);
+    WriteDetailsFile(search_, rows_, {});
+    EXPECT_FALSE(std::filesystem::exists(DetailsFilePath(search_)));
+    WriteDetailsFile(search_, rows_, {std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_FALSE(std::filesystem::exists(DetailsFilePath(search_)));
+    EXPECT_TRUE(ReadDetailsFile(search_, rows_).empty());
+}
+
+// The saved search itself stays the four fields a row it always was.
+TEST_F(DetailsFileTest, TheSavedSearchKeepsItsFormat) {
+    SearchDocument document;
+    document.Keywords = "fox";
+    document.Rows = rows_;
+    WriteSearchFile(search_, document);
+    const std::string before = ReadFileBytes(search_);
+    WriteDetailsFile(search_, rows_, details_);
+    EXPECT_EQ(ReadFileBytes(search_), before);
+    EXPECT_EQ(ReadSearchFile(search_).Document.Rows, rows_);
+}
+
+} // namespace
+} // namespace vestrel
