@@ -116,7 +116,8 @@ size_t LinkList::Bytes() const {
            ranges_.size() * sizeof(TextRange);
 }
 
-LinkHarvest::LinkHarvest(std::string base, bool withContexts) : base_(std::move(base)) {
+LinkHarvest::LinkHarvest(std::string base, bool withContexts, bool withTexts)
+    : base_(std::move(base)), withTexts_(withTexts) {
     if (withContexts) {
         contexts_ = std::make_unique<LinkContextHarvest>();
     }
@@ -132,7 +133,7 @@ void LinkHarvest::Take(const HtmlElement& element) {
     const HtmlTag* tag = std::get_if<HtmlTag>(&element);
     if (tag == nullptr) {
         if (const HtmlText* text = std::get_if<HtmlText>(&element); text != nullptr) {
-            if (!raw_.Inside()) {
+            if (withTexts_ && !raw_.Inside()) {
                 text_.Append(text->Raw);
             }
             if (contexts_) {
@@ -143,7 +144,7 @@ void LinkHarvest::Take(const HtmlElement& element) {
     }
     const bool wasRaw = raw_.Inside();
     raw_.Take(*tag);
-    if (!wasRaw && BreaksText(tag->TagName)) {
+    if (withTexts_ && !wasRaw && BreaksText(tag->TagName)) {
         text_.Break();
     }
     if (contexts_) {
@@ -199,9 +200,9 @@ LinkContexts LinkHarvest::TakeContexts() {
 
 LinkList ExtractLinks(const std::string& path, const std::string& base,
                       const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts,
-                      const ElementSeen& alsoSee) {
+                      const ElementSeen& alsoSee, bool withTexts) {
     const std::string page = ReadFileBytes(path);
-    LinkHarvest harvest(base, contexts != nullptr);
+    LinkHarvest harvest(base, contexts != nullptr, withTexts);
     HtmlParser parser;
     parser.ParsePage(
         page,
@@ -230,8 +231,9 @@ LinkList HarvestLinks(const std::vector<HtmlElement>& elements, const std::strin
     return harvest.TakeLinks();
 }
 
-LinkList HarvestPage(std::string_view page, const std::string& base, LinkContexts* contexts) {
-    LinkHarvest harvest(base, contexts != nullptr);
+LinkList HarvestPage(std::string_view page, const std::string& base, LinkContexts* contexts,
+                     bool withTexts) {
+    LinkHarvest harvest(base, contexts != nullptr, withTexts);
     HtmlParser parser;
     parser.ParsePage(page, [&harvest](HtmlElement&& element) { harvest.Take(element); });
     if (contexts != nullptr) {

@@ -56,8 +56,9 @@ private:
 class LinkHarvest {
 public:
     // `base` stands for the engine's base address. With `withContexts` the harvest also keeps
-    // what each link is inside; without, that costs nothing.
-    explicit LinkHarvest(std::string base, bool withContexts = false);
+    // what each link is inside; without, that costs nothing. Without `withTexts` it keeps no
+    // page text (PageText and TextOf are empty), as a harvest that reads no result's details.
+    explicit LinkHarvest(std::string base, bool withContexts = false, bool withTexts = true);
 
     void Take(const HtmlElement& element);
     // The links gathered so far; the harvest starts again empty.
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<LinkContextHarvest> contexts_;
     std::size_t current_ = 0; // the span of the current link; a tag without HREF repeats it
     PageText text_;
+    bool withTexts_ = true;
     RawTextState raw_;
     std::size_t openEntries_ = 0; // the first entry whose text has not ended
 };
@@ -89,7 +91,7 @@ private:
 using ElementSeen = std::function<void(const HtmlElement&)>;
 LinkList ExtractLinks(const std::string& path, const std::string& base,
                       const HtmlParser::KeepGoing& keepGoing, LinkContexts* contexts = nullptr,
-                      const ElementSeen& alsoSee = {});
+                      const ElementSeen& alsoSee = {}, bool withTexts = true);
 
 // The harvest over a page already tokenized: what ExtractLinks lists, with `base` standing for
 // the engine's base address.
@@ -98,6 +100,6 @@ LinkList HarvestLinks(const std::vector<HtmlElement>& elements, const std::strin
 
 // The harvest of a whole page's bytes, tokenized as it goes.
 LinkList HarvestPage(std::string_view page, const std::string& base,
-                     LinkContexts* contexts = nullptr);
+                     LinkContexts* contexts = nullptr, bool withTexts = true);
 
 } // namespace vestrel

@@ -80,8 +80,26 @@ void AppendBlank(std::string& out) {
 
 } // namespace
 
+// The bytes Append looks at one by one; every other byte is copied in runs.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '&', '\xC2'}) {
+        special[c] = true;
+    }
+    return special;
+}();
+
 void PageText::Append(std::string_view raw) {
     for (std::size_t k = 0; k < raw.size(); ++k) {
+        std::size_t run = k;
+        while (run < raw.size() && !kSpecial[static_cast<unsigned char>(raw[run])]) {
+            ++run;
+        }
+        text_.append(raw.data() + k, run - k);
+        if (run == raw.size()) {
+            return;
+        }
+        k = run;
         const char c = raw[k];
         if (IsFoldedBlank(c)) {
             AppendBlank(text_);

@@ -83,7 +83,8 @@ void ResultsPage::Harvest(const std::string& path, const std::string& base,
     // A rule's results have blocks, which their snippets come from.
     const bool withContexts =
         filtering_ || keeper_ != nullptr || withContexts_ || (texts && rule_ != nullptr);
-    links_ = ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr, alsoSee);
+    links_ =
+        ExtractLinks(path, base, keepGoing, withContexts ? &contexts_ : nullptr, alsoSee, texts);
     std::vector<bool> keep;
     if (rule_ != nullptr && (filtering_ || texts)) {
         keep = PageRule(*rule_, contexts_).MatchAll();
