@@ -20,6 +20,25 @@
 namespace vestrel::test {
 namespace {
 
+// Each line's first four fields: the rows, without the details a search writes after them
+// (the history keeps the rows).
+std::string FourColumns(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end;
+        std::size_t cut = at;
+        bool four = true;
+        for (int k = 0; k < 4 && four; ++k) {
+            cut = text.find('\t', k == 0 ? at : cut + 1);
+            four = cut != std::string::npos && cut < end;
+        }
+        out += text.substr(at, (four ? cut : end) - at) + "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -151,7 +170,7 @@ TEST_F(CliHistoryTest, ListShowAndPrune) {
     const ProcessOutcome shown = Cli({"history", "show", "latest", "--format", "tsv"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const ProcessOutcome again = Cli({"search", "owl", "--no-history"});
-    EXPECT_EQ(shown.out, again.out);
+    EXPECT_EQ(FourColumns(shown.out), FourColumns(again.out));
     EXPECT_NE(ReadBytes(csv).find("Fast,owl," + server.Url("/r3") + ",Pending"), std::string::npos);
     EXPECT_EQ(Json({"history", "list"}).size(), 2u); // --no-history recorded nothing
 
