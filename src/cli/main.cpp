@@ -182,6 +182,9 @@ int main(int argc, char* argv[]) {
                    "browser's headers and each engine's cookies)")
         ->check(CLI::IsMember({"classic", "browser"}))
         ->capture_default_str();
+    app.add_flag("--keep-cookies", settings.KeepCookies,
+                 "Keep the engines' cookies of the browser style between runs, in the user's data "
+                 "folder (engine-cookies.txt, readable by the user alone)");
     app.add_flag("-q,--quiet", common.Quiet, "No progress on standard error");
     app.add_option("--history", common.History,
                    "The run history to record in and read (default: history.sqlite in the "

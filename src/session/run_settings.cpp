@@ -1,5 +1,6 @@
 #include "session/run_settings.h"
 
+#include "common/data_folder.h"
 #include "web/browser_request.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ void ApplyRunSettings(const RunSettings& settings, Network& net) {
                                      ? AcceptLanguageFor(EnvironmentLocale())
                                      : settings.AcceptLanguage;
     net.Style = settings.Style;
+    const std::string folder = settings.KeepCookies ? UserDataFolder() : std::string();
+    net.CookieFile = folder.empty() ? std::string() : folder + "/" + kKeptCookiesFile;
     net.Downloads.Time = std::chrono::minutes(kTimeLimitRange.Clamp(settings.TimeLimitMinutes));
     net.Downloads.PageBytes = std::uint64_t(kSizeLimitRange.Clamp(settings.SizeLimitMegabytes))
                               << 20;

@@ -39,6 +39,9 @@ inline constexpr SettingRange kResultPagesRange{1, kMaxResultPages, 1};
 // Hours a link check is remembered in the run history; 0: none is.
 inline constexpr SettingRange kRememberChecksRange{0, kRememberChecksMaxHours, 0};
 
+// The file of the engines' cookies kept between runs, in the user's data folder.
+inline constexpr const char* kKeptCookiesFile = "engine-cookies.txt";
+
 struct RunSettings {
     int ParallelRequests = kParallelRange.Default; // "Parallel requests"
     int PerHost = kPerHostRange.Default;           // "Per host"
@@ -58,6 +61,9 @@ struct RunSettings {
     std::string CaFile;
     // "Request style": the program's own request, or a current browser's.
     RequestStyle Style = RequestStyle::Classic;
+    // "Keep engine cookies": the browser style's cookies are kept between runs, in the user's
+    // data folder.
+    bool KeepCookies = false;
     // What the browser style asks for in Accept-Language; empty: the user's locale's.
     std::string AcceptLanguage;
     // "Remember link checks for N hours": a probe's or a verification's answer younger than

@@ -38,6 +38,7 @@ struct Settings {
     std::optional<bool> ResultsOnly; // chkResultsOnly
     // "Remember runs": every search that ends is recorded in the run history.
     std::optional<bool> RememberRuns; // chkRememberRuns
+    std::optional<bool> KeepCookies; // chkKeepCookies
 
     // The starting folders of the folder dialog (Get All) and the open dialog (Open).
     std::optional<std::string> DirInitialDir;

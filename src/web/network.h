@@ -45,6 +45,9 @@ public:
     std::shared_ptr<CookieJar> Jar(const std::string& key);
     // A new run: every jar empty.
     void ForgetCookies() { jars_.clear(); }
+    const std::map<std::string, std::shared_ptr<CookieJar>>& Jars() const { return jars_; }
+    // Where the jars are kept between runs ("Keep engine cookies"); empty: not kept.
+    std::string CookieFile;
     // How long a proxy of the list that failed is left out (doubled each time it fails again).
     std::chrono::milliseconds ProxyCoolDown = std::chrono::minutes(1);
 

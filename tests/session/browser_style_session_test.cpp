@@ -2,11 +2,13 @@
 // in flight, each engine's cookies going back to it alone (never to another engine, never with a
 // link check), a consent wall that sets a cookie giving the engine's results, a consent page
 // that stays one being an outcome of its own, and a profile line's cookie sent to its engine.
+#include "common/data_folder.h"
 #include "common/line_file.h"
 #include "engines/result_profiles.h"
 #include "search/harvest_fixture.h"
 #include "support/test_server.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace vestrel::test {
@@ -176,6 +178,37 @@ TEST_F(BrowserStyleSessionTest, AConsentPageIsAnOutcomeOfItsOwnAndAProfileCookie
     EXPECT_EQ(session->Rows().Count(), 1u);
     EXPECT_EQ(server.Requests().back().Header("Cookie"), "");
     EXPECT_EQ(server.Requests().back().path, "/hit") << "no cookie with a link check";
+}
+
+TEST_F(BrowserStyleSessionTest, KeptCookiesGoOnToTheNextRunOnlyWhenAsked) {
+    server.Get("/setter", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "session=setter-7; Path=/; Max-Age=3600");
+        response.set_content(Links(server, {"/l1"}), "text/html");
+    });
+    server.Get("/l1", TestServer::Text("one"));
+    Engines({{"Setter", "/setter"}});
+    const std::string file = UserDataFolder() + "/" + kKeptCookiesFile;
+    std::filesystem::remove(file);
+    const auto firstQueryCookie = [&](bool keep) {
+        Session fresh(port, port, paths);
+        RunSettings settings = session->Settings();
+        settings.Style = RequestStyle::Browser;
+        settings.KeepCookies = keep;
+        fresh.Apply(settings);
+        server.ClearRequests();
+        SearchRequest request;
+        fresh.RunSearch({"owl"}, request);
+        return server.Requests().front().Header("Cookie");
+    };
+    EXPECT_EQ(firstQueryCookie(false), "");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not kept unless asked";
+    EXPECT_EQ(firstQueryCookie(true), "");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(firstQueryCookie(true), "session=setter-7") << "the next run goes on with it";
+    EXPECT_EQ(firstQueryCookie(false), "") << "a run that does not keep them starts empty";
+    std::filesystem::remove(file);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct StoredBox {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<StoredBox, 7> kCheckBoxes = {{
+constexpr std::array<StoredBox, 8> kCheckBoxes = {{
     {"chkAutoV", &Settings::AutoVerify},
     {"chkMulti", &Settings::Multi},
     {"chkSingle", &Settings::Single},
@@ -34,6 +34,7 @@ constexpr std::array<StoredBox, 7> kCheckBoxes = {{
     {"chkWhole2", &Settings::Whole2},
     {"chkResultsOnly", &Settings::ResultsOnly},
     {"chkRememberRuns", &Settings::RememberRuns},
+    {"chkKeepCookies", &Settings::KeepCookies},
 }};
 // The number fields kept with them.
 struct StoredSpin {

@@ -210,6 +210,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.ResultPages = sePages_->value();
     settings.Proxy = ShownProxy();
     settings.Style = settingsDialog_->ShownStyle();
+    settings.KeepCookies = settingsDialog_->KeepCookies()->isChecked();
     settings.CaFile = ToBytes(settingsDialog_->CaFile()->text().trimmed());
     return settings;
 }

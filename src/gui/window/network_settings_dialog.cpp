@@ -81,6 +81,10 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         "Classic: the program's own HTTP/1.0 request, a connection each; Browser: what a current "
         "desktop browser sends (HTTP/2 or HTTP/1.1, kept connections, compressed answers, its "
         "headers and each engine's own cookies)");
+    chkKeepCookies_ = new QCheckBox("Keep engine cookies", this);
+    chkKeepCookies_->setObjectName("chkKeepCookies");
+    chkKeepCookies_->setToolTip("The browser style keeps the cookies each engine sets between "
+                                "runs, in a file of your data folder only you can read");
     cbProxy_ = new QComboBox(this);
     cbProxy_->setObjectName("cbProxy");
     for (const char* choice : kProxyChoices) {
@@ -142,6 +146,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Time limit (min)", seTimeLimit_);
     form->addRow("Size limit (MB)", seSizeLimit_);
     form->addRow("Request style", cbRequestStyle_);
+    form->addRow(QString(), chkKeepCookies_);
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
@@ -175,6 +180,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         emit Changed();
     });
     connect(feProxyList_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(chkKeepCookies_, &QCheckBox::toggled, this, &NetworkSettingsDialog::Changed);
     connect(btnProxyList_, &QToolButton::clicked, this, &NetworkSettingsDialog::BrowseProxyList);
     connect(cbRequestStyle_, &QComboBox::currentIndexChanged, this, [this] {
         // The agent follows the style unless the user typed one of their own.

@@ -34,6 +34,7 @@ public:
     QLineEdit* Agent() const { return txtAgent_; }
     QComboBox* ProxyChoice() const { return cbProxy_; }
     QComboBox* RequestStyleChoice() const { return cbRequestStyle_; }
+    QCheckBox* KeepCookies() const { return chkKeepCookies_; }
     RequestStyle ShownStyle() const;
     QLineEdit* ProxyAddress() const { return txtProxy_; }
     // "CA certificates": a bundle file to trust instead of the system's; empty for the system's.
@@ -69,6 +70,7 @@ private:
     QLineEdit* txtAgent_ = nullptr;
     QComboBox* cbProxy_ = nullptr;
     QComboBox* cbRequestStyle_ = nullptr;
+    QCheckBox* chkKeepCookies_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
     QLineEdit* feProxyList_ = nullptr;
     QToolButton* btnProxyList_ = nullptr;

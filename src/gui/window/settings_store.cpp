@@ -23,7 +23,7 @@ struct BoolValue {
     const char* name;
     std::optional<bool> Settings::*value;
 };
-constexpr std::array<BoolValue, 7> kChecked = {{
+constexpr std::array<BoolValue, 8> kChecked = {{
     {"chkAutoV_Checked", &Settings::AutoVerify},
     {"chkMulti_Checked", &Settings::Multi},
     {"chkSingle_Checked", &Settings::Single},
@@ -31,6 +31,7 @@ constexpr std::array<BoolValue, 7> kChecked = {{
     {"chkWhole2_Checked", &Settings::Whole2},
     {"chkResultsOnly_Checked", &Settings::ResultsOnly},
     {"chkRememberRuns_Checked", &Settings::RememberRuns},
+    {"chkKeepCookies_Checked", &Settings::KeepCookies},
 }};
 struct TextValue {
     const char* name;

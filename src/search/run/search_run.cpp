@@ -2,6 +2,7 @@
 
 #include "engines/engine_list.h"
 #include "search/run/phrase_search.h"
+#include "web/kept_cookies.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,12 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
     } closeCache{cache_};
     context_.Net.Pool().Forget();
     context_.Net.ForgetCookies();
+    LoadKeptCookies(context_.Net);
+    // The cookies the engines set are kept however the run ends.
+    struct KeepCookies {
+        Network& Net;
+        ~KeepCookies() { SaveKeptCookies(Net); }
+    } keepCookies{context_.Net};
     std::vector<FinishedPage> finished;
     if (resume != nullptr) {
         TakeOver(phrases, *resume);

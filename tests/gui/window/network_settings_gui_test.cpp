@@ -283,10 +283,14 @@ void NetworkSettingsTest::theRequestStyleReachesTheRunAndIsStored() {
         // The agent shown is the browser's, and it is the one sent.
         QCOMPARE(w.Find<QLineEdit>("txtAgent")->text(), QString::fromLatin1(kBrowserAgent));
         QCOMPARE(w.window->Core().Net().Headers.Agent, std::string(kBrowserAgent));
+        QVERIFY(w.window->Core().Net().CookieFile.empty());
+        w.Find<QCheckBox>("chkKeepCookies")->setChecked(true);
+        QVERIFY(w.window->Core().Net().CookieFile.ends_with(kKeptCookiesFile));
         w.window->close();
     }
     QSettings store("Brannock", "Vestrel");
     QCOMPARE(store.value("Vestrel/cbRequestStyle_ItemIndex").toString(), QString("1"));
+    QCOMPARE(store.value("Vestrel/chkKeepCookies_Checked").toString(), QString("True"));
     WindowUnderTest again(folder);
     again.Start();
     again.window->show();
