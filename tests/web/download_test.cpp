@@ -99,7 +99,12 @@ TEST_F(DownloadTest, AnAbortedDownloadKeepsThePartThatArrived) {
     const DownloadResult result = DownloadToFile(net, port, path, server.Url("/slow"));
     EXPECT_TRUE(result.FileExists);
     EXPECT_FALSE(result.Succeeded);
-    EXPECT_EQ(ReadFileBytes(path), first);
+    // The abort may come between two pieces of the first part: the file keeps every byte that
+    // arrived, which is some start of it.
+    const std::string kept = ReadFileBytes(path);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), first.size());
+    EXPECT_EQ(kept, first.substr(0, kept.size()));
 }
 
 TEST_F(DownloadTest, TheFileIsNamedThroughSafeFileName) {
