@@ -1,16 +1,14 @@
 #include "support/nginx_server.h"
 
+#include "support/loopback_port.h"
 #include "support/test_ca.h"
 #include "support/test_server.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
-#include <netinet/in.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,21 +16,6 @@ namespace vestrel::test {
 namespace {
 
 constexpr const char* kProgram = "/usr/sbin/nginx";
-
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 } // namespace
 
@@ -80,7 +63,7 @@ NginxServer::NginxServer(Scheme scheme, int links) : scheme_(scheme == Https ? "
     process_ = std::make_unique<ChildProcess>(
         kProgram, std::vector<std::string>{"-p", d, "-c", dir_.File("nginx.conf")});
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port_)) {
+    while (!LoopbackListening(port_)) {
         if (std::chrono::steady_clock::now() > giveUp) {
             throw std::runtime_error("nginx did not start listening on " + BaseUrl());
         }

@@ -1,13 +1,11 @@
 #include "support/tiny_proxy.h"
 
+#include "support/loopback_port.h"
 #include "support/test_server.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,21 +13,6 @@ namespace vestrel::test {
 namespace {
 
 constexpr const char* kProgram = "/usr/bin/tinyproxy";
-
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 } // namespace
 
@@ -67,7 +50,7 @@ TinyProxy::TinyProxy(const std::string& user, const std::string& password,
     process_ =
         std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{"-d", "-c", config});
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port_)) {
+    while (!LoopbackListening(port_)) {
         if (std::chrono::steady_clock::now() > giveUp) {
             throw std::runtime_error("tinyproxy did not start listening on " + Url());
         }
