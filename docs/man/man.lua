@@ -34,9 +34,9 @@ end
 -- Tables a little narrower than the page: the manual's text is indented, and its columns have
 -- gaps, so columns of the full width would run past the line.
 function Table(tbl)
-  for _, spec in ipairs(tbl.colspecs) do
-    if type(spec[2]) == 'number' then
-      spec[2] = spec[2] * 0.9
+  for _, column in ipairs(tbl.colspecs) do
+    if type(column[2]) == 'number' then
+      column[2] = column[2] * 0.9
     end
   end
   return tbl
