@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "search/harvest/page_text.h"
+#include "search/rules/block_left_out.h"
 
 #include <algorithm>
 #include <string_view>
@@ -57,6 +58,37 @@ std::string TitleOf(const LinkList& links, const LinkContexts* contexts, std::si
     DropCovering(cuts, range);
     std::string title = TextWithout(links.PageText(), range, cuts, kMaxTitleBytes);
     return title.empty() ? TextWithout(links.PageText(), range, {}, kMaxTitleBytes) : title;
+}
+
+// Whether a heading's text lies inside the range (a link's).
+bool HoldsHeading(const LinkContexts& contexts, TextRange range) {
+    std::vector<TextRange> headings;
+    AddInside(contexts.Headings(), range, headings);
+    return std::any_of(headings.begin(), headings.end(),
+                       [range](const TextRange& h) { return h.End <= range.End; });
+}
+
+// The first heading inside the block in whose text no link of entries [first, last) begins;
+// empty when there is none.
+TextRange LinkFreeHeading(const LinkContexts& contexts, TextRange block,
+                          const std::vector<TextRange>& linkRanges, std::size_t first,
+                          std::size_t last) {
+    std::vector<TextRange> headings;
+    AddInside(contexts.Headings(), block, headings);
+    for (const TextRange& heading : headings) {
+        if (heading.End > block.End) {
+            continue;
+        }
+        const bool linked =
+            std::any_of(linkRanges.begin() + std::ptrdiff_t(first),
+                        linkRanges.begin() + std::ptrdiff_t(last), [heading](const TextRange& r) {
+                            return r.Begin >= heading.Begin && r.Begin < heading.End;
+                        });
+        if (!linked) {
+            return heading;
+        }
+    }
+    return {};
 }
 
 bool IsPageFrame(std::string_view tag) {
@@ -208,6 +240,7 @@ std::optional<ResultBlock> LearnResultBlock(const LinkList& links, const LinkCon
     if (!chosen || chosenHolds * 5 < results * 4) {
         return std::nullopt;
     }
+    chosen->LeftOut = LearnLeftOut(links, contexts, Blocks(links, contexts, isResult, &*chosen));
     return chosen;
 }
 
@@ -264,6 +297,13 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
                 }
             }
         }
+        // Where the block's title link is none the harvest lists (Baidu's heading holds a link
+        // of no address it can read), and the kept link shows no heading of its own, the
+        // block's heading that holds no listed link is the title.
+        TextRange heading;
+        if (addressOnly(n) && !HoldsHeading(*contexts, links.TextOf(titled))) {
+            heading = LinkFreeHeading(*contexts, range, linkRanges, first, last);
+        }
         std::vector<TextRange> cuts;
         // The block's other links are no part of its snippet, unless they lead to the result
         // itself (a snippet that is a link of its own).
@@ -288,8 +328,13 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
         }
         cuts.push_back(links.TextOf(n));
         cuts.push_back(links.TextOf(titled));
+        if (!heading.Empty()) {
+            cuts.push_back(heading);
+        }
         texts[n].Snippet = TextWithout(links.PageText(), range, cuts, kMaxSnippetBytes);
-        if (titled != n) {
+        if (!heading.Empty()) {
+            texts[n].Title = TextWithout(links.PageText(), heading, {}, kMaxTitleBytes);
+        } else if (titled != n) {
             texts[n].Title = texts[titled].Title;
         }
     }

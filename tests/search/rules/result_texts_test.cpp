@@ -62,19 +62,12 @@ TEST(ResultTexts, LearnedRulesOnTheRealPages) {
         },
         std::getenv("VESTREL_TRACE_TEXTS") != nullptr ? &trace : nullptr);
     std::cout << trace;
-    // Baidu's rule keeps a result's tool link, whose address is not its title link's; the
-    // Wikipedia page is its engine's only one, so nothing tells the learner that the page's
-    // size and date line is no part of a snippet.
-    const std::set<std::string> unmet = {"baidu", "zhwikipedia"};
     for (const LearnedTexts& m : measures) {
         for (const auto& [what, tally] :
              {std::pair{"own", &m.Own}, {"others", &m.Others}, {"held out", &m.HeldOut}}) {
             std::cout << m.Engine << " " << what << ": titles " << tally->TitleShare()
                       << ", snippets " << tally->SnippetShare() << ", order " << tally->OrderShare()
                       << " (" << tally->Results << " results, " << tally->Pages << " pages)\n";
-            if (unmet.contains(m.Engine)) {
-                continue;
-            }
             SCOPED_TRACE(m.Engine + " " + what);
             EXPECT_GE(tally->TitleShare(), 0.95);
             EXPECT_GE(tally->SnippetShare(), 0.90);
@@ -150,7 +143,68 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"a_kept_picture_takes_its_result_title",
                  "<li class=r><a href=/1 class=p><img src=x.png></a><h3><a href=/1>Title</a></h3>"
                  "Snippet</li><li class=r><a href=/2 class=p><img src=y.png></a></li>",
-                 "a.p", "Title", "Snippet"}),
+                 "a.p", "Title", "Snippet"},
+        // Baidu writes its title link's address as href = "...", which names no address the
+        // harvest reads: the link is no entry, the heading still the title.
+        TextCase{"a_heading_whose_link_is_no_entry_is_the_title",
+                 "<div class=r><h3><a href = \"/1\">Title</a></h3><p>Snippet</p>"
+                 "<div class=u><a href=/1 class=u>e.com/1</a><a class=tool><i></i></a></div></div>"
+                 "<div class=r><h3><a href = \"/2\">x</a></h3><a href=/2 class=u>e.com/2</a></div>",
+                 ".u ; block .r", "Title", "Snippet"},
+        TextCase{"a_heading_of_a_link_to_elsewhere_is_no_title",
+                 "<div class=r><h3><a href=/more>More</a></h3><p>Snippet</p>"
+                 "<a href=/1 class=u>e.com/1</a></div><div class=r><a href=/2 class=u>x</a></div>",
+                 "a.u ; block .r", "e.com/1", "Snippet"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a learned block leaves out: the short lines of data its blocks fill with the same words,
+// not the snippets, however many words the snippets of one phrase share.
+struct LeftOutCase {
+    const char* name;
+    const char* data[3]; // each result's line of class "data"
+    const char* block;   // as learned
+};
+
+class BlockLeftOut : public ::testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(BlockLeftOut, IsLearnedFromTheBlocks) {
+    const LeftOutCase& c = GetParam();
+    std::string page = "<ol>";
+    for (int k = 0; k < 3; ++k) {
+        page += "<li class=g><h3><a href=/" + std::to_string(k) + ">T</a></h3><div class=s>" +
+                std::string(k == 0   ? "Red foxes live on every continent but one"
+                            : k == 1 ? "The fennec is a small fox of the Sahara"
+                                     : "Arctic foxes turn white in the winter") +
+                "</div><div class=data>" + c.data[k] + "</div></li>";
+    }
+    page += "</ol>";
+    LinkContexts contexts;
+    const LinkList links = HarvestPage(page, "http://e.com", &contexts);
+    const std::optional<ResultBlock> block =
+        LearnResultBlock(links, contexts, std::vector<bool>(links.size(), true));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(FormatResultBlock(*block), c.block);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockLeftOut,
+    ::testing::Values(
+        LeftOutCase{"a_size_and_date_line",
+                    {"4 KB (534 words) - 10:31, 2 March 2018",
+                     "12 KB (1,204 words) - 08:02, 9 May 2017",
+                     "3 KB (95 words) - 22:40, 30 March 2018"},
+                    ".g !.data"},
+        LeftOutCase{"an_empty_line_changes_nothing", {"", "", ""}, ".g"},
+        LeftOutCase{"snippets_of_one_phrase_share_words_and_stay",
+                    {"Bill Callahan is an American football coach, the offensive line coach of the "
+                     "Cleveland Browns of the National Football League since 2020",
+                     "Bill Callahan, American football coach: the offensive line coach of the "
+                     "Washington Redskins of the National Football League until 2019",
+                     "Bill Callahan was an American football coach, head coach of the Oakland "
+                     "Raiders of the National Football League from 2002"},
+                    ".g"},
+        LeftOutCase{
+            "lines_that_differ_stay", {"Cached page", "Similar foxes", "Translate this"}, ".g"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The learner names the element its results' blocks share, and only one that is theirs.
