@@ -2,21 +2,25 @@
 // without each row's details (rank, page, title, snippet, found by) and the four columns of the
 // details shown, in steps: the file read, the details made as a reader hands them over (one
 // record per row, its texts copied out of a buffer), the rows put into the window's list as one
-// block, the list painted; and of showing the merged and the domains' views of those rows. On
+// block, the list painted; of the window's Open of that saved search with and without its
+// details file beside it; and of showing the merged and the domains' views of those rows. On
 // the offscreen platform, each case in a child process of its own.
 #include "child_measure.h"
+#include "documents/details_file.h"
 #include "documents/saved_search.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
 #include "gui/window/window_fixture.h"
 #include "hostile_inputs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -150,6 +154,65 @@ void BM_WindowShowsRows(benchmark::State& state) {
         [&path, withDetails] { return ReadAndShow(path, withDetails); });
 }
 BENCHMARK(BM_WindowShowsRows)
+    ->ArgName("details")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The saved search of about 100,000 rows as a copy of its own, with (arg 1) or without (arg 0)
+// its details file beside it; opened by the window's Open, until the list is painted.
+std::string SavedCopy(bool withDetails) {
+    const std::string source = SearchOfRows(10 * kMegabyte);
+    const std::string path = InputFolder::Shared().File(
+        std::string("open-") + (withDetails ? "with" : "without") + "-details.vsrk");
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(DetailsFilePath(path));
+    if (withDetails) {
+        // Made in a child, so that the memory it took never shows in the cases' children.
+        ChildMeasure made;
+        std::string failure;
+        const auto write = [&path] {
+            const SearchFileReading reading = ReadSearchFile(path);
+            WriteDetailsFile(path, reading.Document.Rows, DetailsFor(reading.Document.Rows));
+            return std::string();
+        };
+        if (!MeasureInChild([] {}, write, made, failure)) {
+            throw std::runtime_error(failure);
+        }
+    }
+    return path;
+}
+
+std::string OpenAndPaint(const std::string& path) {
+    test::WindowUnderTest& w = *Shown().window;
+    w.script.answers = {QString::fromLocal8Bit(path)};
+    w.Find<QAbstractButton>("btnOpen")->click();
+    auto* view = w.Find<ResultView>("lvResults");
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const ResultList& rows = w.window->Core().Rows();
+    std::ostringstream note;
+    note << rows.Count() << " rows, " << rows.Details().size() << " with details, "
+         << view->ShownColumns().size() << " columns";
+    for (const test::DialogCall& call : w.script.Of("error")) {
+        note << ", error: " << call.text.toStdString();
+    }
+    return note.str();
+}
+
+// Arg 0: the saved search alone, the four columns of before; 1: its details file beside it, all
+// eight columns shown.
+void BM_WindowOpensSavedSearch(benchmark::State& state) {
+    const bool withDetails = state.range(0) != 0;
+    const std::string path = SavedCopy(withDetails);
+    ReportChild(
+        state, SizeInMb(path), [withDetails] { OpenTheWindow(withDetails); },
+        [&path] { return OpenAndPaint(path); });
+}
+BENCHMARK(BM_WindowOpensSavedSearch)
     ->ArgName("details")
     ->Arg(0)
     ->Arg(1)

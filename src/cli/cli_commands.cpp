@@ -127,8 +127,9 @@ const ExportFormat* OutputFormat(const std::string& path, bool searchFileAllowed
 // The rows go out from the list itself, line by line: no copy of them, no whole file held; their
 // details beside them.
 void WriteRows(ShownSession& session, const SearchDocument& header, const std::string& output) {
-    const std::vector<ResultRow>& rows = session.Core().Rows().Rows();
-    const RowDetails details = session.Core().Rows().AllDetails();
+    const ResultList& list = session.Core().Rows();
+    const std::vector<ResultRow>& rows = list.Rows();
+    const DetailsLookup details = [&list](size_t row) { return list.DetailsAt(row); };
     if (output.empty()) {
         ExportToStream(stdout, *FormatForSuffix("tsv"), header.Keywords, rows, details);
         return;
@@ -139,16 +140,17 @@ void WriteRows(ShownSession& session, const SearchDocument& header, const std::s
     }
     WriteSearchFile(output, header, rows);
     // The details beside it; a details file of rows no longer there goes.
-    WriteDetailsFile(output, rows, details);
+    WriteDetailsFile(output, list);
 }
 
 // A saved search read whole; one that stops early is an error, so nothing is written back
 // over a file that was not understood. `details` gets its rows' details, when it has them.
-SearchDocument ReadWholeSearch(const std::string& path, RowDetails* details = nullptr) {
+// They are kept by the row's position, as the reader fills them.
+SearchDocument ReadWholeSearch(const std::string& path, ResultDetailsStore* details = nullptr) {
     SearchFileReading reading = ReadSearchFile(path);
     reading.ThrowIfFailed();
     if (details != nullptr) {
-        *details = ReadDetailsFile(path, reading.Document.Rows);
+        ReadDetailsFile(path, reading.Document.Rows, *details);
     }
     return std::move(reading.Document);
 }
@@ -362,10 +364,10 @@ int SearchCommand(const CommonOptions& common, const SearchArguments& options) {
 int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
     const std::string target = options.Output.empty() ? options.SearchFile : options.Output;
     OutputFormat(target, true);
-    RowDetails details;
+    ResultDetailsStore details;
     SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
     ShownSession session(common);
-    session.Core().Rows().AppendRows(std::move(document.Rows), &details);
+    session.Core().Rows().AppendRows(std::move(document.Rows), std::move(details));
     ShowJournalProblems(session);
     WithJournal(
         [&] { session.Core().VerifyRows(JournalFor(options.Journal, target, options.Resume)); });
@@ -382,10 +384,10 @@ int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
     if (!options.Output.empty()) {
         OutputFormat(options.Output, true);
     }
-    RowDetails details;
+    ResultDetailsStore details;
     SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
     ShownSession session(common);
-    session.Core().Rows().AppendRows(std::move(document.Rows), &details);
+    session.Core().Rows().AppendRows(std::move(document.Rows), std::move(details));
     ShowJournalProblems(session);
     WithJournal([&] {
         session.Core().DownloadRows(
@@ -409,17 +411,25 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
     if (view != ExportView::Rows && format->Suffix == "html") {
         throw UsageError(kViewFormats);
     }
-    RowDetails details;
+    ResultDetailsStore details;
     SearchDocument document = ReadWholeSearch(searchFile, &details);
     if (view != ExportView::Rows) {
-        const std::vector<MergedResult> merged = MergeResults(document.Rows, details);
+        RowDetails each;
+        if (details.size() > 0) {
+            each.reserve(document.Rows.size());
+            for (size_t row = 0; row < document.Rows.size(); ++row) {
+                each.push_back(details.Get(row));
+            }
+        }
+        const std::vector<MergedResult> merged = MergeResults(document.Rows, each);
         WriteLines(output, view == ExportView::Merged
                                ? MergedViewLines(*format, merged)
                                : DomainViewLines(*format, merged, GroupByDomain(merged)));
         return kExitDone;
     }
     TerminalPort port(TerminalPort::StyleFor(stderr, common.Quiet), stderr);
-    ExportRows(output, *format, document.Keywords, document.Rows, port, details);
+    ExportRows(output, *format, document.Keywords, document.Rows, port,
+               [&details](size_t row) { return details.Get(row); });
     return Interrupted() ? InterruptedExit() : kExitDone;
 }
 

@@ -1,5 +1,6 @@
 #include "common/line_file.h"
 
+#include "common/block_lines.h"
 #include "common/errors.h"
 #include "common/program_paths.h"
 #include "common/readable_file.h"
@@ -25,6 +26,8 @@ constexpr int kMaxLinkHops = 40;
 constexpr size_t kTempSuffixLength = 6;
 // The size of a read when a file does not tell its size (a pipe, a file of the system's).
 constexpr size_t kReadChunk = 64 * 1024;
+// The block a line reader takes at a time.
+constexpr size_t kLineBlock = size_t(1) << 20;
 
 class Descriptor {
 public:
@@ -223,6 +226,28 @@ std::string ReadBytes(const std::string& path, const SizeLimit* limit) {
 }
 
 } // namespace
+
+void ReadLinesBy(const std::string& path, const std::function<bool(std::string_view)>& line) {
+    const ReadableFile file(path);
+    std::vector<char> buffer(kLineBlock);
+    BlockLines lines;
+    for (;;) {
+        const ssize_t n = ::read(file.Descriptor(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw FileOpenError(path);
+        }
+        if (n == 0) {
+            lines.Finish(line);
+            return;
+        }
+        if (!lines.Feed(std::string_view(buffer.data(), size_t(n)), line)) {
+            return;
+        }
+    }
+}
 
 std::string ReadFileBytes(const std::string& path) {
     return ReadBytes(path, nullptr);

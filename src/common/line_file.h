@@ -22,6 +22,11 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Reads a whole file as lines. Throws as ReadFileBytes does.
 std::vector<std::string> ReadLines(const std::string& path);
 
+// Hands each line of a file to `line` as the file is read in blocks, the lines ReadLines would
+// give, so only a block and the line being read are held; false from `line` stops the reading.
+// Throws as ReadFileBytes does.
+void ReadLinesBy(const std::string& path, const std::function<bool(std::string_view)>& line);
+
 // Reads a whole file as bytes, in one read where the file tells its size. Every failure (no
 // such file, a folder, an I/O error) throws FileOpenError with the path as given; a path that is
 // no regular file (a pipe, a device) throws NotAFileError without waiting for a writer.

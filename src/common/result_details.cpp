@@ -51,14 +51,14 @@ ResultDetailsStore::Slot* ResultDetailsStore::Find(RowId id) {
     return const_cast<Slot*>(std::as_const(*this).Find(id));
 }
 
-std::uint32_t ResultDetailsStore::EngineNumber(const std::string& title) {
+std::uint32_t ResultDetailsStore::EngineNumber(std::string_view title) {
     // A search asks a handful of engines: a scan is the cheapest index.
     for (std::size_t k = engines_.size(); k-- > 0;) {
         if (engines_[k] == title) {
             return static_cast<std::uint32_t>(k);
         }
     }
-    engines_.push_back(title);
+    engines_.emplace_back(title);
     return static_cast<std::uint32_t>(engines_.size() - 1);
 }
 
@@ -140,6 +140,55 @@ void ResultDetailsStore::Reserve(const std::vector<std::optional<ResultDetails>>
     slots_.reserve(slots_.size() + records);
     texts_.reserve(texts_.size() + text);
     found_.reserve(found_.size() + found);
+}
+
+void ResultDetailsStore::Reserve(std::size_t records, std::size_t textBytes,
+                                 std::size_t foundEntries) {
+    slots_.reserve(slots_.size() + records);
+    texts_.reserve(texts_.size() + textBytes);
+    found_.reserve(found_.size() + foundEntries);
+}
+
+void ResultDetailsStore::Add(RowId id, int rank, int page, std::string_view title,
+                             std::string_view snippet) {
+    Slot& slot = slots_.emplace_back();
+    slot.Id = id;
+    slot.Rank = ClampedNumber(rank);
+    slot.Page = ClampedNumber(page);
+    slot.TextAt = texts_.size();
+    slot.TitleLength = ClampedLength(title.size());
+    slot.SnippetLength = ClampedLength(snippet.size());
+    texts_.append(title.substr(0, slot.TitleLength));
+    texts_.append(snippet.substr(0, slot.SnippetLength));
+    slot.FoundAt = static_cast<std::uint32_t>(found_.size());
+}
+
+void ResultDetailsStore::AddFoundBy(std::string_view engine, int rank) {
+    found_.push_back({EngineNumber(engine), ClampedNumber(rank)});
+    ++slots_.back().FoundCount;
+}
+
+void ResultDetailsStore::Take(ResultDetailsStore&& other, RowId offset) {
+    if (slots_.empty()) {
+        *this = std::move(other);
+        for (Slot& slot : slots_) {
+            slot.Id += offset;
+        }
+        other.Clear();
+        return;
+    }
+    Reserve(other.slots_.size(), other.texts_.size(), other.found_.size());
+    for (const Slot& slot : other.slots_) {
+        const std::string_view texts(other.texts_);
+        Add(slot.Id + offset, int(slot.Rank), int(slot.Page),
+            texts.substr(slot.TextAt, slot.TitleLength),
+            texts.substr(slot.TextAt + slot.TitleLength, slot.SnippetLength));
+        for (std::uint32_t k = 0; k < slot.FoundCount; ++k) {
+            const Found& found = other.found_[slot.FoundAt + k];
+            AddFoundBy(other.engines_[found.Engine], int(found.Rank));
+        }
+    }
+    other.Clear();
 }
 
 void ResultDetailsStore::CompactIfWasteful() {

@@ -67,6 +67,14 @@ public:
     // Makes room for these records besides those held, so a block of rows set one by one
     // neither copies the store again and again nor leaves it twice the size it needs.
     void Reserve(const std::vector<std::optional<ResultDetails>>& more);
+    void Reserve(std::size_t records, std::size_t textBytes, std::size_t foundEntries);
+
+    // A reader's way in: a row's details from the fields as read, no record built on the way.
+    // The id comes after every id held; AddFoundBy then adds each engine that found it.
+    void Add(RowId id, int rank, int page, std::string_view title, std::string_view snippet);
+    void AddFoundBy(std::string_view engine, int rank);
+    // Takes over the records of `other`, each id raised by `offset` (they follow every id held).
+    void Take(ResultDetailsStore&& other, RowId offset);
 
     bool Has(RowId id) const { return Find(id) != nullptr; }
     std::optional<ResultDetails> Get(RowId id) const;
@@ -100,7 +108,7 @@ private:
 
     const Slot* Find(RowId id) const;
     Slot* Find(RowId id);
-    std::uint32_t EngineNumber(const std::string& title);
+    std::uint32_t EngineNumber(std::string_view title);
     void PutFoundBy(Slot& slot, const std::vector<EngineRank>& foundBy);
     // Drops the texts and engines of rows no longer here once they outweigh the living ones.
     void CompactIfWasteful();

@@ -66,6 +66,17 @@ void ResultList::AppendRows(std::vector<ResultRow> rows,
     }
 }
 
+void ResultList::AppendRows(std::vector<ResultRow> rows, ResultDetailsStore&& details) {
+    // The block's ids follow on from nextId_ in row order, so a position maps to its id by one
+    // offset; the details are in before the view hears of the rows.
+    const RowId firstId = nextId_;
+    const bool any = !rows.empty() && details.size() > 0;
+    if (any) {
+        details_.Take(std::move(details), firstId);
+    }
+    AppendRows(std::move(rows));
+}
+
 bool ResultList::Remove(size_t row) {
     if (row >= rows_.size()) {
         return false;

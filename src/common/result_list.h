@@ -48,6 +48,9 @@ public:
     // for a row without details).
     void AppendRows(std::vector<ResultRow> rows,
                     const std::vector<std::optional<ResultDetails>>* details = nullptr);
+    // The same with the rows' details as a reader filled them, keyed by the row's position in
+    // `rows` (0 for the first): the store is taken over, its records neither built nor copied.
+    void AppendRows(std::vector<ResultRow> rows, ResultDetailsStore&& details);
     // Removing or changing a row that is not there does nothing and returns false.
     bool Remove(size_t row);
     void Clear();

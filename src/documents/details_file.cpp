@@ -31,16 +31,8 @@ std::uint64_t RowsCheck(const std::vector<ResultRow>& rows) {
     return hash;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t pos = 0;;) {
-        const std::size_t tab = line.find('\t', pos);
-        fields.push_back(line.substr(pos, tab == std::string_view::npos ? tab : tab - pos));
-        if (tab == std::string_view::npos) {
-            return fields;
-        }
-        pos = tab + 1;
-    }
+std::string SecondLine(const std::vector<ResultRow>& rows) {
+    return std::to_string(rows.size()) + "\t" + std::to_string(RowsCheck(rows));
 }
 
 bool Number(std::string_view text, int& out) {
@@ -48,21 +40,97 @@ bool Number(std::string_view text, int& out) {
     return error == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
-std::optional<ResultDetails> ParseLine(std::string_view line, bool& ok) {
-    if (line == "-") {
-        return std::nullopt;
+// The tab-separated fields of a line, one at a time, none copied.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view line) : line_(line) {}
+    bool AtEnd() const { return done_; }
+    std::string_view Next() {
+        const std::size_t tab = line_.find('\t', pos_);
+        const std::string_view field = line_.substr(pos_, tab == line_.npos ? tab : tab - pos_);
+        done_ = tab == line_.npos;
+        pos_ = done_ ? line_.size() : tab + 1;
+        return field;
     }
-    const std::vector<std::string_view> fields = Fields(line);
-    ResultDetails details;
-    ok = fields.size() >= 4 && fields.size() % 2 == 0 && Number(fields[0], details.Rank) &&
-         Number(fields[1], details.Page) && UnescapeField(fields[2], details.Title) &&
-         UnescapeField(fields[3], details.Snippet);
-    for (std::size_t k = 4; ok && k + 1 < fields.size(); k += 2) {
-        EngineRank engine;
-        ok = UnescapeField(fields[k], engine.Engine) && Number(fields[k + 1], engine.Rank);
-        details.FoundBy.push_back(std::move(engine));
+
+private:
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+};
+
+// A field as its text: itself when it holds no escape (most do), else unescaped into `scratch`.
+bool FieldText(std::string_view field, std::string& scratch, std::string_view& text) {
+    if (field.find('\\') == std::string_view::npos) {
+        text = field;
+        return true;
     }
-    return details;
+    if (!UnescapeField(field, scratch)) {
+        return false;
+    }
+    text = scratch;
+    return true;
+}
+
+// Adds the details a row line holds to the store under `id`; false for a line the writer never
+// writes.
+class LineParser {
+public:
+    bool Parse(std::string_view line, RowId id, ResultDetailsStore& into) {
+        if (line == "-") {
+            return true;
+        }
+        FieldReader fields(line);
+        int rank = 0;
+        int page = 0;
+        std::string_view title;
+        std::string_view snippet;
+        if (!Number(fields.Next(), rank) || fields.AtEnd() || !Number(fields.Next(), page) ||
+            fields.AtEnd() || !FieldText(fields.Next(), title_, title) || fields.AtEnd() ||
+            !FieldText(fields.Next(), snippet_, snippet)) {
+            return false;
+        }
+        into.Add(id, rank, page, title, snippet);
+        while (!fields.AtEnd()) {
+            std::string_view engine;
+            int engineRank = 0;
+            if (!FieldText(fields.Next(), engine_, engine) || fields.AtEnd() ||
+                !Number(fields.Next(), engineRank)) {
+                return false;
+            }
+            into.AddFoundBy(engine, engineRank);
+        }
+        return true;
+    }
+
+private:
+    std::string title_;
+    std::string snippet_;
+    std::string engine_;
+};
+
+// One row's line, as the reader takes it back.
+void WriteRowLine(LineWriter& writer, int rank, int page, std::string_view title,
+                  std::string_view snippet, const std::vector<EngineRank>& foundBy) {
+    writer.Text(std::to_string(rank));
+    writer.Text("\t");
+    writer.Text(std::to_string(page));
+    writer.Text("\t");
+    writer.Text(EscapeField(title));
+    writer.Text("\t");
+    writer.Text(EscapeField(snippet));
+    for (const EngineRank& engine : foundBy) {
+        writer.Text("\t");
+        writer.Text(EscapeField(engine.Engine));
+        writer.Text("\t");
+        writer.Text(std::to_string(engine.Rank));
+    }
+    writer.End();
+}
+
+void RemoveDetailsFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
 }
 
 } // namespace
@@ -79,55 +147,94 @@ void WriteDetailsFile(const std::string& searchPath, const std::vector<ResultRow
         any = any || d.has_value();
     }
     if (!any) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        RemoveDetailsFile(path);
         return;
     }
-    std::vector<std::string> lines;
-    lines.reserve(rows.size() + 2);
-    lines.emplace_back(kFirstLine);
-    lines.push_back(std::to_string(rows.size()) + "\t" + std::to_string(RowsCheck(rows)));
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (row >= details.size() || !details[row]) {
-            lines.emplace_back("-");
-            continue;
+    WriteLinesBy(path, [&](LineWriter& writer) {
+        writer.Line(kFirstLine);
+        writer.Line(SecondLine(rows));
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (row >= details.size() || !details[row]) {
+                writer.Line("-");
+                continue;
+            }
+            const ResultDetails& d = *details[row];
+            WriteRowLine(writer, d.Rank, d.Page, d.Title, d.Snippet, d.FoundBy);
         }
-        const ResultDetails& d = *details[row];
-        std::string line = std::to_string(d.Rank) + "\t" + std::to_string(d.Page) + "\t" +
-                           EscapeField(d.Title) + "\t" + EscapeField(d.Snippet);
-        for (const EngineRank& engine : d.FoundBy) {
-            line += "\t" + EscapeField(engine.Engine) + "\t" + std::to_string(engine.Rank);
-        }
-        lines.push_back(std::move(line));
+    });
+}
+
+void WriteDetailsFile(const std::string& searchPath, const ResultList& list) {
+    const std::string path = DetailsFilePath(searchPath);
+    const ResultDetailsStore& store = list.Details();
+    if (store.size() == 0) {
+        RemoveDetailsFile(path);
+        return;
     }
-    WriteLines(path, lines);
+    // Each line is made from the store as it is written: no record of all rows is built.
+    WriteLinesBy(path, [&](LineWriter& writer) {
+        writer.Line(kFirstLine);
+        writer.Line(SecondLine(list.Rows()));
+        for (std::size_t row = 0; row < list.Count(); ++row) {
+            const RowId id = list.IdAt(row);
+            if (!store.Has(id)) {
+                writer.Line("-");
+                continue;
+            }
+            WriteRowLine(writer, store.RankOf(id), store.PageOf(id), store.TitleOf(id),
+                         store.SnippetOf(id), store.FoundByOf(id));
+        }
+    });
+}
+
+bool ReadDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
+                     ResultDetailsStore& into) {
+    into.Clear();
+    const std::string path = DetailsFilePath(searchPath);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
+    const std::string second = SecondLine(rows);
+    // Texts are at most the file's bytes: room for them at once, so the store never grows by
+    // copies (room not written to costs no memory).
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    into.Reserve(rows.size(), error ? 0 : std::size_t(bytes), 0);
+    std::size_t lineNumber = 0;
+    LineParser parser;
+    bool ok = true;
+    try {
+        ReadLinesBy(path, [&](std::string_view line) {
+            ++lineNumber;
+            if (lineNumber == 1) {
+                ok = line == kFirstLine;
+            } else if (lineNumber == 2) {
+                ok = line == second;
+            } else {
+                ok = lineNumber - 2 <= rows.size() && parser.Parse(line, lineNumber - 3, into);
+            }
+            return ok;
+        });
+    } catch (const Error&) {
+        ok = false; // the rows open without their details
+    }
+    if (!ok || lineNumber != rows.size() + 2) {
+        into.Clear();
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::optional<ResultDetails>> ReadDetailsFile(const std::string& searchPath,
                                                           const std::vector<ResultRow>& rows) {
-    const std::string path = DetailsFilePath(searchPath);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return {};
-    }
-    std::vector<std::string> lines;
-    try {
-        lines = ReadLines(path);
-    } catch (const Error&) {
-        return {}; // the rows open without their details
-    }
-    if (lines.size() != rows.size() + 2 || lines[0] != kFirstLine ||
-        lines[1] != std::to_string(rows.size()) + "\t" + std::to_string(RowsCheck(rows))) {
-        return {};
-    }
+    ResultDetailsStore store;
     std::vector<std::optional<ResultDetails>> details;
+    if (!ReadDetailsFile(searchPath, rows, store)) {
+        return details;
+    }
     details.reserve(rows.size());
-    for (std::size_t k = 2; k < lines.size(); ++k) {
-        bool ok = true;
-        details.push_back(ParseLine(lines[k], ok));
-        if (!ok) {
-            return {};
-        }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        details.push_back(store.Get(row));
     }
     return details;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/result_details.h"
+#include "common/result_list.h"
 #include "common/result_row.h"
 
 #include <optional>
@@ -27,8 +28,17 @@ std::string DetailsFilePath(const std::string& searchPath);
 void WriteDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
                       const std::vector<std::optional<ResultDetails>>& details);
 
-// The details of the saved search's rows, one entry per row; empty when there is no details
-// file, it cannot be read or it is not the saved search's.
+// The same for the rows of `list` and their details, each line made from the list's store as it
+// is written (no record of every row is built).
+void WriteDetailsFile(const std::string& searchPath, const ResultList& list);
+
+// Reads the details of the saved search's rows into `into`, keyed by the row's position (0 for
+// the first), as the file is read in blocks: no line list, no record per row. False, with `into`
+// empty, when there is no details file, it cannot be read or it is not the saved search's.
+bool ReadDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
+                     ResultDetailsStore& into);
+
+// The same as one entry per row; empty when there is none.
 std::vector<std::optional<ResultDetails>> ReadDetailsFile(const std::string& searchPath,
                                                           const std::vector<ResultRow>& rows);
 

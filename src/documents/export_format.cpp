@@ -16,6 +16,12 @@ const ResultDetails* DetailsOf(const RowDetails& details, size_t row) {
     return row < details.size() && details[row] ? &*details[row] : nullptr;
 }
 
+DetailsLookup LookupIn(const RowDetails& details) {
+    return [&details](size_t row) -> std::optional<ResultDetails> {
+        return row < details.size() ? details[row] : std::nullopt;
+    };
+}
+
 } // namespace
 
 std::vector<std::string> ExportFileLines(const ExportFormat& format, const std::string& keywords,
@@ -41,6 +47,11 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
 
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
                 const std::vector<ResultRow>& rows, RunPort& port, const RowDetails& details) {
+    ExportRows(path, format, keywords, rows, port, LookupIn(details));
+}
+
+void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
+                const std::vector<ResultRow>& rows, RunPort& port, const DetailsLookup& details) {
     port.SetStatusText(std::string(format.StatusText));
     const int count = static_cast<int>(rows.size());
     WriteLinesBy(path, [&](LineWriter& writer) {
@@ -54,7 +65,8 @@ void ExportRows(const std::string& path, const ExportFormat& format, const std::
         for (int i = 0; i < count; ++i) {
             port.SetProgressPosition(i);
             const auto row = static_cast<size_t>(i);
-            write(format.Writer.Row(rows[row], DetailsOf(details, row), row, rows.size()));
+            const std::optional<ResultDetails> d = details ? details(row) : std::nullopt;
+            write(format.Writer.Row(rows[row], d ? &*d : nullptr, row, rows.size()));
             port.ProcessMessages();
         }
         write(format.Writer.Foot());
@@ -65,6 +77,11 @@ void ExportRows(const std::string& path, const ExportFormat& format, const std::
 
 bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
                     const std::vector<ResultRow>& rows, const RowDetails& details) {
+    return ExportToStream(out, format, keywords, rows, LookupIn(details));
+}
+
+bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
+                    const std::vector<ResultRow>& rows, const DetailsLookup& details) {
     bool written = true;
     const auto write = [&](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
@@ -74,7 +91,8 @@ bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::strin
     };
     write(format.Writer.Head(keywords, rows.size()));
     for (size_t i = 0; i < rows.size() && written; ++i) {
-        write(format.Writer.Row(rows[i], DetailsOf(details, i), i, rows.size()));
+        const std::optional<ResultDetails> d = details ? details(i) : std::nullopt;
+        write(format.Writer.Row(rows[i], d ? &*d : nullptr, i, rows.size()));
     }
     write(format.Writer.Foot());
     return std::fflush(out) == 0 && written;

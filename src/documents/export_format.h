@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +37,17 @@ struct ExportFormat {
     ExportWriter Writer;
 };
 
+// A row's details by its position in the rows written, made when the row is written, so an
+// export holds one record at a time; nullopt for a row without.
+using DetailsLookup = std::function<std::optional<ResultDetails>(size_t row)>;
+
 // The whole file as lines: head, the lines of every row in list order, foot.
 // `details` has each row's details (RowDetails), or is empty.
 std::vector<std::string> ExportFileLines(const ExportFormat& format, const std::string& keywords,
                                          const std::vector<ResultRow>& rows,
                                          const RowDetails& details = {});
+void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
+                const std::vector<ResultRow>& rows, RunPort& port, const DetailsLookup& details);
 
 // The whole file as its bytes: every line followed by CR LF.
 std::string ExportFileBytes(const ExportFormat& format, const std::string& keywords,
@@ -52,11 +60,14 @@ std::string ExportFileBytes(const ExportFormat& format, const std::string& keywo
 // stopped. The rows are read in place, neither copied nor held as a whole file: nothing may
 // change them while the export runs (the window runs no other command meanwhile).
 void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
-                const std::vector<ResultRow>& rows, RunPort& port,
-                const RowDetails& details = {});
+                const std::vector<ResultRow>& rows, RunPort& port, const RowDetails& details = {});
+void ExportRows(const std::string& path, const ExportFormat& format, const std::string& keywords,
+                const std::vector<ResultRow>& rows, RunPort& port, const DetailsLookup& details);
 
 // Writes the file's bytes to `out` (standard output) line by line; false when a write failed.
 bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
                     const std::vector<ResultRow>& rows, const RowDetails& details = {});
+bool ExportToStream(std::FILE* out, const ExportFormat& format, const std::string& keywords,
+                    const std::vector<ResultRow>& rows, const DetailsLookup& details);
 
 } // namespace vestrel

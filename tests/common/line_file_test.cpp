@@ -252,6 +252,32 @@ TEST_F(LineFileTest, ReadsLargeFilesWhole) {
     EXPECT_EQ(ReadLines(path), lines);
 }
 
+// The line reader gives the lines ReadLines gives, read in blocks: a CR LF split by a block's
+// end is one line end, a line longer than a block comes whole; and it stops when told.
+TEST_F(LineFileTest, LinesReadInBlocksAreTheWholeFilesLines) {
+    const std::string path = PathOf("blocks.lst");
+    std::string bytes =
+        std::string((1 << 20) - 1, 'a') + "\r\nb\rc\n" + std::string(3 << 20, 'd') + "\r\n\r\nlast";
+    WriteFile(path, bytes);
+    std::vector<std::string> read;
+    ReadLinesBy(path, [&read](std::string_view line) {
+        read.emplace_back(line);
+        return true;
+    });
+    EXPECT_EQ(read, ReadLines(path));
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(read[1], "b");
+    EXPECT_EQ(read[5], "last");
+    std::vector<std::string> first;
+    ReadLinesBy(path, [&first](std::string_view line) {
+        first.emplace_back(line.substr(0, 4));
+        return first.size() < 2;
+    });
+    EXPECT_EQ(first, (std::vector<std::string>{"aaaa", "b"}));
+    EXPECT_THROW(ReadLinesBy(PathOf("missing.lst"), [](std::string_view) { return true; }),
+                 FileOpenError);
+}
+
 struct LinkCase {
     const char* name;
     // Relative to the test folder: the links in order, each pointing at the next, then the file.

@@ -1,6 +1,7 @@
 // The details file beside a saved search: each row's details come back with their row, and a
 // file that is not its saved search's gives none.
 #include "common/line_file.h"
+#include "common/result_list.h"
 #include "documents/details_file.h"
 #include "documents/saved_search.h"
 #include "support/temp_dir.h"
@@ -68,6 +69,53 @@ TEST_F(DetailsFileTest, RowsWithoutDetailsLeaveNoFile) {
     WriteDetailsFile(search_, rows_, {std::nullopt, std::nullopt, std::nullopt});
     EXPECT_FALSE(std::filesystem::exists(DetailsFilePath(search_)));
     EXPECT_TRUE(ReadDetailsFile(search_, rows_).empty());
+}
+
+// Written from a result list's store and read straight into one, the details are the same
+// bytes and come back to the same rows, into an empty list and after rows already there.
+TEST_F(DetailsFileTest, TheListsStoreGoesOutAndComesBackWhole) {
+    WriteDetailsFile(search_, rows_, details_);
+    const std::string written = ReadFileBytes(DetailsFilePath(search_));
+    ResultList list;
+    list.AppendRows(rows_, &details_);
+    WriteDetailsFile(search_, list);
+    EXPECT_EQ(ReadFileBytes(DetailsFilePath(search_)), written);
+
+    ResultDetailsStore store;
+    ASSERT_TRUE(ReadDetailsFile(search_, rows_, store));
+    EXPECT_EQ(store.size(), 2u);
+    EXPECT_EQ(store.Get(0), details_[0]);
+    EXPECT_EQ(store.Get(2), details_[2]);
+    ResultList opened;
+    opened.AppendRows(rows_, std::move(store));
+    EXPECT_EQ(opened.AllDetails(), details_);
+
+    ResultList after;
+    after.Append(Row("Brave", "https://first.example/"));
+    ASSERT_TRUE(ReadDetailsFile(search_, rows_, store));
+    after.AppendRows(rows_, std::move(store));
+    const RowDetails expected = {std::nullopt, details_[0], details_[1], details_[2]};
+    EXPECT_EQ(after.AllDetails(), expected);
+    EXPECT_EQ(after.DetailsAt(1), details_[0]);
+
+    // A file that stops being the rows' halfway leaves the store empty, not half filled.
+    std::vector<std::string> lines = ReadLines(DetailsFilePath(search_));
+    lines.pop_back();
+    WriteLines(DetailsFilePath(search_), lines);
+    EXPECT_FALSE(ReadDetailsFile(search_, rows_, store));
+    EXPECT_EQ(store.size(), 0u);
+    lines.push_back("3\t1\tt\ts\tBing"); // an engine without its rank
+    WriteLines(DetailsFilePath(search_), lines);
+    EXPECT_FALSE(ReadDetailsFile(search_, rows_, store));
+    EXPECT_EQ(store.size(), 0u);
+    lines.back() = "3\t1\tt\ts\tBing\t2";
+    lines.push_back("-"); // a line more than rows
+    WriteLines(DetailsFilePath(search_), lines);
+    EXPECT_FALSE(ReadDetailsFile(search_, rows_, store));
+    lines.pop_back();
+    WriteLines(DetailsFilePath(search_), lines);
+    EXPECT_TRUE(ReadDetailsFile(search_, rows_, store));
+    EXPECT_EQ(store.Get(2), (ResultDetails{3, 1, "t", "s", {{"Bing", 2}}}));
 }
 
 // The saved search itself stays the four fields a row it always was.

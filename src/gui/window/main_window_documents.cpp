@@ -195,8 +195,9 @@ void TfrmVestrel::btnExportClick() {
             if (choice) {
                 const ExportTarget target =
                     ChooseExportTarget(ToBytes(choice->Path), ChosenFormat(choice->Filter));
-                ExportRows(target.Path, *target.Format, ToBytes(txtKeywords_->text()),
-                           session_->Rows().Rows(), *this, session_->Rows().AllDetails());
+                const ResultList& rows = session_->Rows();
+                ExportRows(target.Path, *target.Format, ToBytes(txtKeywords_->text()), rows.Rows(),
+                           *this, [&rows](size_t row) { return rows.DetailsAt(row); });
             }
         });
     });
@@ -235,7 +236,7 @@ void TfrmVestrel::SaveSearch(const std::string& path) {
     // from the list itself: no copy of them.
     WriteSearchFile(path, document, session_->Rows().Rows());
     // The rows' details beside it (a details file of rows no longer there goes).
-    WriteDetailsFile(path, session_->Rows().Rows(), session_->Rows().AllDetails());
+    WriteDetailsFile(path, session_->Rows());
     // Saved, the rows no longer need the journal of the run that found them.
     session_->SetJournalAside();
     ShowCurrentSearchFile(path);
@@ -276,10 +277,13 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
     for (ResultRow& row : document.Rows) {
         row.ImageIndex = kImagePending;
     }
-    // A saved search read only in part has no details file of its rows.
-    const RowDetails details =
-        reading.Failed() ? RowDetails() : ReadDetailsFile(path, document.Rows);
-    session_->Rows().AppendRows(std::move(document.Rows), &details);
+    // A saved search read only in part has no details file of its rows. The reader fills the
+    // store the list takes over: no record per row on the way.
+    ResultDetailsStore details;
+    if (!reading.Failed()) {
+        ReadDetailsFile(path, document.Rows, details);
+    }
+    session_->Rows().AppendRows(std::move(document.Rows), std::move(details));
     reading.ThrowIfFailed();
     ShowCurrentSearchFile(path);
 }
