@@ -40,12 +40,12 @@ ProfileRules ShippedRules(const std::string& engine) {
     return ParseProfileRules(RuleTextFor(profiles, kShippedEngines.at(engine)));
 }
 
-void PrintRow(const std::string& what, const TextTally& t) {
+void PrintRow(const std::string& what, const TextTally& t, int width = 28) {
     if (t.Pages == 0) {
-        std::printf("%-28s %8s\n", what.c_str(), "-");
+        std::printf("%-*s %8s\n", width, what.c_str(), "-");
         return;
     }
-    std::printf("%-28s %8zu %8.1f%% %8.1f%% %8.1f%% %6zu\n", what.c_str(), t.Results,
+    std::printf("%-*s %8zu %8.1f%% %8.1f%% %8.1f%% %6zu\n", width, what.c_str(), t.Results,
                 100 * t.TitleShare(), 100 * t.SnippetShare(), 100 * t.OrderShare(), t.Pages);
 }
 
@@ -83,6 +83,25 @@ void PrintTables() {
         PrintRow(m.Engine + ", own page", m.Own);
         PrintRow(m.Engine + ", same generation", m.Others);
         PrintRow(m.Engine + ", held out", m.HeldOut);
+    }
+    // Where an engine misses, the page that does: each page with the rule learned from it and
+    // with those learned from its engine's other pages of the same markup.
+    std::printf("\n%-56s %8s %9s %9s %9s %6s\n", "learned rule, per page", "results", "titles",
+                "snippets", "order", "rules");
+    for (const LearnedTexts& m : learned) {
+        if (m.Engine == "all") {
+            continue;
+        }
+        for (const RealPage& page : RealPages()) {
+            if (page.Engine != m.Engine) {
+                continue;
+            }
+            const auto own = m.OwnByPage.find(page.Name);
+            const auto others = m.OthersByPage.find(page.Name);
+            PrintRow(page.Name + ", own", own == m.OwnByPage.end() ? TextTally() : own->second, 56);
+            PrintRow(page.Name + ", others'",
+                     others == m.OthersByPage.end() ? TextTally() : others->second, 56);
+        }
     }
     std::fflush(stdout);
 }

@@ -478,11 +478,14 @@ std::vector<LearnedTexts> MeasureLearnedTexts(const LearnRuleAndBlock& learn, st
             *trace += "== " + page.Name + ": " + FormatResultRule(rule) + " ; block " +
                       (b ? FormatResultBlock(*b) : std::string("-")) + "\n";
         }
-        measure->Own.Add(MeasureTexts(page, rule, b, trace));
+        const TextTally own = MeasureTexts(page, rule, b, trace);
+        measure->Own.Add(own);
+        measure->OwnByPage[page.Name].Add(own);
         for (const RealPage& other : pages) {
             if (&other != &page && other.Engine == page.Engine && SameMarkup(page, other)) {
-                (&other == held ? measure->HeldOut : measure->Others)
-                    .Add(MeasureTexts(other, rule, b, trace));
+                const TextTally tally = MeasureTexts(other, rule, b, trace);
+                (&other == held ? measure->HeldOut : measure->Others).Add(tally);
+                measure->OthersByPage[other.Name].Add(tally);
             }
         }
     }

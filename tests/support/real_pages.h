@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -119,6 +120,10 @@ struct LearnedTexts {
     TextTally Own;
     TextTally Others;
     TextTally HeldOut;
+    // The same per page, by name: with the rule learned from it, and with the rules learned from
+    // the engine's other pages of its markup (a held-out page has only these).
+    std::map<std::string, TextTally> OwnByPage;
+    std::map<std::string, TextTally> OthersByPage;
 };
 
 using LearnRuleAndBlock = std::function<std::pair<ResultRule, std::optional<ResultBlock>>(
