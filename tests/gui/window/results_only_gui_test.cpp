@@ -3,9 +3,11 @@
 // proposes a rule from the ticked links of the selected row's page and saves it on OK.
 #include "engines/result_profiles.h"
 #include "gui/search/learn_results_dialog.h"
+#include "gui/window/file_name_edit.h"
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
 #include "search/harvest/harvest.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/test_server.h"
 #include "window_fixture.h"
@@ -20,6 +22,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
+#include <fstream>
 
 using namespace vestrel;
 using namespace vestrel::test;
@@ -34,6 +37,9 @@ private slots:
         server_.Get("/serp", TestServer::Text(kPage));
         server_.Get("/bare",
                     TestServer::Text("<a href=/x1>x1</a><p class=r><a href=/x2>x</a></p>"));
+        server_.Get("/wiki", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(WikiPage(request.get_param_value("q")), "text/html");
+        });
         // Result page p of an engine that leads on to page p + 1.
         server_.Get("/paged", [](const httplib::Request& request, httplib::Response& response) {
             const int page = request.has_param("p") ? std::stoi(request.get_param_value("p")) : 1;
@@ -57,8 +63,27 @@ private slots:
     void resultPagesAreReadAndKeptInTheSettings();
     void learnTheNextPageLinkBesideTheResults();
     void learnShowsWhatEachLinkSaysAndWhatTheRuleKeeps();
+    void learnResultsAndTheCommandLineLearnTheSameRule();
 
 private:
+    // A result page of four results for the phrase, each with a line of its size and date that
+    // is no part of its snippet, among the engine's own links.
+    static std::string WikiPage(const std::string& phrase) {
+        static const char* const kTexts[] = {"lives on every continent but one",
+                                             "is a small animal of the Sahara",
+                                             "turns white in the winter", "hunts at night"};
+        std::string page = "<div class=nav><a href=/Main>Main page</a><a href=/Random>Random "
+                           "article</a></div><ul class=results>";
+        for (int k = 0; k < 4; ++k) {
+            const std::string n = std::to_string(k + 1);
+            page += "<li class=result><div class=heading><a href=\"/" + phrase + "/" + n +
+                    "\" title=x>" + phrase + " " + n + "</a></div><div class=text>The " + phrase +
+                    " " + kTexts[k] + "</div><div class=data>" + n + " KB (" + n +
+                    "34 words) - 10:3" + n + ", " + n + " March 2018</div></li>";
+        }
+        return page + "</ul><a href=/About>About</a>";
+    }
+
     static constexpr const char* kPage = "<div class=nav><a href=/settings>s</a></div>"
                                          "<ol><li class=r><a href=/r1>1</a></li>"
                                          "<li class=r><a href=/r2>2</a></li>"
@@ -248,6 +273,46 @@ void ResultsOnlyWindowTest::learnWithoutAKeptPageSaysSo() {
     QCOMPARE(messages.size(), size_t(1));
     QCOMPARE(messages.front().text,
              QString("The last search kept no page of Ruled for \"owl\" to learn from."));
+}
+
+// A rule learned in the window from a search of two phrases, and one learned on the command line
+// from the same two pages (the other as --other-page), are the same line: the rule and its block,
+// with the line of data the block leaves out.
+void ResultsOnlyWindowTest::learnResultsAndTheCommandLineLearnTheSameRule() {
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server_, "Wiki", "/wiki")});
+    folder.WriteExclusions({});
+    const std::string phrases = folder.WriteFile("phrases.txt", {"fox", "owl"});
+    WindowUnderTest w(folder);
+    w.Start();
+    w.Find<QSpinBox>("sePause")->setValue(0);
+    w.Find<QCheckBox>("chkMulti")->setChecked(true);
+    w.Find<FileNameEdit>("feFilename")->setText(QString::fromStdString(phrases));
+    Click(w, "btnGo");
+    QCOMPARE(w.window->Core().KeptPages().size(), size_t(2));
+    w.Find<ResultView>("lvResults")->selectRow(RowOf(w, "/fox/1"));
+    auto answered =
+        AnswerNextModal<TfrmLearnResults>(w.window.get(), [&](TfrmLearnResults& dialog) {
+            Tick(dialog, QString::fromStdString(server_.Url("/fox/2")));
+            dialog.btnOK->click();
+        });
+    Click(w, "btnLearn");
+    QVERIFY(*answered);
+    const std::vector<EngineProfile> learned = ReadProfiles(folder.File("profiles.lst"));
+    QCOMPARE(learned.size(), size_t(1));
+    QCOMPARE(learned.front().Rule, std::string(".heading ; block .result !.data"));
+
+    // The pages as the server gave them.
+    std::ofstream(folder.File("fox.html"), std::ios::binary) << WikiPage("fox");
+    std::ofstream(folder.File("owl.html"), std::ios::binary) << WikiPage("owl");
+    const ProcessOutcome run =
+        RunProcess(VESTREL_CLI_PATH,
+                   {"profile", "learn", "--engine", "Wiki", "--page", folder.File("fox.html"),
+                    "--base", server_.Url("/wiki") + "?q=", "--result", server_.Url("/fox/1"),
+                    "--result", server_.Url("/fox/2"), "--other-page", folder.File("owl.html"),
+                    "--profiles", folder.File("cli.lst")});
+    QVERIFY2(run.exitCode == 0, run.err.c_str());
+    QCOMPARE(ReadProfiles(folder.File("cli.lst")), learned);
 }
 
 int main(int argc, char* argv[]) {
