@@ -21,14 +21,18 @@
 #include "gui/window/window_fixture.h"
 #include "history/run_history.h"
 #include "search/harvest/harvest.h"
+#include "web/registrable_domain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -64,11 +68,35 @@ QPalette DarkPalette() {
     return dark;
 }
 
-void Save(QWidget& widget, const QDir& out, const QString& name) {
+void SavePicture(const QPixmap& picture, const QDir& out, const QString& name) {
     const QString path = out.filePath(name + ".png");
-    if (!widget.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     }
+}
+
+void Save(QWidget& widget, const QDir& out, const QString& name) {
+    SavePicture(widget.grab(), out, name);
+}
+
+// The window with the row menu a right click on `line` of the view opens, drawn where it
+// stands: a menu is a window of its own, so the window's picture lacks it.
+void SaveWithRowMenu(QWidget& window, QAbstractItemView& view, const QModelIndex& line,
+                     const QDir& out, const QString& name) {
+    QTimer::singleShot(100, &window, [&window, &out, name] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QPixmap picture = window.grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(menu->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()),
+                               menu->grab());
+            painter.end();
+            SavePicture(picture, out, name);
+            menu->close();
+        } else {
+            std::fprintf(stderr, "no menu for %s\n", qPrintable(name));
+        }
+    });
+    emit view.customContextMenuRequested(view.visualRect(line).center());
 }
 
 } // namespace
@@ -170,12 +198,22 @@ int main(int argc, char* argv[]) {
         views->setCurrentIndex(1);
         QApplication::processEvents();
         Save(*w.window, out, "window-merged");
+        auto* merged = w.Find<QTreeView>("tvMerged");
+        if (merged != nullptr) {
+            SaveWithRowMenu(*w.window, *merged, merged->model()->index(1, 1), out,
+                            "window-merged-menu");
+        }
         views->setCurrentIndex(2);
-        if (auto* merged = w.Find<QTreeView>("tvMerged")) {
+        if (merged != nullptr) {
             merged->expand(merged->model()->index(0, 0));
         }
         QApplication::processEvents();
         Save(*w.window, out, "window-by-domain");
+        if (merged != nullptr) {
+            SaveWithRowMenu(*w.window, *merged, merged->model()->index(0, 0), out,
+                            "window-by-domain-menu");
+            merged->clearSelection();
+        }
         views->setCurrentIndex(0);
         rows.Remove(rows.Count() - 1);
     }
@@ -350,11 +388,17 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
         Save(compare, out, "compare");
         const std::string url = "https://en.wikipedia.org/wiki/Blue_whale";
-        TfrmRankChart chart(url, "en.wikipedia.org", history.Ranks(url, "blue whales"),
-                            history.Ranks("en.wikipedia.org", "blue whales"), w.window.get());
+        const std::string domain = RegistrableDomainOf(url); // as the window charts it
+        TfrmRankChart chart(url, domain, history.Ranks(url, "blue whales"),
+                            history.Ranks(domain, "blue whales"), w.window.get());
         chart.show();
         QApplication::processEvents();
         Save(chart, out, "rank-chart");
+        if (auto* byDomain = chart.findChild<QCheckBox*>("chkRankDomain")) {
+            byDomain->setChecked(true);
+            QApplication::processEvents();
+            Save(chart, out, "rank-chart-domain");
+        }
     }
     return 0;
 }

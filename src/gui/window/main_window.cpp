@@ -170,7 +170,8 @@ void TfrmVestrel::SetSettingsHooks(std::function<void()> onFirstShow,
 }
 
 int TfrmVestrel::SelectedRow() const {
-    return lvResults_->SelectedRow();
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
 }
 
 QString TfrmVestrel::StatusText() const {

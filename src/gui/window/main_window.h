@@ -99,6 +99,10 @@ public:
 
     Session& Core() { return *session_; }
     FormStorage& Storage() { return formStorage_; }
+    // The rows the row commands act on, in the list's order: the list's selected rows, or in a
+    // merged view every row of each result selected (a domain's line: of each result the filter
+    // leaves under it). SelectedRow is the first of them, or -1.
+    std::vector<int> SelectedRows() const;
     int SelectedRow() const;
     QString StatusText() const;
     // Whether the rows or the keywords changed since the last save, open or New.
@@ -173,6 +177,9 @@ private:
     // The keys, the result list's context menu and its filter (main_window_keys.cpp).
     void ConnectKeys();
     void ShowRowMenu(const QPoint& at);
+    void ShowMergedMenu(const QPoint& at);
+    // The row commands' menu `mnuRows` at a point of a view's viewport.
+    void ExecRowMenu(QWidget* viewport, const QPoint& at);
     // "<n> rows" with the Passed and Failed counts after a pass.
     void ShowCounts();
     void CountAfterPass();
@@ -187,6 +194,10 @@ private:
     void RefreshMerged();
     // Rows that change while a merged view is shown remake it, at most this often.
     void MergedViewStale();
+    bool MergedViewShown() const;
+    // What Launch opens: each selected row's address, or in a merged view each selected
+    // result's once (the address of its first row still listed).
+    std::vector<std::string> LaunchAddresses() const;
 
     void ActOnArgument(const QString& argument);
     // The Tools page's settings and the "Results only" box, as the next run takes them.
@@ -292,6 +303,7 @@ private:
     QComboBox* cbView_ = nullptr;
     QTimer* mergeTimer_ = nullptr;
     bool mergedMade_ = false;
+    bool mergedHeld_ = false;          // its menu is open: the lines it acts on stay as they are
     std::uint64_t mergedRevision_ = 0; // of the rows the merged lines were made from
     QProgressBar* pbar_ = nullptr;
     QStatusBar* sbar_ = nullptr;

@@ -131,12 +131,13 @@ void TfrmVestrel::chkMultiClick() {
     });
 }
 
-// Row commands: every selected row, in the list's order, or nothing at all.
+// Row commands: every selected row, in the list's order, or nothing at all. In a merged view a
+// result's line stands for its rows and a domain's line for its results' rows.
 
 // Several addresses go to the clipboard one per line.
 void TfrmVestrel::btnCopyClick() {
     Guarded([this] {
-        const std::vector<int> rows = lvResults_->SelectedRows();
+        const std::vector<int> rows = SelectedRows();
         if (rows.empty()) {
             return;
         }
@@ -156,14 +157,16 @@ void TfrmVestrel::btnDelClick() {
             return;
         }
         RunLongCommand([this] {
-            const std::vector<int> rows = lvResults_->SelectedRows();
+            const std::vector<int> rows = SelectedRows();
             if (!rows.empty() && rows.size() == session_->Rows().Count()) {
                 session_->Rows().Clear();
-                return;
+            } else {
+                for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+                    session_->Rows().Remove(size_t(*row));
+                }
             }
-            for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-                session_->Rows().Remove(size_t(*row));
-            }
+            // A merged view shown loses the deleted lines at once, not at its next remake.
+            RefreshMerged();
         });
     });
 }
@@ -172,13 +175,13 @@ void TfrmVestrel::btnDelClick() {
 // status says why a row was not opened, and is cleared again by the next launch that works.
 void TfrmVestrel::lvResultsDblClick() {
     Guarded([this] {
-        const std::vector<int> rows = lvResults_->SelectedRows();
-        if (rows.empty()) {
+        const std::vector<std::string> addresses = LaunchAddresses();
+        if (addresses.empty()) {
             return;
         }
         const char* failure = nullptr;
-        for (const int row : rows) {
-            const QUrl url = ToWebUrl(session_->Rows().At(size_t(row)).Url);
+        for (const std::string& address : addresses) {
+            const QUrl url = ToWebUrl(address);
             if (!IsWebAddress(url)) {
                 failure = kNotLaunchedText;
             } else if (!OpenWebAddress(url)) {

@@ -1,6 +1,5 @@
 // The window's run history: "Remember runs", the History dialog, a run opened into the list,
 // "Compare with..." and the rank chart.
-#include "common/ascii.h"
 #include "gui/common/text_bytes.h"
 #include "gui/search/compare_dialog.h"
 #include "gui/search/history_dialog.h"
@@ -8,25 +7,13 @@
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
 #include "history/run_history.h"
-#include "web/url_tools.h"
+#include "web/registrable_domain.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLineEdit>
 
 namespace vestrel {
-namespace {
-
-// The domain a row's rank is also charted for: its host without a leading "www.".
-std::string DomainOf(const std::string& url) {
-    std::string host = AsciiLower(UrlHost(url));
-    if (host.starts_with("www.")) {
-        host.erase(0, 4);
-    }
-    return host;
-}
-
-} // namespace
 
 void TfrmVestrel::SetHistoryFile(std::string file) {
     historyFile_ = std::move(file);
@@ -102,7 +89,8 @@ void TfrmVestrel::RankChartClick() {
 
 void TfrmVestrel::ShowRankChart(const ResultRow& row) {
     RunHistory history(historyFile_);
-    const std::string domain = DomainOf(row.Url);
+    // The domain the By domain view puts the row under.
+    const std::string domain = RegistrableDomainOf(row.Url);
     TfrmRankChart chart(
         row.Url, domain, history.Ranks(row.Url, row.Phrase),
         domain.empty() ? std::vector<RankPoint>() : history.Ranks(domain, row.Phrase), this);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,15 +44,18 @@ void TfrmVestrel::ConnectKeys() {
         {QKeySequence(Qt::Key_Delete), &TfrmVestrel::btnDelClick},
         {QKeySequence(Qt::CTRL | Qt::Key_C), &TfrmVestrel::btnCopyClick},
     };
-    for (const auto& [keys, slot] : listKeys) {
-        auto* shortcut = new QShortcut(keys, lvResults_);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, slot);
+    for (QWidget* view : {static_cast<QWidget*>(lvResults_), static_cast<QWidget*>(tvMerged_)}) {
+        for (const auto& [keys, slot] : listKeys) {
+            auto* shortcut = new QShortcut(keys, view);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, slot);
+        }
     }
     connect(txtKeywords_, &QLineEdit::returnPressed, this, &TfrmVestrel::btnGoClick);
     connect(txtKeywords_, &QLineEdit::textChanged, this, &TfrmVestrel::ShowCaption);
 
     connect(lvResults_, &QWidget::customContextMenuRequested, this, &TfrmVestrel::ShowRowMenu);
+    connect(tvMerged_, &QWidget::customContextMenuRequested, this, &TfrmVestrel::ShowMergedMenu);
     connect(txtFilter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         lvResults_->SetFilterText(text);
         tvMerged_->SetFilterText(text);
@@ -87,6 +91,28 @@ void TfrmVestrel::ShowRowMenu(const QPoint& at) {
     if (!lvResults_->selectionModel()->isRowSelected(index.row(), index.parent())) {
         lvResults_->selectRow(index.row());
     }
+    ExecRowMenu(lvResults_->viewport(), at);
+}
+
+// The same for a merged line: a domain's line stands for its results. The lines are not remade
+// while the menu is open, so its command acts on the lines the user saw.
+void TfrmVestrel::ShowMergedMenu(const QPoint& at) {
+    const QModelIndex index = tvMerged_->indexAt(at);
+    if (!index.isValid()) {
+        return;
+    }
+    QItemSelectionModel* selection = tvMerged_->selectionModel();
+    if (!selection->isSelected(index.siblingAtColumn(0))) {
+        selection->setCurrentIndex(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    mergedHeld_ = true;
+    ExecRowMenu(tvMerged_->viewport(), at);
+    mergedHeld_ = false;
+    RefreshMerged(); // when the rows changed meanwhile (a Delete from the menu, a search)
+}
+
+void TfrmVestrel::ExecRowMenu(QWidget* viewport, const QPoint& at) {
     QMenu menu(this);
     menu.setObjectName("mnuRows");
     menu.addAction("&Launch", this, &TfrmVestrel::lvResultsDblClick);
@@ -96,7 +122,7 @@ void TfrmVestrel::ShowRowMenu(const QPoint& at) {
     menu.addSeparator();
     menu.addAction("&Verify selected", this, &TfrmVestrel::VerifySelectedClick);
     menu.addAction("&Rank over the runs...", this, &TfrmVestrel::RankChartClick);
-    menu.exec(lvResults_->viewport()->mapToGlobal(at));
+    menu.exec(viewport->mapToGlobal(at));
 }
 
 void TfrmVestrel::CountAfterPass() {

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace vestrel {
 namespace {
@@ -31,6 +32,12 @@ QWidget* TfrmVestrel::BuildResultViews(QWidget* parent) {
     mergedModel_ = new MergedModel(stkResults_);
     tvMerged_ = new MergedView(mergedModel_, stkResults_);
     stkResults_->addWidget(tvMerged_);
+    // A result's line opens its result; a domain's line opens to its results.
+    connect(tvMerged_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& line) {
+        if (tvMerged_->IsResultLine(line)) {
+            lvResultsDblClick();
+        }
+    });
 
     cbView_ = new QComboBox(parent);
     cbView_->setObjectName("cbView");
@@ -58,24 +65,79 @@ void TfrmVestrel::ShowResultsView(int view) {
 }
 
 void TfrmVestrel::MergedViewStale() {
-    if (stkResults_->currentWidget() == tvMerged_ && !mergeTimer_->isActive()) {
+    if (MergedViewShown() && !mergeTimer_->isActive()) {
         mergeTimer_->start();
     }
 }
 
+bool TfrmVestrel::MergedViewShown() const {
+    return stkResults_->currentWidget() == tvMerged_;
+}
+
+std::vector<int> TfrmVestrel::SelectedRows() const {
+    if (!MergedViewShown()) {
+        return lvResults_->SelectedRows();
+    }
+    // The lines may be older than the rows: a row is found by its id, and one deleted since is
+    // passed over.
+    const ResultList& list = session_->Rows();
+    std::vector<int> rows;
+    for (const MergedResult* result : tvMerged_->SelectedResults()) {
+        for (const RowId id : mergedModel_->RowIdsOf(*result)) {
+            if (const std::optional<size_t> row = list.IndexOf(id)) {
+                rows.push_back(int(*row));
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<std::string> TfrmVestrel::LaunchAddresses() const {
+    const ResultList& list = session_->Rows();
+    std::vector<std::string> urls;
+    if (!MergedViewShown()) {
+        for (const int row : lvResults_->SelectedRows()) {
+            urls.push_back(list.At(size_t(row)).Url);
+        }
+        return urls;
+    }
+    // One page per result, however many rows found it.
+    for (const MergedResult* result : tvMerged_->SelectedResults()) {
+        for (const RowId id : mergedModel_->RowIdsOf(*result)) {
+            if (const std::optional<size_t> row = list.IndexOf(id)) {
+                urls.push_back(list.At(*row).Url);
+                break;
+            }
+        }
+    }
+    return urls;
+}
+
 void TfrmVestrel::RefreshMerged() {
     const ResultList& rows = session_->Rows();
-    if (stkResults_->currentWidget() != tvMerged_ && cbView_->currentIndex() == kRowsView) {
+    if (!MergedViewShown() && cbView_->currentIndex() == kRowsView) {
         return;
     }
     if (mergedMade_ && mergedRevision_ == rows.Revision()) {
         return;
     }
+    if (mergedHeld_) {
+        return; // made once the menu closes
+    }
     QElapsedTimer took;
     took.start();
     std::vector<MergedResult> merged = MergeResults(rows.Rows(), rows.AllDetails());
     std::vector<DomainGroup> domains = GroupByDomain(merged);
-    mergedModel_->SetResults(std::move(merged), std::move(domains));
+    std::vector<RowId> ids(rows.Count());
+    for (size_t row = 0; row < ids.size(); ++row) {
+        ids[row] = rows.IdAt(row);
+    }
+    // The lines come anew: the domains opened and the lines picked stay so.
+    const MergedView::Place place = tvMerged_->CurrentPlace();
+    mergedModel_->SetResults(std::move(merged), std::move(domains), std::move(ids));
+    tvMerged_->RestorePlace(place);
     mergedMade_ = true;
     mergedRevision_ = rows.Revision();
     // A large list takes a while to merge: rows that keep arriving then remake it less often,

@@ -63,7 +63,7 @@ void TfrmVestrel::VerifySelectedClick() {
     Guarded([this] {
         RunLongCommand([this] {
             std::vector<RowId> ids;
-            for (const int row : lvResults_->SelectedRows()) {
+            for (const int row : SelectedRows()) {
                 ids.push_back(session_->Rows().IdAt(size_t(row)));
             }
             if (ids.empty() || !ProxyReady()) {
@@ -122,7 +122,7 @@ void TfrmVestrel::btnExclusionsEditorClick() {
 void TfrmVestrel::btnExcludeClick() {
     Guarded([this] {
         std::vector<std::string> urls;
-        for (const int row : lvResults_->SelectedRows()) {
+        for (const int row : SelectedRows()) {
             urls.push_back(session_->Rows().At(size_t(row)).Url);
         }
         for (const std::string& url : urls) {

@@ -39,10 +39,12 @@ constexpr quintptr kTopLevel = 0;
 
 MergedModel::MergedModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void MergedModel::SetResults(std::vector<MergedResult> merged, std::vector<DomainGroup> domains) {
+void MergedModel::SetResults(std::vector<MergedResult> merged, std::vector<DomainGroup> domains,
+                             std::vector<RowId> rowIds) {
     beginResetModel();
     merged_ = std::move(merged);
     domains_ = std::move(domains);
+    rowIds_ = std::move(rowIds);
     sums_.assign(domains_.size(), {});
     for (size_t g = 0; g < domains_.size(); ++g) {
         for (const size_t k : domains_[g].Results) {
@@ -79,6 +81,30 @@ const MergedResult* MergedModel::ResultAt(const QModelIndex& index) const {
     }
     const DomainGroup& group = domains_[size_t(index.internalId() - 1)];
     return &merged_[group.Results[size_t(index.row())]];
+}
+
+std::vector<RowId> MergedModel::RowIdsOf(const MergedResult& result) const {
+    std::vector<RowId> ids;
+    ids.reserve(result.Rows.size());
+    for (const std::size_t row : result.Rows) {
+        if (row < rowIds_.size()) {
+            ids.push_back(rowIds_[row]);
+        }
+    }
+    return ids;
+}
+
+RowId MergedModel::FirstRowIdOf(const MergedResult& result) const {
+    return !result.Rows.empty() && result.Rows.front() < rowIds_.size()
+               ? rowIds_[result.Rows.front()]
+               : 0;
+}
+
+std::string MergedModel::DomainAt(const QModelIndex& index) const {
+    if (!byDomain_ || !index.isValid() || index.internalId() != kTopLevel) {
+        return {};
+    }
+    return domains_[size_t(index.row())].Domain;
 }
 
 QModelIndex MergedModel::index(int row, int column, const QModelIndex& parent) const {

@@ -6,6 +6,7 @@
 #include "documents/merged_results.h"
 
 #include <QAbstractItemModel>
+#include <string>
 #include <vector>
 
 namespace vestrel {
@@ -30,11 +31,20 @@ public:
     explicit MergedModel(QObject* parent = nullptr);
 
     // Takes the core's merged results and their domains; `byDomain` picks the domains' tree.
-    void SetResults(std::vector<MergedResult> merged, std::vector<DomainGroup> domains);
+    // `rowIds` names the row at each place of the list the results were merged from, so a line
+    // still finds its rows after others were added or deleted.
+    void SetResults(std::vector<MergedResult> merged, std::vector<DomainGroup> domains,
+                    std::vector<RowId> rowIds);
     void SetByDomain(bool byDomain);
     bool ByDomain() const { return byDomain_; }
     // The merged result a line shows; null for a domain's line.
     const MergedResult* ResultAt(const QModelIndex& index) const;
+    // The lasting ids of a result's rows, in list order.
+    std::vector<RowId> RowIdsOf(const MergedResult& result) const;
+    // The id of its first row; 0 (no row's) when unknown.
+    RowId FirstRowIdOf(const MergedResult& result) const;
+    // The domain a domain's line stands for; empty for a result's line.
+    std::string DomainAt(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -58,6 +68,7 @@ private:
     std::vector<MergedResult> merged_;
     std::vector<DomainGroup> domains_;
     std::vector<DomainSums> sums_; // one per domain
+    std::vector<RowId> rowIds_;    // by the place a result's Rows name
     bool byDomain_ = false;
 };
 

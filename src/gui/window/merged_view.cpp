@@ -3,6 +3,7 @@
 #include "gui/window/merged_model.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <array>
 
@@ -23,6 +24,7 @@ MergedView::MergedView(MergedModel* model, QWidget* parent)
     setUniformRowHeights(true);
     setAlternatingRowColors(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::CustomContextMenu);
     sorted_->setSourceModel(model);
     sorted_->setSortRole(MergedModel::kSortRole);
     sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -62,6 +64,95 @@ void MergedView::SetByDomain(bool byDomain) {
     setColumnHidden(MergedModel::kResults, !byDomain);
     sharing_ = false;
     ShareWidth();
+}
+
+std::vector<const MergedResult*> MergedView::SelectedResults() const {
+    std::vector<const MergedResult*> results;
+    const QItemSelectionModel* selection = selectionModel();
+    if (selection == nullptr || !selection->hasSelection()) {
+        return results;
+    }
+    const auto take = [&](const QModelIndex& line) {
+        if (const MergedResult* result = model_->ResultAt(sorted_->mapToSource(line))) {
+            results.push_back(result);
+        }
+    };
+    // Walked as shown, so the results come in the view's order whatever order they were picked,
+    // each once: a result stands under one domain only.
+    for (int r = 0; r < sorted_->rowCount(); ++r) {
+        const QModelIndex line = sorted_->index(r, 0);
+        const bool picked = selection->isSelected(line);
+        if (picked) {
+            take(line);
+        }
+        for (int c = 0; c < sorted_->rowCount(line); ++c) {
+            const QModelIndex result = sorted_->index(c, 0, line);
+            if (picked || selection->isSelected(result)) {
+                take(result);
+            }
+        }
+    }
+    return results;
+}
+
+bool MergedView::IsResultLine(const QModelIndex& index) const {
+    return index.isValid() && model_->ResultAt(sorted_->mapToSource(index)) != nullptr;
+}
+
+MergedView::Place MergedView::CurrentPlace() const {
+    Place place;
+    const QItemSelectionModel* selection = selectionModel();
+    const auto note = [&](const QModelIndex& line) {
+        const QModelIndex source = sorted_->mapToSource(line);
+        if (const MergedResult* result = model_->ResultAt(source)) {
+            place.PickedResults.insert(model_->FirstRowIdOf(*result));
+        } else {
+            place.PickedDomains.insert(model_->DomainAt(source));
+        }
+    };
+    if (selection != nullptr) {
+        for (const QModelIndex& line : selection->selectedRows()) {
+            note(line);
+        }
+    }
+    for (int r = 0; r < sorted_->rowCount(); ++r) {
+        const QModelIndex line = sorted_->index(r, 0);
+        if (isExpanded(line)) {
+            place.OpenDomains.insert(model_->DomainAt(sorted_->mapToSource(line)));
+        }
+    }
+    return place;
+}
+
+void MergedView::RestorePlace(const Place& place) {
+    if (place.Empty() || selectionModel() == nullptr) {
+        return;
+    }
+    QItemSelection picked;
+    const int last = sorted_->columnCount() - 1;
+    const auto pickIf = [&](const QModelIndex& line, bool wanted) {
+        if (wanted) {
+            picked.select(line, line.siblingAtColumn(last));
+        }
+    };
+    const auto isPicked = [&](const QModelIndex& line) {
+        const QModelIndex source = sorted_->mapToSource(line);
+        const MergedResult* result = model_->ResultAt(source);
+        return result != nullptr ? place.PickedResults.contains(model_->FirstRowIdOf(*result))
+                                 : place.PickedDomains.contains(model_->DomainAt(source));
+    };
+    for (int r = 0; r < sorted_->rowCount(); ++r) {
+        const QModelIndex line = sorted_->index(r, 0);
+        pickIf(line, isPicked(line));
+        if (place.OpenDomains.contains(model_->DomainAt(sorted_->mapToSource(line)))) {
+            expand(line);
+        }
+        for (int c = 0; c < sorted_->rowCount(line); ++c) {
+            const QModelIndex result = sorted_->index(c, 0, line);
+            pickIf(result, isPicked(result));
+        }
+    }
+    selectionModel()->select(picked, QItemSelectionModel::ClearAndSelect);
 }
 
 void MergedView::resizeEvent(QResizeEvent* event) {

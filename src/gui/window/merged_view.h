@@ -1,15 +1,21 @@
 // The merged view `tvMerged`: the merged model through a sorting and filtering layer of its
 // own, its columns sharing the width until the user drags one, a domain's line opening to its
-// results.
+// results; the results its selection stands for, for the row commands.
 #pragma once
 
+#include "common/result_details.h"
+
 #include <QTreeView>
+#include <set>
+#include <string>
+#include <vector>
 
 class QSortFilterProxyModel;
 
 namespace vestrel {
 
 class MergedModel;
+struct MergedResult;
 
 class MergedView : public QTreeView {
     Q_OBJECT
@@ -23,6 +29,25 @@ public:
     void SetFilterText(const QString& text);
     // The model's lines or its domains' tree; the Results column only with the domains.
     void SetByDomain(bool byDomain);
+
+    // The results the selected lines stand for, each once, top to bottom as shown: a result's
+    // line for itself, a domain's line for every result the filter leaves under it.
+    std::vector<const MergedResult*> SelectedResults() const;
+    // Whether the line at this index of the view (not of the model) is a result's.
+    bool IsResultLine(const QModelIndex& index) const;
+
+    // The domains the user opened and the lines they picked, to be given back once the lines
+    // are remade from the rows: a result is known by its first row, a domain by its name.
+    struct Place {
+        std::set<std::string> OpenDomains;
+        std::set<std::string> PickedDomains;
+        std::set<RowId> PickedResults;
+        bool Empty() const {
+            return OpenDomains.empty() && PickedDomains.empty() && PickedResults.empty();
+        }
+    };
+    Place CurrentPlace() const;
+    void RestorePlace(const Place& place);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,8 @@
 #include "gui/search/history_dialog.h"
 #include "gui/search/rank_chart_dialog.h"
 #include "gui/window/main_window.h"
+#include "gui/window/merged_model.h"
+#include "gui/window/merged_view.h"
 #include "gui/window/result_view.h"
 #include "history/run_history.h"
 #include "support/dialog_driver.h"
@@ -15,6 +17,8 @@
 #include "window_search_helpers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -80,6 +84,7 @@ private slots:
     void twoSearchesAreComparedAndCharted();
     void aRunOpensIntoTheListAndRunsAreDeleted();
     void rememberRunsIsOnByDefaultAndKept();
+    void theDomainChartTakesTheRegistrableDomain();
 
 private:
     void SearchTwice(WindowUnderTest& w) {
@@ -213,6 +218,67 @@ void HistoryWindowTest::rememberRunsIsOnByDefaultAndKept() {
     again.Start();
     again.window->show();
     QVERIFY(!again.Find<QCheckBox>("chkRememberRuns")->isChecked());
+}
+
+// Two hosts of one registrable domain (a public suffix of two labels): the chart's domain is
+// the one the By domain view puts the row under, and its best rank is over both hosts.
+void HistoryWindowTest::theDomainChartTakesTheRegistrableDomain() {
+    const ProgramFolder folder;
+    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
+    const std::string a = "https://a.example.co.uk/x";
+    const std::string b = "https://b.example.co.uk/y";
+    {
+        RunHistory history(folder.File("history.sqlite"));
+        const auto record = [&](std::int64_t started, std::vector<RecordedRow> rows) {
+            RunRecord run;
+            run.Summary.Started = started;
+            run.Summary.Ended = started + 5;
+            run.Summary.Phrases = {"owl"};
+            run.Summary.Engines = {{"Bing", "http://bing.example/?q=", ""}};
+            run.Summary.Outcome = kRunCompleted;
+            run.Rows = std::move(rows);
+            return history.Record(run);
+        };
+        const auto row = [](const std::string& url, int rank) {
+            return RecordedRow{{"Bing", "owl", url, "Pending", kImagePending}, rank, 1, {}, {}, {}};
+        };
+        QCOMPARE(record(1000, {row(b, 1), row(a, 2)}), HistoryRunId(1));
+        QCOMPARE(record(2000, {row(a, 1), row("https://other.example/", 2)}), HistoryRunId(2));
+    }
+    WindowUnderTest w(folder);
+    w.Start();
+    w.window->show();
+    for (const std::string& url : {a, b}) {
+        w.window->Core().Rows().Append({"Bing", "owl", url, "Pending", kImagePending});
+    }
+    w.Find<QComboBox>("cbView")->setCurrentIndex(2);
+    auto* merged = w.Find<MergedView>("tvMerged");
+    QCOMPARE(merged->model()->rowCount(), 1);
+    const QModelIndex domain = merged->model()->index(0, MergedModel::kTitle);
+    QCOMPARE(domain.data().toString(), QString("example.co.uk"));
+    QCOMPARE(merged->model()->rowCount(domain), 2);
+
+    QString domainBox;
+    std::vector<TfrmRankChart::Line> urlLines;
+    std::vector<TfrmRankChart::Line> domainLines;
+    const auto charted = AnswerWhenShown<TfrmRankChart>(w.window.get(), [&](TfrmRankChart& chart) {
+        urlLines = chart.Lines();
+        auto* box = chart.findChild<QCheckBox*>("chkRankDomain");
+        domainBox = box->text();
+        box->setChecked(true);
+        domainLines = chart.Lines();
+    });
+    // The domain's line: the chart of its first result's row.
+    merged->selectionModel()->select(domain,
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.window->RankChartClick();
+    QVERIFY(*charted);
+    QCOMPARE(domainBox, QString("The domain's best result (example.co.uk)"));
+    QCOMPARE(urlLines.size(), size_t(1));
+    QCOMPARE(urlLines[0].Points, (std::vector<std::pair<HistoryRunId, int>>{{1, 2}, {2, 1}}));
+    // b's rank 1 counts in the first run: a host of its own would have given 2.
+    QCOMPARE(domainLines.size(), size_t(1));
+    QCOMPARE(domainLines[0].Points, (std::vector<std::pair<HistoryRunId, int>>{{1, 1}, {2, 1}}));
 }
 
 QTEST_MAIN(HistoryWindowTest)

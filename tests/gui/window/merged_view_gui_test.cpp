@@ -92,7 +92,7 @@ void MergedViewTest::modelLinesAndDomains() {
         {"https://b.example/", "B", {{"Brave", 0}}, 1, 0, 0, {1}},
     };
     std::vector<DomainGroup> domains = {{"a.example", {0}, 2}, {"b.example", {1}, 1}};
-    model.SetResults(merged, domains);
+    model.SetResults(merged, domains, {11, 12, 13});
     QCOMPARE(Lines(model), (QStringList{"A|https://a.example/x|Bing 2, Yahoo 1||2|1|1.50",
                                         "B|https://b.example/|Brave||1||0.00"}));
     QCOMPARE(model.index(1, MergedModel::kBestRank).data(MergedModel::kSortRole).toInt(),
