@@ -8,6 +8,7 @@ namespace vestrel {
 void ResultList::Share(ResultRow& row) {
     row.Caption = captions_.Intern(row.Caption);
     row.Phrase = phrases_.Intern(row.Phrase);
+    row.Status = statuses_.Intern(row.Status);
 }
 
 RowId ResultList::Append(ResultRow row) {
@@ -108,6 +109,7 @@ void ResultList::Clear() {
     urlIndex_.Clear();
     captions_.Clear();
     phrases_.Clear();
+    statuses_.Clear();
     ++revision_;
     for (ResultListObserver* o : observers_) {
         o->AfterReset();
@@ -132,7 +134,7 @@ bool ResultList::SetStatus(size_t row, const std::string& status, int imageIndex
     if (row >= rows_.size()) {
         return false;
     }
-    rows_[row].Status = status;
+    rows_[row].Status = statuses_.Intern(SharedText(status));
     rows_[row].ImageIndex = imageIndex;
     ++revision_;
     for (ResultListObserver* o : observers_) {

@@ -94,9 +94,11 @@ private:
     // Keeps the duplicate test O(1) without a second copy of any address.
     UrlIndex urlIndex_{rows_};
     std::vector<ResultListObserver*> observers_;
-    // Equal engine titles and phrases are held once for all the rows that carry them.
+    // Equal engine titles, phrases and statuses are held once for all the rows that carry them.
     TextPool captions_;
     TextPool phrases_;
+    // A saved search's own statuses, held once however many rows carry one.
+    TextPool statuses_;
     void Share(ResultRow& row);
 };
 

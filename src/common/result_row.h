@@ -15,7 +15,8 @@ struct ResultRow {
     SharedText Caption; // the engine's title ("Engine" column)
     SharedText Phrase;  // the phrase as searched, neither quoted nor encoded
     std::string Url;    // the link's address
-    std::string Status; // "Pending", "Passed", "Failed", or what a saved search held
+    // "Pending", "Passed", "Failed" (held once for the program), or what a saved search held.
+    SharedText Status;
     int ImageIndex = kImagePending;
 
     bool operator==(const ResultRow&) const = default;

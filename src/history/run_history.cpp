@@ -180,7 +180,7 @@ HistoryRunId RunHistory::Record(const RunRecord& run) {
                 .Bind(4, r.Row.Phrase.Text())
                 .Bind(5, r.Row.Url)
                 .Bind(6, HostOf(r.Row.Url))
-                .Bind(7, r.Row.Status)
+                .Bind(7, r.Row.Status.Text())
                 .Bind(8, r.Row.ImageIndex)
                 .Bind(9, r.Rank)
                 .Bind(10, r.Page)

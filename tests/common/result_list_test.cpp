@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace vestrel {
 namespace {
@@ -200,6 +202,58 @@ TEST(ResultListSharing, EqualTitlesAndPhrasesAreHeldOnce) {
     EXPECT_TRUE(list.At(3).Phrase.empty());
     EXPECT_EQ(list.At(2).Caption + " / " + list.At(2).Phrase,
               "Engine A / another phrase, just as long");
+}
+
+// A custom status (what a saved search held) is held once however many rows carry it, set by
+// SetStatus or brought by a row; the three statuses of a search are the program's own.
+TEST(ResultListSharing, StatusesAreHeldOnce) {
+    ResultList list;
+    list.Append({std::string("E"), std::string("p"), "http://a/1", "Dead link", kImageFailed});
+    list.Append({std::string("E"), std::string("p"), "http://a/2", kStatusPending, kImagePending});
+    list.AppendRows({{std::string("E"), std::string("p"), "http://a/3", std::string("Dead link"),
+                      kImageFailed}});
+    ASSERT_TRUE(list.SetStatus(1, std::string("Dead link"), kImageFailed));
+    EXPECT_TRUE(list.At(0).Status.SameAs(list.At(1).Status));
+    EXPECT_TRUE(list.At(0).Status.SameAs(list.At(2).Status));
+    EXPECT_EQ(list.At(1).Status, "Dead link");
+    EXPECT_EQ(list.At(1).ImageIndex, kImageFailed);
+
+    ASSERT_TRUE(list.SetStatus(1, kStatusPassed, kImagePassed));
+    EXPECT_TRUE(list.At(1).Status.SameAs(SharedText(std::string(kStatusPassed))));
+    EXPECT_EQ(list.At(1).Status, kStatusPassed);
+    EXPECT_NE(list.At(1).Status, kStatusFailed);
+    EXPECT_EQ(list.At(0).Status, "Dead link"); // the others keep theirs
+    EXPECT_EQ(list.At(2).Status.Text(), "Dead link");
+}
+
+// A shared text is one pointer, and every copy, move and assignment keeps the text readable until
+// its last holder lets go (the sanitizer build sees a block freed early or never).
+TEST(SharedTextTest, CopiesMovesAndAssignmentsKeepTheText) {
+    static_assert(sizeof(SharedText) == sizeof(void*));
+    SharedText a(std::string("a text longer than the short string buffer"));
+    SharedText b = a;
+    EXPECT_TRUE(b.SameAs(a));
+    SharedText c(std::move(b));
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b, SharedText());
+    a = SharedText("another");
+    EXPECT_EQ(c, "a text longer than the short string buffer");
+    SharedText& alias = c;
+    c = alias; // to itself
+    EXPECT_EQ(c.size(), 42u);
+    c = std::move(alias);
+    EXPECT_EQ(c, "a text longer than the short string buffer");
+    b = a;
+    a = SharedText();
+    EXPECT_EQ(b, "another");
+    std::vector<SharedText> many(1000, c);
+    c = SharedText(kStatusFailed);
+    many.clear();
+    EXPECT_EQ(c, kStatusFailed);
+    // The program's own texts are equal to themselves however made, and never let go.
+    EXPECT_TRUE(SharedText(std::string_view("Passed")).SameAs(SharedText(std::string("Passed"))));
+    EXPECT_FALSE(SharedText("Passe").SameAs(SharedText("Passe")));
+    EXPECT_EQ(SharedText(""), SharedText());
 }
 
 TEST(TextPoolTest, PastItsBoundATextIsKeptAsItComes) {

@@ -59,9 +59,8 @@ LinkProbes::Link& LinkProbes::Prepared(size_t k) {
 
 bool LinkProbes::Probe(size_t k) {
     Link& link = links_[k];
-    const auto known = memory_.find(link.Address);
-    if (known != memory_.end()) {
-        link.Final = known->second;
+    if (std::optional<std::string> known = memory_.Find(link.Address)) {
+        link.Final = std::move(*known);
         link.Probe = State::Known;
         return false;
     }
@@ -83,7 +82,7 @@ bool LinkProbes::Probe(size_t k) {
             // Remembered from an earlier run: no request, and the headers as one would leave them.
             net.Headers.Reference = bases_[link.Base];
             net.Headers.Sender = bases_[link.Base];
-            memory_.emplace(link.Address, *final);
+            memory_.Emplace(link.Address, *final);
             link.Final = std::move(*final);
             link.Probe = State::Known;
             return false;
@@ -121,9 +120,9 @@ void LinkProbes::Ended(const std::string& address, const HttpResult& result) {
     // An aborted probe leaves the link where it had got to, as a failed one does; only what a
     // finished probe found is kept for the run.
     if (!result.Aborted) {
-        memory_.emplace(address, final);
+        memory_.Emplace(address, final);
         if (result.Answered) {
-            memory_.emplace(final, final);
+            memory_.Emplace(final, final);
         }
     }
     // For later runs, only an answer: a failure is asked again.
@@ -217,9 +216,7 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
     const bool admitted = AdmitLink(context_, final, title, phrase, &added, known);
     if (added != 0) {
         // The row now says where its address ends.
-        if (const auto self = memory_.find(final); self != memory_.end() && self->second == final) {
-            memory_.erase(self);
-        }
+        memory_.ForgetIfSelf(final);
     }
     if (link.Details && link.Details->Rank > 0 && (added != 0 || !admitted)) {
         NoteDetails(link, final, title, added);

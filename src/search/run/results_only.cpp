@@ -110,7 +110,7 @@ void ResultsPage::Harvest(const std::string& path, const std::string& base,
 }
 
 void ResultsPage::Keep(const std::string& engine, const std::string& phrase, int number,
-                       const std::unordered_map<std::string, std::string>& probed) {
+                       const ProbeMemory& probed) {
     if (keeper_ == nullptr) {
         return;
     }
@@ -118,9 +118,9 @@ void ResultsPage::Keep(const std::string& engine, const std::string& phrase, int
     KeptPage page{engine, phrase, links_, contexts_, {}, number};
     for (std::size_t n = 0; n < page.Links.size(); ++n) {
         const std::string address = AdmittedAddress(page.Links[n]);
-        const auto final = probed.find(address);
-        if (final != probed.end() && final->second != address) {
-            page.Finals.emplace_back(n, final->second);
+        std::optional<std::string> final = probed.Find(address);
+        if (final && *final != address) {
+            page.Finals.emplace_back(n, std::move(*final));
         }
     }
     keeper_->Keep(std::move(page));

@@ -9,10 +9,10 @@
 #include "search/paging/next_page_rule.h"
 #include "search/rules/result_rule.h"
 #include "search/rules/result_texts.h"
+#include "search/run/probe_memory.h"
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vestrel {
@@ -84,7 +84,7 @@ public:
     // Hands a copy of the page to the filter's keeper, with where the search's probes found its
     // links' redirects to end.
     void Keep(const std::string& engine, const std::string& phrase, int number,
-              const std::unordered_map<std::string, std::string>& probed);
+              const ProbeMemory& probed);
 
 private:
     RunPages* keeper_;

@@ -8,10 +8,10 @@
 #include "common/run_port.h"
 #include "common/stop_flag.h"
 #include "exclusions/exclusion_filter.h"
+#include "search/run/probe_memory.h"
 #include "web/network.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace vestrel {
 
@@ -26,9 +26,7 @@ struct SearchContext {
     CheckMemory* Remembered = nullptr;
 };
 
-// Where each link probed during a run ended, by the address it was asked with: a run asks no
-// address twice. An address listed as a row is known to end where it is, so its own entry is let
-// go once the row is in: what stays is mostly the redirects, which a later link can use.
-using ProbeMemory = std::unordered_map<std::string, std::string>;
+// A run's ProbeMemory: an address listed as a row is known to end where it is, so its own entry
+// is let go once the row is in; what stays is mostly the redirects, which a later link can use.
 
 } // namespace vestrel
