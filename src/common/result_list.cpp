@@ -152,6 +152,7 @@ bool ResultList::SetDetails(RowId id, const ResultDetails& details) {
     ++revision_;
     for (ResultListObserver* o : observers_) {
         o->RowChanged(*row);
+        o->DetailsSet(*row);
     }
     return true;
 }
@@ -161,10 +162,19 @@ bool ResultList::SetFoundBy(RowId id, const std::vector<EngineRank>& foundBy) {
     if (!row || !details_.Has(id)) {
         return false;
     }
+    // What stays of the list before: "found by" mostly grows at its end.
+    size_t kept = 0;
+    if (!observers_.empty()) {
+        const std::vector<EngineRank> before = details_.FoundByOf(id);
+        while (kept < before.size() && kept < foundBy.size() && before[kept] == foundBy[kept]) {
+            ++kept;
+        }
+    }
     details_.SetFoundBy(id, foundBy);
     ++revision_;
     for (ResultListObserver* o : observers_) {
         o->RowChanged(*row);
+        o->FoundByChanged(*row, kept);
     }
     return true;
 }

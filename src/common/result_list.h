@@ -24,6 +24,10 @@ public:
     virtual void BeforeReset() = 0;
     virtual void AfterReset() = 0;
     virtual void RowChanged(size_t row) = 0;
+    // Told after RowChanged when a row's details were set whole, or when only its "found by"
+    // changed: its first `kept` entries stayed as they were.
+    virtual void DetailsSet(size_t /*row*/) {}
+    virtual void FoundByChanged(size_t /*row*/, size_t /*kept*/) {}
 };
 
 // A row's lasting name (RowId): it stays with the row whatever is deleted or added around it,

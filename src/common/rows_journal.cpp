@@ -3,6 +3,42 @@
 #include <string>
 
 namespace vestrel {
+namespace {
+
+constexpr const char* kDetails = "det";
+constexpr const char* kFoundBy = "found";
+
+// Where the row `back` rows before the last stands; npos when there is no such row.
+size_t RowFromEnd(const std::string& back, size_t count) {
+    const size_t distance = JournalNumber(back);
+    return distance < count ? count - 1 - distance : std::string::npos;
+}
+
+// Reads engine and rank pairs from `fields[from]` on into `foundBy`; false when they do not read.
+bool ReadFoundBy(const std::vector<std::string>& fields, size_t from,
+                 std::vector<EngineRank>& foundBy) {
+    if ((fields.size() - from) % 2 != 0) {
+        return false;
+    }
+    for (size_t k = from; k < fields.size(); k += 2) {
+        int rank = 0;
+        if (!ReadJournalNumber(fields[k + 1], rank)) {
+            return false;
+        }
+        foundBy.push_back({fields[k], rank});
+    }
+    return true;
+}
+
+void AddFoundBy(std::vector<std::string>& fields, const std::vector<EngineRank>& foundBy,
+                size_t from) {
+    for (size_t k = from; k < foundBy.size(); ++k) {
+        fields.push_back(foundBy[k].Engine);
+        fields.push_back(std::to_string(foundBy[k].Rank));
+    }
+}
+
+} // namespace
 
 RowsJournal::RowsJournal(ResultList& rows, JournalFile& file) : rows_(rows), file_(file) {
     rows_.AddObserver(this);
@@ -20,6 +56,10 @@ void RowsJournal::BeforeInsert(size_t first, size_t last) {
 void RowsJournal::AfterInsert() {
     for (size_t row = first_; row <= last_ && row < rows_.Count(); ++row) {
         file_.Add(RowRecord(rows_.At(row)));
+        // Rows that join with their details (a block taken over) bring them along.
+        if (const std::optional<ResultDetails> details = rows_.DetailsAt(row)) {
+            file_.Add(DetailsRecord(0, rows_.At(row), *details));
+        }
     }
 }
 
@@ -31,6 +71,26 @@ void RowsJournal::BeforeReset() {
     file_.Add({"clear", {}});
 }
 
+void RowsJournal::DetailsSet(size_t row) {
+    if (const std::optional<ResultDetails> details = rows_.DetailsAt(row)) {
+        file_.Add(DetailsRecord(rows_.Count() - 1 - row, rows_.At(row), *details));
+    }
+}
+
+void RowsJournal::FoundByChanged(size_t row, size_t kept) {
+    file_.Add(
+        FoundByRecord(rows_.Count() - 1 - row, kept, rows_.Details().FoundByOf(rows_.IdAt(row))));
+}
+
+void JournalEveryRow(const ResultList& rows, JournalFile& file) {
+    for (size_t row = 0; row < rows.Count(); ++row) {
+        file.Add(RowRecord(rows.At(row)));
+        if (const std::optional<ResultDetails> details = rows.DetailsAt(row)) {
+            file.Add(DetailsRecord(0, rows.At(row), *details));
+        }
+    }
+}
+
 JournalRecord RowRecord(const ResultRow& row) {
     return {"row", {row.Caption, row.Phrase, row.Url, row.Status, std::to_string(row.ImageIndex)}};
 }
@@ -39,12 +99,43 @@ JournalRecord MarkRecord(size_t index, const ResultRow& row) {
     return {"mark", {std::to_string(index), row.Url, row.Status, std::to_string(row.ImageIndex)}};
 }
 
+JournalRecord DetailsRecord(size_t back, const ResultRow& row, const ResultDetails& details) {
+    JournalRecord record{kDetails,
+                         {std::to_string(back), std::to_string(details.Rank),
+                          std::to_string(details.Page), details.Title, details.Snippet}};
+    const bool ownEngineAlone = details.FoundBy.size() == 1 &&
+                                details.FoundBy[0].Engine == std::string_view(row.Caption) &&
+                                details.FoundBy[0].Rank == details.Rank;
+    if (ownEngineAlone) {
+        while (record.Fields.back().empty()) {
+            record.Fields.pop_back(); // the page, at least, is always written
+        }
+    } else if (details.FoundBy.empty()) {
+        record.Fields.emplace_back(); // one field alone: no engine at all
+    } else {
+        AddFoundBy(record.Fields, details.FoundBy, 0);
+    }
+    return record;
+}
+
+JournalRecord FoundByRecord(size_t back, size_t kept, const std::vector<EngineRank>& foundBy) {
+    JournalRecord record{kFoundBy, {std::to_string(back), std::to_string(kept)}};
+    AddFoundBy(record.Fields, foundBy, kept);
+    return record;
+}
+
 size_t MarkedIndex(const JournalRecord& record) {
     return record.Kind == "mark" && record.Fields.size() == 4 ? JournalNumber(record.Fields[0])
                                                               : std::string::npos;
 }
 
-bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows) {
+bool IsRowRecord(const JournalRecord& record) {
+    return record.Kind == "row" || record.Kind == "gone" || record.Kind == "clear" ||
+           record.Kind == "mark" || record.Kind == kDetails || record.Kind == kFoundBy;
+}
+
+bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows,
+                    RowDetails& details) {
     const std::vector<std::string>& f = record.Fields;
     if (record.Kind == "row" && f.size() == 5) {
         const size_t image = JournalNumber(f[4]);
@@ -52,6 +143,9 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows) {
             return false;
         }
         rows.push_back({f[0], f[1], f[2], f[3], int(image)});
+        if (!details.empty()) {
+            details.emplace_back();
+        }
         return true;
     }
     if (record.Kind == "gone" && f.size() == 2) {
@@ -61,10 +155,49 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows) {
             return false;
         }
         rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last + 1));
+        if (!details.empty()) {
+            details.erase(details.begin() + std::ptrdiff_t(first),
+                          details.begin() + std::ptrdiff_t(last + 1));
+        }
         return true;
     }
     if (record.Kind == "clear" && f.empty()) {
         rows.clear();
+        details.clear();
+        return true;
+    }
+    if (record.Kind == kDetails && f.size() >= 3) {
+        const size_t row = RowFromEnd(f[0], rows.size());
+        ResultDetails read;
+        if (row == std::string::npos || !ReadJournalNumber(f[1], read.Rank) ||
+            !ReadJournalNumber(f[2], read.Page)) {
+            return false;
+        }
+        read.Title = f.size() > 3 ? f[3] : std::string();
+        read.Snippet = f.size() > 4 ? f[4] : std::string();
+        if (f.size() <= 5) {
+            read.FoundBy.push_back({rows[row].Caption, read.Rank});
+        } else if (!(f.size() == 6 && f[5].empty()) && !ReadFoundBy(f, 5, read.FoundBy)) {
+            return false;
+        }
+        details.resize(rows.size());
+        details[row] = std::move(read);
+        return true;
+    }
+    if (record.Kind == kFoundBy && f.size() >= 2) {
+        const size_t row = RowFromEnd(f[0], rows.size());
+        const size_t kept = JournalNumber(f[1]);
+        if (row == std::string::npos || row >= details.size() || !details[row] ||
+            kept > details[row]->FoundBy.size()) {
+            return false;
+        }
+        std::vector<EngineRank>& foundBy = details[row]->FoundBy;
+        std::vector<EngineRank> after;
+        if (!ReadFoundBy(f, 2, after)) {
+            return false;
+        }
+        foundBy.resize(kept);
+        foundBy.insert(foundBy.end(), after.begin(), after.end());
         return true;
     }
     if (const size_t index = MarkedIndex(record); index != std::string::npos) {

@@ -1,5 +1,6 @@
 // The rows of a run as its journal keeps them: each row that joins the list, each that leaves
-// it and each a pass marks is a record, so that the list can be built again from the journal.
+// it, each a pass marks and each row's details are records, so that the list can be built again
+// from the journal, details and all.
 #pragma once
 
 #include "common/journal_file.h"
@@ -11,7 +12,8 @@
 namespace vestrel {
 
 // Writes the list's changes into the journal for as long as it lives. A changed row is not
-// written: what a pass does to a row is its mark (MarkRecord).
+// written: what a pass does to a row is its mark (MarkRecord); what a search learns of it is its
+// details (DetailsRecord, FoundByRecord).
 class RowsJournal : public ResultListObserver {
 public:
     RowsJournal(ResultList& rows, JournalFile& file);
@@ -26,6 +28,8 @@ public:
     void BeforeReset() override;
     void AfterReset() override {}
     void RowChanged(size_t) override {}
+    void DetailsSet(size_t row) override;
+    void FoundByChanged(size_t row, size_t kept) override;
 
 private:
     ResultList& rows_;
@@ -34,13 +38,25 @@ private:
     size_t last_ = 0;
 };
 
+// Writes every row of the list, each with its details.
+void JournalEveryRow(const ResultList& rows, JournalFile& file);
+
 JournalRecord RowRecord(const ResultRow& row);
 // The row at `index` as a pass left it: its address and its status.
 JournalRecord MarkRecord(size_t index, const ResultRow& row);
+// The details of the row `back` rows before the list's last (0: the last), written compactly:
+// empty fields at the end are left out, and a "found by" of the row's own engine alone is left
+// to be understood.
+JournalRecord DetailsRecord(size_t back, const ResultRow& row, const ResultDetails& details);
+// The row's "found by" keeps its first `kept` entries; `foundBy`'s after them follow.
+JournalRecord FoundByRecord(size_t back, size_t kept, const std::vector<EngineRank>& foundBy);
 
-// Applies a record of the rows ("row", "gone", "clear", "mark") to `rows`; false for a record
-// of another kind or one that does not fit the rows.
-bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows);
+// Applies a record of the rows ("row", "gone", "clear", "mark", "det", "found") to `rows`
+// and `details` (kept beside them, one entry per row, once some row has details; empty while
+// none has); false for a record of another kind or one that does not fit the rows.
+bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows, RowDetails& details);
+// Whether the record is one ApplyRowRecord reads.
+bool IsRowRecord(const JournalRecord& record);
 // The row index a mark record names; npos for any other record.
 size_t MarkedIndex(const JournalRecord& record);
 

@@ -94,6 +94,17 @@ bool ApplyDescription(const JournalRecord& record, RunDescription& d) {
     return false;
 }
 
+// Keeps `start` at the first row of the phrase under way while rows before it leave the list.
+void KeepPhraseStart(const JournalRecord& record, std::size_t before, std::size_t after,
+                     std::size_t& start) {
+    if (record.Kind == "clear") {
+        start = 0;
+    } else if (record.Kind == "gone" && after < before) {
+        const std::size_t first = JournalNumber(record.Fields[0]);
+        start -= std::min(start, first + (before - after)) - std::min(start, first);
+    }
+}
+
 bool IsStep(const JournalRecord& record) {
     return record.Kind == "begin" || record.Kind == "page" || record.Kind == "phrase-done" ||
            record.Kind == "searched" || record.Kind == "pass" || record.Kind == "mark" ||
@@ -237,6 +248,7 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
     }
     bool described = false;
     std::size_t k = 0;
+    std::size_t phraseStart = 0; // the first row of the phrase the run was in
     const auto each = [&](const JournalRecord& record, std::uint64_t) {
         const std::size_t at = k++;
         if (at >= count) {
@@ -264,13 +276,14 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         }
         const std::size_t phrases = run.Description.Phrases.size();
         const bool finished = at <= lastStep;
-        if (record.Kind == "row" || record.Kind == "gone" || record.Kind == "clear" ||
-            record.Kind == "mark") {
-            if (!ApplyRowRecord(record, run.AllRows)) {
+        if (IsRowRecord(record)) {
+            if (!ApplyRowRecord(record, run.AllRows, run.AllDetails)) {
                 throw unreadable;
             }
             if (finished) {
-                ApplyRowRecord(record, run.Rows);
+                const std::size_t before = run.Rows.size();
+                ApplyRowRecord(record, run.Rows, run.Details);
+                KeepPhraseStart(record, before, run.Rows.size(), phraseStart);
             }
             if (record.Kind != "mark") {
                 return;
@@ -285,9 +298,13 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         }
         if (record.Kind == "pass" && !run.Pass.Begun) {
             run.RowsBeforePass = run.Rows;
+            run.DetailsBeforePass = run.Details;
         }
         if (ApplyPassRecord(record, run.Pass)) {
             return;
+        }
+        if (record.Kind == "phrase-done") {
+            phraseStart = run.Rows.size();
         }
         if (ApplySearchRecord(record, run.Search)) {
             if (!run.Search.Pages.empty() && run.Search.Pages.back().Phrase >= phrases) {
@@ -305,6 +322,7 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         return std::nullopt; // cut off before its run began
     }
     run.FinishedBytes = lastStepEnd;
+    run.Search.PhraseRowsFrom = std::min(phraseStart, run.Rows.size());
     if (run.Description.Kind == RunKind::Search &&
         run.Search.PhrasesDone > run.Description.Phrases.size()) {
         throw unreadable;

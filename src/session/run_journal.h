@@ -74,13 +74,18 @@ void BeginRunJournal(JournalFile& file, const RunDescription& description);
 struct JournaledRun {
     RunDescription Description;
     // The rows as they stood after the last finished step: what a run that goes on keeps.
+    // Beside each list of rows their details, one entry per row (empty when no row has any, as
+    // in a journal written before rows had details).
     std::vector<ResultRow> Rows;
+    RowDetails Details;
     // Every row the journal holds, those of a page left unfinished too.
     std::vector<ResultRow> AllRows;
+    RowDetails AllDetails;
     SearchResume Search;
     bool Searched = false; // the search itself came to its end
     // The rows as the pass over them began (for a pass of its own: the rows it was given).
     std::vector<ResultRow> RowsBeforePass;
+    RowDetails DetailsBeforePass;
     PassResume Pass;
     // Where the last finished step ends in the file: a run that goes on cuts the rest off.
     std::uint64_t FinishedBytes = 0;

@@ -15,6 +15,14 @@
 #include <utility>
 
 namespace vestrel {
+namespace {
+
+// A journal's details for AppendRows: none where its rows have none.
+const RowDetails* DetailsOrNone(const RowDetails& details) {
+    return details.empty() ? nullptr : &details;
+}
+
+} // namespace
 
 Session::Session(RunPort& port, CompletionKeys& keys, ProgramPaths paths)
     : port_(port), keys_(keys), paths_(std::move(paths)), exclusions_(paths_.ExclusionPath()),
@@ -74,7 +82,7 @@ void Session::Search(const SearchRequest& request,
         request.Journal.Path.empty() ? RunDescription() : DescribeSearch(request, list);
     std::optional<JournaledRun> held = OpenJournal(request.Journal, asked);
     if (held) {
-        rows_.AppendRows(held->Rows);
+        rows_.AppendRows(held->Rows, DetailsOrNone(held->Details));
     }
     std::optional<RowsJournal> rowsJournal;
     std::optional<SearchJournal> steps;
@@ -401,12 +409,12 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
                                " of other rows: they changed since it was cut; it is left in "
                                "place");
         }
+        // A pass changes no details: the rows' own stand where the journal has none.
+        const RowDetails details = held->Details.empty() ? rows_.AllDetails() : held->Details;
         rows_.Clear();
-        rows_.AppendRows(held->Rows);
+        rows_.AppendRows(held->Rows, DetailsOrNone(details));
     } else if (journaled) {
-        for (const ResultRow& row : rows_.Rows()) {
-            journal_->Add(RowRecord(row));
-        }
+        JournalEveryRow(rows_, *journal_);
     }
     net_.Pool().Forget();
     FindRecordedRows();
@@ -469,7 +477,7 @@ void Session::RestoreRows(const std::string& path) {
     const std::optional<JournaledRun> held = ReadRunJournal(path);
     rows_.Clear();
     if (held) {
-        rows_.AppendRows(held->AllRows);
+        rows_.AppendRows(held->AllRows, DetailsOrNone(held->AllDetails));
     }
     journal_ = std::move(file);
 }
@@ -502,7 +510,11 @@ void Session::GoOnWith(const std::string& path) {
         return;
     }
     rows_.Clear();
-    rows_.AppendRows(held->Pass.Begun ? held->RowsBeforePass : held->Rows);
+    if (held->Pass.Begun) {
+        rows_.AppendRows(held->RowsBeforePass, DetailsOrNone(held->DetailsBeforePass));
+    } else {
+        rows_.AppendRows(held->Rows, DetailsOrNone(held->Details));
+    }
     if (d.Kind == RunKind::Verify) {
         VerifyRows(choice);
     } else {

@@ -8,12 +8,14 @@
 #include "support/small_tmpfs.h"
 #include "support/test_server.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,23 @@ std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
     return texts;
 }
 
+// Each row's details as a text, "-" for a row without.
+std::vector<std::string> DetailTexts(const RowDetails& details, size_t rows) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < rows; ++k) {
+        const std::optional<ResultDetails>& d =
+            k < details.size() ? details[k] : std::optional<ResultDetails>();
+        texts.push_back(d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " +
+                                d->Title + " | " + d->Snippet + " | " + FoundByText(d->FoundBy)
+                          : "-");
+    }
+    return texts;
+}
+
+std::vector<std::string> DetailTexts(const ResultList& rows) {
+    return DetailTexts(rows.AllDetails(), rows.Count());
+}
+
 // Report lines without the time a suspension ends.
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
     for (std::string& line : lines) {
@@ -62,12 +81,14 @@ std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
 }
 
 constexpr int kPages = 3;
-// Of A and B, for three phrases.
-constexpr size_t kRows = 3 * 2 * (kPages * 3 + kPages - 1);
+// Of A and B, for three phrases, and the rows of an earlier phrase's result listed again.
+constexpr size_t kRows = 3 * 2 * (kPages * 3 + kPages - 1) + 2;
 
 // Engines A and B answer three pages per phrase, each with its results and a "Next" link; some
 // results redirect, B repeats one of A's, and engine C refuses every query, so it is suspended
-// after its first.
+// after its first. From the second phrase on, A's second page repeats a row of the phrase before
+// (a duplicate, no row) and B's last page lists it with a tracking parameter (a row, found by
+// both).
 class RunJournalTest : public ::testing::Test, public SessionFixture {
 protected:
     RunJournalTest() {
@@ -87,6 +108,12 @@ protected:
                 // B's first page lists one of A's results again.
                 if (engine == "B" && page == 1) {
                     body += "<a href=\"" + server.Url("/r/A/" + phrase + "/1/1") + "\">again</a>";
+                }
+                const auto at = std::find(phrases.begin(), phrases.end(), phrase);
+                if (at != phrases.begin() && at != phrases.end() &&
+                    ((engine == "A" && page == 2) || (engine == "B" && page == kPages))) {
+                    body += "<a href=\"" + server.Url("/r/B/" + *std::prev(at) + "/1/1") +
+                            (engine == "B" ? "?utm_source=b" : "") + "\">before</a>";
                 }
                 if (page < kPages) {
                     body += "<a href=\"/" + engine + "?q=" + phrase +
@@ -181,9 +208,21 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
     session->RunSearch(phrases, request);
     ASSERT_TRUE(session->LastRunComplete());
     const std::vector<ResultRow> rows = session->Rows().Rows();
+    const std::vector<std::string> details = DetailTexts(session->Rows());
     const std::vector<std::string> report = session->LastRun().Lines();
     const std::string status = port.StatusText();
     const size_t pages = PagesAsked();
+    // Ranks go on across pages; a result found by both engines says so, also when A's link of it
+    // was a duplicate of the phrase before's row.
+    const auto detailsOf = [&](const std::string& path) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ResultRow& r) {
+            return r.Url == server.Url(path);
+        });
+        return row == rows.end() ? std::string("no row") : details[size_t(row - rows.begin())];
+    };
+    EXPECT_EQ(detailsOf("/r/A/fox/3/1"), "10 | 3 | result |  | A 10");
+    EXPECT_EQ(detailsOf("/r/A/fox/1/1"), "1 | 1 | result |  | A 1, B 4");
+    EXPECT_EQ(detailsOf("/r/B/owl/1/1?utm_source=b"), "13 | 3 | before |  | A 8, B 13");
     // A and B: three pages for each phrase; C once, then suspended.
     ASSERT_EQ(pages, phrases.size() * 2 * kPages + 1);
     // Each page's three results, and its "Next" link, which is a link like any other.
@@ -221,6 +260,7 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
             session->RunSearch(phrases, resume);
             EXPECT_TRUE(session->LastRunComplete());
             EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
+            EXPECT_EQ(DetailTexts(session->Rows()), details);
             // A block the cut run had not finished happens again, later: only its time differs.
             EXPECT_EQ(WithoutTimes(session->LastRun().Lines()), WithoutTimes(report));
             for (const FinishedPage& page :
@@ -240,6 +280,7 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
             const std::optional<JournaledRun> after = ReadRunJournal(journal);
             ASSERT_TRUE(after);
             EXPECT_EQ(Texts(after->AllRows), Texts(rows));
+            EXPECT_EQ(DetailTexts(after->AllDetails, after->AllRows.size()), details);
             EXPECT_EQ(after->Search.PhrasesDone, phrases.size());
             session->SetJournalAside();
             ++tried;
@@ -256,14 +297,60 @@ TEST_F(RunJournalTest, RestoringListsEveryRowTheJournalHolds) {
     session->RunSearch(phrases, request);
     ASSERT_FALSE(session->LastRunComplete());
     const std::vector<ResultRow> shown = session->Rows().Rows();
+    const std::vector<std::string> details = DetailTexts(session->Rows());
     ASSERT_FALSE(shown.empty());
     Restart();
     session->RestoreRows(journal);
     EXPECT_EQ(Texts(session->Rows().Rows()), Texts(shown));
+    EXPECT_EQ(DetailTexts(session->Rows()), details);
     EXPECT_EQ(session->KeptJournal(), journal);
     // Kept while its rows are not saved; set aside, it goes.
     session->SetJournalAside();
     EXPECT_FALSE(fs::exists(journal));
+}
+
+// A journal written before rows had details (no "det", "found", "ranks" or "seen" records)
+// goes on as it always did: the rows it holds come back without details, the rest have theirs.
+TEST_F(RunJournalTest, AJournalWrittenBeforeRowsHadDetailsGoesOnWithout) {
+    KeepSnapshots();
+    session->RunSearch(phrases, request);
+    const std::vector<ResultRow> rows = session->Rows().Rows();
+    session->SetJournalAside();
+    ASSERT_GT(snapshots.size(), 10u);
+    // Cut half way.
+    std::istringstream lines(snapshots[snapshots.size() / 2]);
+    std::string older;
+    bool dropped = false;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t kind = line.find(' ') + 1;
+        const std::string word = line.substr(kind, line.find('\t', kind) - kind);
+        if (word == "det" || word == "found" || word == "ranks" || word == "seen") {
+            dropped = true;
+        } else {
+            older += line + "\n";
+        }
+    }
+    ASSERT_TRUE(dropped);
+    WriteBytes(journal, older);
+    const std::optional<JournaledRun> held = ReadRunJournal(journal);
+    ASSERT_TRUE(held);
+    ASSERT_FALSE(held->Rows.empty());
+    EXPECT_TRUE(held->Details.empty());
+
+    Restart();
+    SearchRequest resume = request;
+    resume.Journal.Resume = true;
+    session->RunSearch(phrases, resume);
+    EXPECT_TRUE(session->LastRunComplete());
+    EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
+    const std::vector<std::string> after = DetailTexts(session->Rows());
+    for (size_t k = 0; k < after.size(); ++k) {
+        if (k < held->Rows.size()) {
+            EXPECT_EQ(after[k], "-") << k;
+        } else {
+            EXPECT_NE(after[k], "-") << k;
+        }
+    }
 }
 
 TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {

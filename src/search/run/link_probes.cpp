@@ -20,8 +20,8 @@ constexpr size_t kLookAheadLinks = 2048;
 
 } // namespace
 
-LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory)
-    : context_(context), memory_(memory) {}
+LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal)
+    : context_(context), memory_(memory), journal_(journal) {}
 
 LinkProbes::~LinkProbes() {
     for (const auto& [address, id] : probing_) {
@@ -225,14 +225,40 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
     return admitted;
 }
 
+void LinkProbes::TakeOver(size_t firstRow, const std::vector<SeenResult>* seen) {
+    if (seen != nullptr) {
+        for (const SeenResult& result : *seen) {
+            sameResults_[result.Key].Engines.push_back(result.Engine);
+        }
+    }
+    const ResultList& rows = context_.Rows;
+    for (size_t k = firstRow; k < rows.Count(); ++k) {
+        const RowId id = rows.IdAt(k);
+        if (!rows.Details().Has(id)) {
+            continue;
+        }
+        SameResult& same = sameResults_[SameResultKey(rows.At(k).Url)];
+        // Each row of one result names the same engines, those seen before it came too.
+        if (same.Rows.empty()) {
+            same.Engines = rows.Details().FoundByOf(id);
+        }
+        same.Rows.push_back(id);
+    }
+}
+
 void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::string& title,
                              RowId added) {
-    SameResult& same = sameResults_[SameResultKey(final)];
+    const auto entry = sameResults_.try_emplace(SameResultKey(final)).first;
+    SameResult& same = entry->second;
     const bool newEngine =
         std::none_of(same.Engines.begin(), same.Engines.end(),
                      [&title](const EngineRank& engine) { return engine.Engine == title; });
     if (newEngine) {
         same.Engines.push_back({title, link.Details->Rank});
+        // What no row says, the journal keeps for a run that goes on.
+        if (added == 0 && same.Rows.empty() && journal_ != nullptr) {
+            journal_->ResultSeen(entry->first, same.Engines.back());
+        }
     }
     ResultList& rows = context_.Rows;
     if (newEngine) {

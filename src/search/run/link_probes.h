@@ -5,6 +5,7 @@
 
 #include "search/harvest/harvest.h"
 #include "search/run/search_context.h"
+#include "search/run/search_journal.h"
 
 #include <cstddef>
 #include <deque>
@@ -25,8 +26,8 @@ struct LinkDetails {
 
 class LinkProbes {
 public:
-    // What the probes find goes to `memory`.
-    LinkProbes(const SearchContext& context, ProbeMemory& memory);
+    // What the probes find goes to `memory`; a result seen without a row, to `journal` if any.
+    LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal = nullptr);
     // Probes still in flight (the link loop ended early) are dropped; other requests stay.
     ~LinkProbes();
     LinkProbes(const LinkProbes&) = delete;
@@ -45,6 +46,11 @@ public:
     // where they ended) are gathered, so each such row's "found by" names every engine that
     // listed it, a link dropped as a duplicate too. All of it is one phrase's.
     bool Admit(size_t n, const std::string& title, const std::string& phrase);
+
+    // The phrase goes on where a cut run left it: the list's rows from `firstRow` on are the
+    // results its pages gave, and `seen` those its links listed without a row, so a later link
+    // of the same result joins their "found by".
+    void TakeOver(size_t firstRow, const std::vector<SeenResult>* seen);
 
 private:
     enum class State { Unseen, NoProbe, Probing, Known };
@@ -79,6 +85,7 @@ private:
 
     const SearchContext& context_;
     ProbeMemory& memory_;
+    SearchJournal* journal_;
     std::vector<std::string> bases_;
     std::vector<Link> links_;
     std::unordered_map<std::string, TransferId> probing_; // the probes this object began

@@ -133,7 +133,8 @@ private:
         bool Appended = false; // its links are with the probes
         size_t FirstLink = 0;
         size_t LinkCount = 0;
-        std::vector<std::string> Fresh; // what it listed first of the engine's pages
+        std::vector<std::string> Fresh;  // what it listed first of the engine's pages
+        std::vector<std::string> Ranked; // the results it ranked first, for the journal
     };
 
     // The pages of one engine for the phrase, asked one after another.
@@ -158,7 +159,7 @@ private:
 
     // The details the listed links of a page begin with: their ranks go on from the engine's
     // earlier pages.
-    static std::vector<LinkDetails> DetailsOf(EngineAsk& ask, const PageAsk& page);
+    std::vector<LinkDetails> DetailsOf(EngineAsk& ask, PageAsk& page) const;
 
     PageAsk* NewPage(EngineAsk& ask, int number, std::string address);
     // Starts the fetches whose engine may be asked now: the page whose turn it is, and the
@@ -335,7 +336,7 @@ void PhraseSearch::AppendInOrder() {
     }
 }
 
-std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, const PageAsk& page) {
+std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, PageAsk& page) const {
     const LinkList& listed = page.Page->Listed();
     const std::vector<ResultText>& texts = page.Page->ListedTexts();
     std::vector<LinkDetails> details(listed.size());
@@ -345,7 +346,11 @@ std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, const PageAsk& 
             continue;
         }
         const int next = static_cast<int>(ask.Ranks.size()) + 1;
-        details[n].Rank = ask.Ranks.emplace(SameResultKey(address), next).first->second;
+        const auto [ranked, fresh] = ask.Ranks.emplace(SameResultKey(address), next);
+        details[n].Rank = ranked->second;
+        if (fresh && run_.Journal != nullptr) {
+            page.Ranked.push_back(ranked->first);
+        }
         details[n].Page = page.Number;
         if (n < texts.size()) {
             details[n].Title = texts[n].Title;
@@ -565,6 +570,9 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
             for (const FinishedPage* page : finished) {
                 ask->Read.insert(PageKey(page->Address));
                 ask->Listed.insert(page->Fresh.begin(), page->Fresh.end());
+                for (const std::string& key : page->Ranked) {
+                    ask->Ranks.emplace(key, static_cast<int>(ask->Ranks.size()) + 1);
+                }
             }
             const FinishedPage& last = *finished.back();
             ask->Done = !last.LeadsOn() || last.Outcome.Page >= options.Pages;
@@ -585,15 +593,18 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         asks_[i] = std::move(ask);
     }
     context.Net.BeginTransfers();
-    probes_.emplace(context, run_.Probes);
+    probes_.emplace(context, run_.Probes, run_.Journal);
+    if (run_.Finished != nullptr) {
+        probes_->TakeOver(run_.FinishedRowsFrom, run_.Seen);
+    }
     const auto finish = [this](size_t engine, const EngineOutcome& outcome,
                                const std::string& address, std::string next,
-                               std::vector<std::string> fresh) {
+                               std::vector<std::string> fresh, std::vector<std::string> ranked) {
         run_.Report.Add(outcome);
         // A page Stop cut short is asked again by a run that goes on.
         if (run_.Journal != nullptr && outcome.Verdict != EngineVerdict::Stopped) {
-            run_.Journal->PageFinished(
-                {run_.PhraseIndex, engine, outcome, address, std::move(next), std::move(fresh)});
+            run_.Journal->PageFinished({run_.PhraseIndex, engine, outcome, address, std::move(next),
+                                        std::move(fresh), std::move(ranked)});
         }
     };
     const int count = static_cast<int>(engines.size());
@@ -609,7 +620,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                 }
             }
             if (ask->Suspended) {
-                finish(size_t(i), ask->SuspendedOutcome, {}, {}, {});
+                finish(size_t(i), ask->SuspendedOutcome, {}, {}, {}, {});
             }
             for (size_t k = 0; !ask->Suspended && k < ask->Pages.size(); ++k) {
                 PageAsk& page = *ask->Pages[k];
@@ -620,7 +631,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                 AdmitLinks(size_t(i), k);
                 finish(size_t(i), page.Outcome, page.Address,
                        k + 1 < ask->Pages.size() ? ask->Pages[k + 1]->Address : std::string(),
-                       std::move(page.Fresh));
+                       std::move(page.Fresh), std::move(page.Ranked));
                 // The engine's pages end where one brings no new row, or where Stop came.
                 if (page.Outcome.Rows == 0 || context.Stop.Requested()) {
                     DropPagesAfter(*ask, k);

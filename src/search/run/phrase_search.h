@@ -32,6 +32,10 @@ struct PhraseRun {
     // The pages of this phrase a cut run finished: they are not asked again, and each engine
     // goes on from the page its last one led to.
     const std::vector<FinishedPage>* Finished = nullptr;
+    // With them: where the rows the cut run's pages of this phrase gave begin.
+    std::size_t FinishedRowsFrom = 0;
+    // And the results its links listed without a row.
+    const std::vector<SeenResult>* Seen = nullptr;
 };
 
 // `engines` is the engine list as read for this phrase (entry k is the picker's entry k),

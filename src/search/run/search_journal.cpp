@@ -53,6 +53,19 @@ bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
             return false;
         }
         resume.PhrasesDone = phrase + 1;
+        resume.Seen.clear();
+        return true;
+    }
+    if (record.Kind == "ranks" && !f.empty()) {
+        resume.PendingRanks = f;
+        return true;
+    }
+    if (record.Kind == "seen" && f.size() == 3) {
+        SeenResult seen{f[0], {f[1], 0}};
+        if (!ReadJournalNumber(f[2], seen.Engine.Rank)) {
+            return false;
+        }
+        resume.Seen.push_back(std::move(seen));
         return true;
     }
     if (record.Kind != "page" || f.size() < kPageFields) {
@@ -75,6 +88,8 @@ bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
     page.Address = f[13];
     page.Next = f[14];
     page.Fresh.assign(f.begin() + kPageFields, f.end());
+    page.Ranked = std::move(resume.PendingRanks);
+    resume.PendingRanks.clear();
     resume.Pages.push_back(std::move(page));
     return true;
 }
@@ -84,6 +99,10 @@ void SearchJournal::NoteWithoutRule(const std::string& engine) {
 }
 
 void SearchJournal::PageFinished(const FinishedPage& page) {
+    // Written just before its page, which takes it; a page that ends its engine's needs none.
+    if (page.LeadsOn() && !page.Ranked.empty()) {
+        file_.Add({"ranks", page.Ranked});
+    }
     if (page.Engine < numbers_.size() && numbers_[page.Engine] != std::size_t(-1)) {
         FinishedPage numbered = page;
         numbered.Engine = numbers_[page.Engine];
@@ -92,6 +111,10 @@ void SearchJournal::PageFinished(const FinishedPage& page) {
         file_.Add(PageRecord(page));
     }
     file_.Flush();
+}
+
+void SearchJournal::ResultSeen(const std::string& key, const EngineRank& engine) {
+    file_.Add({"seen", {key, engine.Engine, std::to_string(engine.Rank)}});
 }
 
 void SearchJournal::PhraseFinished(std::size_t phrase) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/journal_file.h"
+#include "common/result_details.h"
 #include "search/run/run_report.h"
 
 #include <cstddef>
@@ -22,6 +23,9 @@ struct FinishedPage {
     // The addresses it listed first of the engine's pages for the phrase (lower case), so a
     // later page can tell whether it brings anything new.
     std::vector<std::string> Fresh;
+    // The results it ranked first of the engine's pages for the phrase (SameResultKey), in rank
+    // order, so a later page's ranks go on from them; kept only where the pages go on.
+    std::vector<std::string> Ranked;
 
     // Whether the engine's pages for the phrase go on after this one.
     bool LeadsOn() const;
@@ -29,15 +33,29 @@ struct FinishedPage {
 
 JournalRecord PageRecord(const FinishedPage& page);
 
+// A result of the phrase under way that a link listed and no row became: the engine is among
+// its finders, should a later link of the same result become a row.
+struct SeenResult {
+    std::string Key; // SameResultKey of where the link ended
+    EngineRank Engine;
+};
+
 // What a search's journal says was done.
 struct SearchResume {
     std::size_t PhrasesDone = 0;     // the phrases finished, from the first
     std::vector<FinishedPage> Pages; // every finished page, in the order finished
     std::vector<std::string> WithoutRule;
+    // Where the rows of the phrase under way begin in the rows the run goes on with, so that
+    // the results they are can be found again by the engines still to come.
+    std::size_t PhraseRowsFrom = 0;
+    // The phrase under way's results seen without a row, in the order seen.
+    std::vector<SeenResult> Seen;
+    // The ranks record read last, for the page record that follows it.
+    std::vector<std::string> PendingRanks;
 };
 
-// Reads a search record ("page", "phrase-done", "norule") into `resume`; false for a record
-// of another kind or one that does not read.
+// Reads a search record ("page", "ranks", "seen", "phrase-done", "norule") into `resume`; false for
+// a record of another kind or one that does not read.
 bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume);
 
 // Writes a search's steps into its journal; each finished page or phrase reaches the file at
@@ -53,6 +71,8 @@ public:
     void NoteWithoutRule(const std::string& engine);
     void PageFinished(const FinishedPage& page);
     void PhraseFinished(std::size_t phrase);
+    // A link of the phrase's result `key` that became no row, listed by `engine`.
+    void ResultSeen(const std::string& key, const EngineRank& engine);
 
 private:
     JournalFile& file_;

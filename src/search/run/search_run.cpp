@@ -61,6 +61,8 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
 
 void SearchRun::TakeOver(const std::vector<std::string>& phrases, const SearchResume& resume) {
     phrasesDone_ = std::min(resume.PhrasesDone, phrases.size());
+    resumedRowsFrom_ = resume.PhraseRowsFrom;
+    resumedSeen_ = resume.Seen;
     for (const std::string& engine : resume.WithoutRule) {
         report_.NoteWithoutRule(engine);
     }
@@ -91,7 +93,7 @@ void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t i
                                   : EngineRules();
     context_.Stop.Clear();
     SearchPhrase({context_, options_, probes_, pace_, report_, currentEngine_, cache_, index,
-                  journal_, finished},
+                  journal_, finished, resumedRowsFrom_, &resumedSeen_},
                  phrases[index], engines, rules);
 }
 

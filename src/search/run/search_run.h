@@ -67,6 +67,8 @@ private:
     RunCache cache_;
     std::string currentEngine_;
     std::size_t phrasesDone_ = 0;
+    std::size_t resumedRowsFrom_ = 0;     // where the rows of the phrase a cut run was in begin
+    std::vector<SeenResult> resumedSeen_; // and the results it saw without a row
     std::size_t phrases_ = 0;
     std::chrono::steady_clock::time_point started_;
 };
