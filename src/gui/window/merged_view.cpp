@@ -50,6 +50,14 @@ MergedView::MergedView(MergedModel* model, QWidget* parent)
             dragged_ = true;
         }
     });
+    // Kept by name as the user opens and closes them: a walk over every line to ask would cost
+    // each remake of a long list.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& line) {
+        open_.insert(model_->DomainAt(sorted_->mapToSource(line)));
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& line) {
+        open_.erase(model_->DomainAt(sorted_->mapToSource(line)));
+    });
     SetByDomain(model->ByDomain());
 }
 
@@ -58,6 +66,7 @@ void MergedView::SetFilterText(const QString& text) {
 }
 
 void MergedView::SetByDomain(bool byDomain) {
+    open_.clear(); // the other view starts with every domain closed
     model_->SetByDomain(byDomain);
     setRootIsDecorated(byDomain);
     sharing_ = true;
@@ -115,12 +124,7 @@ MergedView::Place MergedView::CurrentPlace() const {
             note(line);
         }
     }
-    for (int r = 0; r < sorted_->rowCount(); ++r) {
-        const QModelIndex line = sorted_->index(r, 0);
-        if (isExpanded(line)) {
-            place.OpenDomains.insert(model_->DomainAt(sorted_->mapToSource(line)));
-        }
-    }
+    place.OpenDomains = open_;
     return place;
 }
 

@@ -58,7 +58,8 @@ private:
     MergedModel* model_;
     QSortFilterProxyModel* sorted_;
     bool sharing_ = false;
-    bool dragged_ = false; // the user sized a column: the widths are theirs from then on
+    bool dragged_ = false;       // the user sized a column: the widths are theirs from then on
+    std::set<std::string> open_; // the domains opened, by name
 };
 
 } // namespace vestrel

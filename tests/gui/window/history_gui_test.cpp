@@ -268,7 +268,7 @@ void HistoryWindowTest::theDomainChartTakesTheRegistrableDomain() {
         box->setChecked(true);
         domainLines = chart.Lines();
     });
-    // The domain's line: the chart of its first result's row.
+    // The domain's line: the chart of its first row.
     merged->selectionModel()->select(domain,
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w.window->RankChartClick();

@@ -496,6 +496,19 @@ void MergedCommandsTest::openDomainsAndPickedLinesOutliveARemake() {
     Click(w, "btnCopy");
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString("https://blog.other.example/\nhttps://news.fox.example/"));
+    // A domain closed stays closed; the other view starts with every domain closed.
+    view->collapse(LineIndex(w, {0}));
+    AddRows(w, {{"Bing", "https://yak.example/", 7, "Yak", {{"Bing", 7}}}});
+    QTRY_COMPARE(view->model()->rowCount(), 5);
+    QVERIFY(!view->isExpanded(LineIndex(w, {0})));
+    view->expand(LineIndex(w, {1}));
+    ShowView(w, kMerged);
+    ShowView(w, kDomains);
+    AddRows(w, {{"Bing", "https://elk.example/", 8, "Elk", {{"Bing", 8}}}});
+    QTRY_COMPARE(view->model()->rowCount(), 6);
+    for (int line = 0; line < 6; ++line) {
+        QVERIFY(!view->isExpanded(LineIndex(w, {line})));
+    }
 }
 
 int main(int argc, char* argv[]) {
