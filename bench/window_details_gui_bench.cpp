@@ -1,10 +1,9 @@
 // Time and peak memory of the window taking 100,000 rows read from a saved search, with and
 // without each row's details (rank, page, title, snippet, found by) and the four columns of the
-// details shown, in steps: the file read, the details made as a reader hands them over (one
-// record per row, its texts copied out of a buffer), the rows put into the window's list as one
-// block, the list painted; of the window's Open of that saved search with and without its
-// details file beside it; and of showing the merged and the domains' views of those rows. On
-// the offscreen platform, each case in a child process of its own.
+// details shown, in steps: the file read, its details file read into a store, the rows and the
+// store put into the window's list as one block, the list painted; of the window's Open of that
+// saved search with and without its details file beside it; and of showing the merged and the
+// domains' views of those rows. On the offscreen platform, each case in a child process of its own.
 #include "child_measure.h"
 #include "documents/details_file.h"
 #include "documents/saved_search.h"
@@ -114,54 +113,6 @@ std::vector<std::optional<ResultDetails>> DetailsFor(const std::vector<ResultRow
     return details;
 }
 
-std::string ReadAndShow(const std::string& path, bool withDetails) {
-    test::WindowUnderTest& w = *Shown().window;
-    const auto t0 = std::chrono::steady_clock::now();
-    SearchFileReading reading = ReadSearchFile(path);
-    const auto t1 = std::chrono::steady_clock::now();
-    std::vector<std::optional<ResultDetails>> details;
-    if (withDetails) {
-        details = DetailsFor(reading.Document.Rows);
-    }
-    const auto t2 = std::chrono::steady_clock::now();
-    ResultList& rows = w.window->Core().Rows();
-    rows.AppendRows(std::move(reading.Document.Rows), withDetails ? &details : nullptr);
-    details = {};
-    const auto t3 = std::chrono::steady_clock::now();
-    auto* view = w.Find<ResultView>("lvResults");
-    view->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const auto t4 = std::chrono::steady_clock::now();
-    std::ostringstream note;
-    const auto ms = [](auto a, auto b) {
-        return int(std::chrono::duration<double, std::milli>(b - a).count());
-    };
-    note << "ms: read " << ms(t0, t1) << ", details " << ms(t1, t2) << ", into the list "
-         << ms(t2, t3) << ", paint " << ms(t3, t4) << "; ";
-    note << rows.Count() << " rows, " << view->ShownColumns().size() << " columns";
-    if (withDetails) {
-        note << ", details " << rows.Details().Bytes() / (1024 * 1024) << " MB";
-    }
-    return note.str();
-}
-
-// Arg 0: the rows alone, the four columns of before; 1: with their details, all eight shown.
-void BM_WindowShowsRows(benchmark::State& state) {
-    const bool withDetails = state.range(0) != 0;
-    const std::string path = SearchOfRows(10 * kMegabyte); // about 100,000 rows
-    ReportChild(
-        state, SizeInMb(path), [withDetails] { OpenTheWindow(withDetails); },
-        [&path, withDetails] { return ReadAndShow(path, withDetails); });
-}
-BENCHMARK(BM_WindowShowsRows)
-    ->ArgName("details")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 // The saved search of about 100,000 rows as a copy of its own, with (arg 1) or without (arg 0)
 // its details file beside it; opened by the window's Open, until the list is painted.
 std::string SavedCopy(bool withDetails) {
@@ -184,6 +135,36 @@ std::string SavedCopy(bool withDetails) {
         }
     }
     return path;
+}
+
+std::string ReadAndShow(const std::string& path, bool withDetails) {
+    test::WindowUnderTest& w = *Shown().window;
+    const auto t0 = std::chrono::steady_clock::now();
+    SearchFileReading reading = ReadSearchFile(path);
+    const auto t1 = std::chrono::steady_clock::now();
+    ResultDetailsStore details;
+    if (withDetails && !ReadDetailsFile(path, reading.Document.Rows, details)) {
+        throw std::runtime_error("the details file was not read");
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    ResultList& rows = w.window->Core().Rows();
+    rows.AppendRows(std::move(reading.Document.Rows), std::move(details));
+    const auto t3 = std::chrono::steady_clock::now();
+    auto* view = w.Find<ResultView>("lvResults");
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const auto t4 = std::chrono::steady_clock::now();
+    std::ostringstream note;
+    const auto ms = [](auto a, auto b) {
+        return int(std::chrono::duration<double, std::milli>(b - a).count());
+    };
+    note << "ms: read " << ms(t0, t1) << ", details " << ms(t1, t2) << ", into the list "
+         << ms(t2, t3) << ", paint " << ms(t3, t4) << "; ";
+    note << rows.Count() << " rows, " << view->ShownColumns().size() << " columns";
+    if (withDetails) {
+        note << ", details " << rows.Details().Bytes() / (1024 * 1024) << " MB";
+    }
+    return note.str();
 }
 
 std::string OpenAndPaint(const std::string& path) {
@@ -213,6 +194,23 @@ void BM_WindowOpensSavedSearch(benchmark::State& state) {
         [&path] { return OpenAndPaint(path); });
 }
 BENCHMARK(BM_WindowOpensSavedSearch)
+    ->ArgName("details")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arg 0: the rows alone, the four columns of before; 1: with their details, all eight shown.
+void BM_WindowShowsRows(benchmark::State& state) {
+    const bool withDetails = state.range(0) != 0;
+    const std::string path = SavedCopy(withDetails); // about 100,000 rows
+    ReportChild(
+        state, SizeInMb(path), [withDetails] { OpenTheWindow(withDetails); },
+        [&path, withDetails] { return ReadAndShow(path, withDetails); });
+}
+BENCHMARK(BM_WindowShowsRows)
     ->ArgName("details")
     ->Arg(0)
     ->Arg(1)

@@ -146,13 +146,11 @@ void WriteRows(ShownSession& session, const SearchDocument& header, const std::s
 // A saved search read whole; one that stops early is an error, so nothing is written back
 // over a file that was not understood. `details` gets its rows' details, when it has them.
 // They are kept by the row's position, as the reader fills them.
-SearchDocument ReadWholeSearch(const std::string& path, ResultDetailsStore* details = nullptr) {
-    SearchFileReading reading = ReadSearchFile(path);
-    reading.ThrowIfFailed();
-    if (details != nullptr) {
-        ReadDetailsFile(path, reading.Document.Rows, *details);
-    }
-    return std::move(reading.Document);
+SearchDocument ReadWholeSearch(const std::string& path, ResultDetailsStore& details) {
+    SearchWithDetails read = ReadSearchWithDetails(path);
+    read.Reading.ThrowIfFailed();
+    details = std::move(read.Details);
+    return std::move(read.Reading.Document);
 }
 
 // The engine list's ticks for the titles asked for (letter case ignored); every title must
@@ -365,7 +363,7 @@ int VerifyCommand(const CommonOptions& common, const PassArguments& options) {
     const std::string target = options.Output.empty() ? options.SearchFile : options.Output;
     OutputFormat(target, true);
     ResultDetailsStore details;
-    SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
+    SearchDocument document = ReadWholeSearch(options.SearchFile, details);
     ShownSession session(common);
     session.Core().Rows().AppendRows(std::move(document.Rows), std::move(details));
     ShowJournalProblems(session);
@@ -385,7 +383,7 @@ int GetAllCommand(const CommonOptions& common, const PassArguments& options) {
         OutputFormat(options.Output, true);
     }
     ResultDetailsStore details;
-    SearchDocument document = ReadWholeSearch(options.SearchFile, &details);
+    SearchDocument document = ReadWholeSearch(options.SearchFile, details);
     ShownSession session(common);
     session.Core().Rows().AppendRows(std::move(document.Rows), std::move(details));
     ShowJournalProblems(session);
@@ -412,7 +410,7 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
         throw UsageError(kViewFormats);
     }
     ResultDetailsStore details;
-    SearchDocument document = ReadWholeSearch(searchFile, &details);
+    SearchDocument document = ReadWholeSearch(searchFile, details);
     if (view != ExportView::Rows) {
         RowDetails each;
         if (details.size() > 0) {

@@ -261,8 +261,25 @@ std::vector<EngineRank> ResultDetailsStore::FoundByOf(RowId id) const {
     return foundBy;
 }
 
+std::size_t ResultDetailsStore::FoundCountOf(RowId id) const {
+    const Slot* slot = Find(id);
+    return slot == nullptr ? 0 : slot->FoundCount;
+}
+
 std::string ResultDetailsStore::FoundByText(RowId id) const {
-    return vestrel::FoundByText(FoundByOf(id));
+    std::string text;
+    if (const Slot* slot = Find(id); slot != nullptr) {
+        for (std::uint32_t k = 0; k < slot->FoundCount; ++k) {
+            const Found& found = found_[slot->FoundAt + k];
+            if (k > 0) {
+                text += ", ";
+            }
+            text += engines_[found.Engine];
+            text += ' ';
+            text += std::to_string(found.Rank);
+        }
+    }
+    return text;
 }
 
 std::size_t ResultDetailsStore::Bytes() const {

@@ -83,6 +83,8 @@ public:
     std::string_view TitleOf(RowId id) const;
     std::string_view SnippetOf(RowId id) const;
     std::vector<EngineRank> FoundByOf(RowId id) const;
+    // How many engines found it, and their text ("Bing 2, Yahoo 5"), without a list made.
+    std::size_t FoundCountOf(RowId id) const;
     std::string FoundByText(RowId id) const;
 
     // How many rows have details.

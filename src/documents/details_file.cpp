@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string_view>
 #include <system_error>
 
@@ -187,42 +188,79 @@ void WriteDetailsFile(const std::string& searchPath, const ResultList& list) {
     });
 }
 
-bool ReadDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
-                     ResultDetailsStore& into) {
-    into.Clear();
-    const std::string path = DetailsFilePath(searchPath);
+namespace {
+
+// What the details file held, before it is held against the rows.
+struct DetailsRead {
+    ResultDetailsStore Store;
+    std::string SecondLine;
+    std::size_t Lines = 0;
+    bool Ok = false;
+};
+
+// Reads every line of the details file into a store; `rows` (0 when not known yet) makes room
+// for the records at once.
+DetailsRead ReadDetailsLines(const std::string& path, std::size_t rows) {
+    DetailsRead read;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
+        return read;
     }
-    const std::string second = SecondLine(rows);
     // Texts are at most the file's bytes: room for them at once, so the store never grows by
     // copies (room not written to costs no memory).
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    into.Reserve(rows.size(), error ? 0 : std::size_t(bytes), 0);
-    std::size_t lineNumber = 0;
+    read.Store.Reserve(rows, error ? 0 : std::size_t(bytes), 0);
     LineParser parser;
-    bool ok = true;
+    read.Ok = true;
     try {
         ReadLinesBy(path, [&](std::string_view line) {
-            ++lineNumber;
-            if (lineNumber == 1) {
-                ok = line == kFirstLine;
-            } else if (lineNumber == 2) {
-                ok = line == second;
+            ++read.Lines;
+            if (read.Lines == 1) {
+                read.Ok = line == kFirstLine;
+            } else if (read.Lines == 2) {
+                read.SecondLine = line;
             } else {
-                ok = lineNumber - 2 <= rows.size() && parser.Parse(line, lineNumber - 3, into);
+                read.Ok = parser.Parse(line, read.Lines - 3, read.Store);
             }
-            return ok;
+            return read.Ok;
         });
     } catch (const Error&) {
-        ok = false; // the rows open without their details
+        read.Ok = false; // the rows open without their details
     }
-    if (!ok || lineNumber != rows.size() + 2) {
-        into.Clear();
+    return read;
+}
+
+// The store when the file is the rows' own, else an empty one.
+bool TakeIfTheRows(DetailsRead& read, const std::vector<ResultRow>& rows,
+                   ResultDetailsStore& into) {
+    into.Clear();
+    if (!read.Ok || read.Lines != rows.size() + 2 || read.SecondLine != SecondLine(rows)) {
         return false;
     }
+    into = std::move(read.Store);
     return true;
+}
+
+} // namespace
+
+bool ReadDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
+                     ResultDetailsStore& into) {
+    DetailsRead read = ReadDetailsLines(DetailsFilePath(searchPath), rows.size());
+    return TakeIfTheRows(read, rows, into);
+}
+
+SearchWithDetails ReadSearchWithDetails(const std::string& searchPath) {
+    // Two files, two readers: the details are read on a thread of their own meanwhile.
+    std::future<DetailsRead> details =
+        std::async(std::launch::async,
+                   [path = DetailsFilePath(searchPath)] { return ReadDetailsLines(path, 0); });
+    SearchWithDetails read{ReadSearchFile(searchPath), {}};
+    DetailsRead detailsRead = details.get();
+    // A saved search read only in part has no details file of its rows.
+    if (!read.Reading.Failed()) {
+        TakeIfTheRows(detailsRead, read.Reading.Document.Rows, read.Details);
+    }
+    return read;
 }
 
 std::vector<std::optional<ResultDetails>> ReadDetailsFile(const std::string& searchPath,

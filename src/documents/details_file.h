@@ -13,6 +13,7 @@
 #include "common/result_details.h"
 #include "common/result_list.h"
 #include "common/result_row.h"
+#include "documents/saved_search.h"
 
 #include <optional>
 #include <string>
@@ -37,6 +38,15 @@ void WriteDetailsFile(const std::string& searchPath, const ResultList& list);
 // empty, when there is no details file, it cannot be read or it is not the saved search's.
 bool ReadDetailsFile(const std::string& searchPath, const std::vector<ResultRow>& rows,
                      ResultDetailsStore& into);
+
+// A saved search and the details of its rows (keyed by position, as above), the details file
+// read meanwhile on a thread of its own. A saved search read only in part has no details. Throws
+// as ReadSearchFile does.
+struct SearchWithDetails {
+    SearchFileReading Reading;
+    ResultDetailsStore Details;
+};
+SearchWithDetails ReadSearchWithDetails(const std::string& searchPath);
 
 // The same as one entry per row; empty when there is none.
 std::vector<std::optional<ResultDetails>> ReadDetailsFile(const std::string& searchPath,

@@ -1,5 +1,6 @@
 // The details file beside a saved search: each row's details come back with their row, and a
 // file that is not its saved search's gives none.
+#include "common/errors.h"
 #include "common/line_file.h"
 #include "common/result_list.h"
 #include "documents/details_file.h"
@@ -116,6 +117,45 @@ TEST_F(DetailsFileTest, TheListsStoreGoesOutAndComesBackWhole) {
     WriteLines(DetailsFilePath(search_), lines);
     EXPECT_TRUE(ReadDetailsFile(search_, rows_, store));
     EXPECT_EQ(store.Get(2), (ResultDetails{3, 1, "t", "s", {{"Bing", 2}}}));
+}
+
+// Read side by side with its saved search, the details file gives the rows' details only when
+// the whole saved search was read and the file is its rows'.
+TEST_F(DetailsFileTest, ASavedSearchAndItsDetailsAreReadTogether) {
+    SearchDocument document;
+    document.Keywords = "fox";
+    document.Rows = rows_;
+    WriteSearchFile(search_, document);
+    WriteDetailsFile(search_, rows_, details_);
+    SearchWithDetails read = ReadSearchWithDetails(search_);
+    EXPECT_FALSE(read.Reading.Failed());
+    EXPECT_EQ(read.Reading.Document, document);
+    ASSERT_EQ(read.Details.size(), 2u);
+    EXPECT_EQ(read.Details.Get(0), details_[0]);
+    EXPECT_EQ(read.Details.FoundCountOf(0), 2u);
+    EXPECT_EQ(read.Details.FoundByText(0), "Bing 1, Ya\thoo 4");
+    EXPECT_EQ(read.Details.FoundCountOf(1), 0u);
+    EXPECT_EQ(read.Details.FoundByText(2), "");
+
+    // A row line cut short: the rows before it open, without details.
+    std::vector<std::string> lines = ReadLines(search_);
+    lines.back() = "Bing@fox";
+    WriteLines(search_, lines);
+    read = ReadSearchWithDetails(search_);
+    EXPECT_TRUE(read.Reading.Failed());
+    EXPECT_EQ(read.Reading.Document.Rows.size(), 2u);
+    EXPECT_EQ(read.Details.size(), 0u);
+
+    // Other rows than the details file's: no details.
+    document.Rows.pop_back();
+    WriteSearchFile(search_, document);
+    read = ReadSearchWithDetails(search_);
+    EXPECT_FALSE(read.Reading.Failed());
+    EXPECT_EQ(read.Details.size(), 0u);
+    std::filesystem::remove(DetailsFilePath(search_));
+    EXPECT_EQ(ReadSearchWithDetails(search_).Reading.Document, document);
+    std::filesystem::remove(search_);
+    EXPECT_THROW(ReadSearchWithDetails(search_), FileOpenError);
 }
 
 // The saved search itself stays the four fields a row it always was.

@@ -250,7 +250,8 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
         return;
     }
     ClearSearch();
-    SearchFileReading reading = ReadSearchFile(path);
+    SearchWithDetails opened = ReadSearchWithDetails(path);
+    SearchFileReading& reading = opened.Reading;
     SearchDocument& document = reading.Document;
 
     // A short file keeps the header values it did hold.
@@ -277,13 +278,8 @@ void TfrmVestrel::OpenSearch(const std::string& path) {
     for (ResultRow& row : document.Rows) {
         row.ImageIndex = kImagePending;
     }
-    // A saved search read only in part has no details file of its rows. The reader fills the
-    // store the list takes over: no record per row on the way.
-    ResultDetailsStore details;
-    if (!reading.Failed()) {
-        ReadDetailsFile(path, document.Rows, details);
-    }
-    session_->Rows().AppendRows(std::move(document.Rows), std::move(details));
+    // The reader filled the store the list takes over: no record per row on the way.
+    session_->Rows().AppendRows(std::move(document.Rows), std::move(opened.Details));
     reading.ThrowIfFailed();
     ShowCurrentSearchFile(path);
 }

@@ -143,7 +143,7 @@ QVariant ResultModel::SortKey(size_t at, int column) const {
         return rank > 0 ? rank : std::numeric_limits<int>::max();
     }
     if (column == kFoundBy) {
-        return int(details.FoundByOf(rows_.IdAt(at)).size());
+        return int(details.FoundCountOf(rows_.IdAt(at)));
     }
     return DisplayText(at, column);
 }
