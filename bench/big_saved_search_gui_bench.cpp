@@ -1,0 +1,353 @@
+// Saved searches of every size a run writes, opened again: a search of 1,200,000 rows on the
+// loopback servers of the whole-run measure, saved with its details, then exported and verified
+// by vestrel-cli and opened by the window's Open; and a saved search of over 2 GiB (its rows made
+// up of real-looking addresses, written by the program's own save) exported by vestrel-cli and
+// opened by the window. Each step runs in a process of its own: its time, and its peak memory
+// per row. The 1,200,000-row search takes many minutes: VESTREL_BENCH_BIG=1 runs the cases.
+#include "documents/details_file.h"
+#include "documents/saved_search.h"
+#include "gui/window/result_view.h"
+#include "gui/window/window_fixture.h"
+#include "loopback_search.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace vestrel;
+using namespace vestrel::bench;
+namespace fs = std::filesystem;
+
+bool Wanted(benchmark::State& state) {
+    if (std::getenv("VESTREL_BENCH_BIG") == nullptr) {
+        state.SkipWithError("set VESTREL_BENCH_BIG=1 to write and open the big saved searches");
+        return false;
+    }
+    return true;
+}
+
+// One run of vestrel-cli, linked into the servers' program folder so that it reads their lists.
+struct ProgramRun {
+    double seconds = 0;
+    double peakMb = 0;
+    int exitStatus = -1;
+};
+
+ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) {
+    const std::string cli = servers.dir.File("vestrel-cli");
+    if (!fs::exists(cli)) {
+        std::error_code failed;
+        fs::create_hard_link(VESTREL_CLI_PATH, cli, failed);
+        if (failed) {
+            fs::copy_file(VESTREL_CLI_PATH, cli);
+        }
+    }
+    std::vector<std::string> words = {cli};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_DATA_HOME", servers.dir.File("data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", servers.dir.File("config").c_str(), 1);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+            ::_exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        run.seconds = took.count();
+        run.peakMb = double(usage.ru_maxrss) / 1024.0;
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+// Time and peak per row of a program step as counters; false (and the case skipped) when it
+// failed.
+bool Report(benchmark::State& state, const std::string& name, const ProgramRun& run, double rows) {
+    if (run.exitStatus != 0) {
+        state.SkipWithError((name + " ended with " + std::to_string(run.exitStatus)).c_str());
+        return false;
+    }
+    state.counters[name + "_s"] = run.seconds;
+    state.counters[name + "_us_per_row"] = run.seconds * 1e6 / rows;
+    state.counters[name + "_peak_B_per_row"] = run.peakMb * 1048576 / rows;
+    return true;
+}
+
+struct Window {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<test::ProgramFolder> folder;
+    std::unique_ptr<test::WindowUnderTest> window;
+};
+
+Window& Shown() {
+    static Window w;
+    return w;
+}
+
+void OpenTheWindow(Loopback& servers) {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(servers.dir.File("window-config")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    static int argc = 1;
+    static char name[] = "big_saved_search_gui_bench";
+    static char* argv[] = {name, nullptr};
+    Window& w = Shown();
+    w.app = std::make_unique<QApplication>(argc, argv);
+    w.folder = std::make_unique<test::ProgramFolder>();
+    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
+    w.folder->WriteExclusions({});
+    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
+    w.window->Start();
+    w.window->window->resize(1000, 700);
+    w.window->window->show();
+    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
+        throw std::runtime_error("the window was not shown");
+    }
+    QCoreApplication::processEvents();
+}
+
+// The window's Open of the file until its list is painted, with every column shown.
+bool WindowOpen(benchmark::State& state, Loopback& servers, const std::string& path, double rows) {
+    ChildMeasure open;
+    std::string failure;
+    const auto work = [&path] {
+        test::WindowUnderTest& w = *Shown().window;
+        w.script.answers = {QString::fromLocal8Bit(path)};
+        w.Find<QAbstractButton>("btnOpen")->click();
+        auto* view = w.Find<ResultView>("lvResults");
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const ResultList& list = w.window->Core().Rows();
+        std::ostringstream note;
+        note << "window " << list.Count() << " rows " << list.Details().size() << " detailed "
+             << view->model()->rowCount() << " listed";
+        for (const test::DialogCall& call : w.script.Of("error")) {
+            note << ", error: " << call.text.toStdString();
+        }
+        return note.str();
+    };
+    const auto prepare = [&servers] {
+        OpenTheWindow(servers);
+        Shown()
+            .window->Find<ResultView>("lvResults")
+            ->SetShownColumns(
+                {"Engine", "Phrase", "URL", "Status", "Rank", "Title", "Snippet", "Found by"});
+    };
+    if (!MeasureInChild(prepare, work, open, failure)) {
+        state.SkipWithError(failure.c_str());
+        return false;
+    }
+    const std::string expected = "window " + std::to_string(size_t(rows)) + " rows";
+    if (open.note.rfind(expected, 0) != 0) {
+        state.SkipWithError(("the window opened " + open.note).c_str());
+        return false;
+    }
+    state.counters["window_open_s"] = open.seconds;
+    state.counters["window_open_us_per_row"] = open.seconds * 1e6 / rows;
+    state.counters["window_peak_B_per_row"] = open.peakMb * 1048576 / rows;
+    state.counters["window_rise_B_per_row"] = (open.peakMb - open.baselineMb) * 1048576 / rows;
+    state.SetLabel(open.note);
+    return true;
+}
+
+double LinesOf(const std::string& path) {
+    double lines = 0;
+    ReadLinesBy(path, [&lines](std::string_view) {
+        ++lines;
+        return true;
+    });
+    return lines;
+}
+
+// A search of 1,200,000 rows saved with its details, then: vestrel-cli export and verify of it
+// (verify asks every link of the loopback hosts), and the window's Open.
+void BM_SearchedSavedSearch(benchmark::State& state) {
+    if (!Wanted(state)) {
+        return;
+    }
+    const size_t targetRows = size_t(state.range(0));
+    Loopback& servers = Servers();
+    const size_t perPhrase = servers.RowsPerPhrase();
+    const std::vector<std::string> phrases = Phrases((targetRows + perPhrase - 1) / perPhrase);
+    const std::string saved = servers.dir.File("searched.vsrk");
+    const std::string exported = servers.dir.File("searched.csv");
+    const std::string verified = servers.dir.File("verified.vsrk");
+    for (auto _ : state) {
+        ChildMeasure search;
+        std::string failure;
+        std::unique_ptr<QuietPort> port;
+        std::unique_ptr<Session> session;
+        const auto prepare = [&] {
+            port = std::make_unique<QuietPort>();
+            session = LoopbackSession(servers, *port);
+        };
+        const auto work = [&] {
+            session->RunSearch(phrases, SearchRequest{});
+            SearchDocument header;
+            header.Keywords = "bench";
+            WriteSearchFile(saved, header, session->Rows().Rows());
+            WriteDetailsFile(saved, session->Rows());
+            return std::to_string(session->Rows().Count());
+        };
+        if (!MeasureInChild(prepare, work, search, failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        const double rows = std::strtod(search.note.c_str(), nullptr);
+        state.counters["rows"] = rows;
+        state.counters["search_s"] = search.seconds;
+        state.counters["saved_MB"] = double(fs::file_size(saved)) / 1048576;
+        state.counters["details_MB"] = double(fs::file_size(DetailsFilePath(saved))) / 1048576;
+
+        if (!Report(state, "cli_export", RunCli(servers, {"-q", "export", saved, exported}),
+                    rows)) {
+            return;
+        }
+        // The export's header line and one line a row.
+        state.counters["exported_rows"] = LinesOf(exported) - 1;
+        fs::remove(exported);
+        const std::string parallel = std::to_string(kParallel);
+        const std::string perHost = std::to_string(kPerHost);
+        const ProgramRun verify =
+            RunCli(servers, {"-q", "--parallel", parallel, "--per-host", perHost, "verify",
+                             "--no-history", saved, "-o", verified});
+        // Verify's exit status tells of failed links; a redirected link is no failure here.
+        if (!Report(state, "cli_verify", verify, rows)) {
+            return;
+        }
+        const SearchFileReading back = ReadSearchFile(verified);
+        state.counters["verified_rows"] = double(back.Document.Rows.size());
+        fs::remove(verified);
+        fs::remove(DetailsFilePath(verified));
+        if (!WindowOpen(state, servers, saved, rows)) {
+            return;
+        }
+        state.SetIterationTime(search.seconds);
+        fs::remove(saved);
+        fs::remove(DetailsFilePath(saved));
+    }
+}
+BENCHMARK(BM_SearchedSavedSearch)
+    ->Arg(1200000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Addresses as real result links look: a host of a few words under a common suffix, a path of
+// two to four parts, now and then a query.
+std::string RealLookingAddress(std::mt19937& random) {
+    static const char* const kWords[] = {
+        "news",   "blue",  "whale", "ocean", "travel", "guide", "city",   "market", "forum",
+        "wiki",   "photo", "music", "daily", "global", "state", "review", "shop",   "health",
+        "sports", "tech",  "food",  "home",  "garden", "media", "energy", "report", "north"};
+    static const char* const kSuffixes[] = {".com", ".org", ".net", ".co.uk", ".de", ".io"};
+    const auto word = [&random] { return std::string(kWords[random() % 27]); };
+    std::string url = random() % 4 == 0 ? "http://" : "https://";
+    if (random() % 2 == 0) {
+        url += "www.";
+    }
+    url += word() + (random() % 3 == 0 ? "-" + word() : "") + kSuffixes[random() % 6];
+    for (unsigned parts = 2 + random() % 3; parts > 0; --parts) {
+        url += "/" + word() + "-" + word() + "-" + std::to_string(random() % 100000);
+    }
+    if (random() % 3 == 0) {
+        url += ".html?id=" + std::to_string(random()) + "&ref=" + word();
+    }
+    return url;
+}
+
+// A saved search of over 2 GiB, written by the program's save, exported by vestrel-cli and
+// opened by the window. Arg: its size in MiB; the smaller one beside it shows the cost per row
+// stays the same.
+void BM_TwoGigabyteSavedSearch(benchmark::State& state) {
+    if (!Wanted(state)) {
+        return;
+    }
+    const size_t bytes = size_t(state.range(0)) << 20;
+    Loopback& servers = Servers();
+    const std::string saved = servers.dir.File("big.vsrk");
+    const std::string exported = servers.dir.File("big.tsv");
+    for (auto _ : state) {
+        ChildMeasure made;
+        std::string failure;
+        const auto write = [&] {
+            static const char* const kEngines[] = {"Google", "Bing",         "DuckDuckGo",
+                                                   "Yahoo",  "Brave Search", "Qwant"};
+            static const char* const kStatuses[] = {"Pending", "Passed", "Failed"};
+            std::mt19937 random(41);
+            std::vector<ResultRow> rows;
+            size_t size = 0;
+            for (size_t phrase = 0; size < bytes; ++phrase) {
+                const std::string text = "phrase number " + std::to_string(phrase);
+                for (int k = 0; k < 100 && size < bytes; ++k) {
+                    ResultRow row{kEngines[random() % 6], text, RealLookingAddress(random),
+                                  kStatuses[random() % 3], kImagePending};
+                    size += row.Caption.size() + row.Phrase.size() + row.Url.size() +
+                            row.Status.size() + 5;
+                    rows.push_back(std::move(row));
+                }
+            }
+            SearchDocument header;
+            header.Keywords = "big";
+            WriteSearchFile(saved, header, rows);
+            return std::to_string(rows.size());
+        };
+        if (!MeasureInChild([] {}, write, made, failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        const double rows = std::strtod(made.note.c_str(), nullptr);
+        state.counters["rows"] = rows;
+        state.counters["saved_MB"] = double(fs::file_size(saved)) / 1048576;
+        state.counters["write_s"] = made.seconds;
+        if (!Report(state, "cli_export", RunCli(servers, {"-q", "export", saved, exported}),
+                    rows)) {
+            return;
+        }
+        state.counters["exported_rows"] = LinesOf(exported) - 1;
+        fs::remove(exported);
+        if (!WindowOpen(state, servers, saved, rows)) {
+            return;
+        }
+        state.SetIterationTime(state.counters["window_open_s"]);
+        fs::remove(saved);
+    }
+}
+BENCHMARK(BM_TwoGigabyteSavedSearch)
+    ->Arg(220)
+    ->Arg(2200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
