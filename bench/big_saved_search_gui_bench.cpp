@@ -245,8 +245,8 @@ void BM_SearchedSavedSearch(benchmark::State& state) {
         if (!Report(state, "cli_verify", verify, rows)) {
             return;
         }
-        const SearchFileReading back = ReadSearchFile(verified);
-        state.counters["verified_rows"] = double(back.Document.Rows.size());
+        // Counted without reading the rows here: what this process holds shows in each child.
+        state.counters["verified_rows"] = LinesOf(verified) - kSearchFileHeaderLines;
         fs::remove(verified);
         fs::remove(DetailsFilePath(verified));
         if (!WindowOpen(state, servers, saved, rows)) {

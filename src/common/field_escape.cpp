@@ -5,25 +5,22 @@ namespace vestrel {
 std::string EscapeField(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-            break;
+    // Most fields hold nothing to escape: the runs between escapes are copied whole.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escape = c == '\\'   ? "\\\\"
+                             : c == '\t' ? "\\t"
+                             : c == '\n' ? "\\n"
+                             : c == '\r' ? "\\r"
+                                         : nullptr;
+        if (escape != nullptr) {
+            out.append(text.substr(run, i - run));
+            out.append(escape, 2);
+            run = i + 1;
         }
     }
+    out.append(text.substr(run));
     return out;
 }
 
