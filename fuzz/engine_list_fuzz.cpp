@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < rows.size(); ++i) {
         vestrel::SearchEngine expected = rows[i];
         if (expected.AfterTerm.empty()) {
-            expected.AfterTerm = "@";
+            expected.AfterTerm.push_back('@');
         }
         FUZZ_CHECK(reread[i] == expected);
         if (expected.AfterTerm == "@") {

@@ -61,7 +61,7 @@ public:
           session_(port_, keys_, PathsFor(common)) {
         session_.Apply(common.Settings);
         port_.SetStop([this] { session_.RequestStop(); });
-        port_.SetContext({{}, [this] { return session_.Rows().Count(); }});
+        port_.SetContext({{}, [this] { return session_.Rows().Count(); }, {}});
         session_.SetHistory(HistoryFile(common));
         // Checks are remembered in the history file also when the run is not recorded in it.
         session_.SetCheckHistory(common.History.empty() ? DefaultHistoryPath() : common.History);

@@ -42,10 +42,10 @@ std::string RangeWords(const vestrel::SettingRange& range) {
 vestrel::ProxySetting ProxyOption(const std::string& value) {
     using vestrel::ProxyMode;
     if (value == "system") {
-        return {ProxyMode::System, {}};
+        return {ProxyMode::System, {}, {}, {}};
     }
     if (value == "none") {
-        return {ProxyMode::None, {}};
+        return {ProxyMode::None, {}, {}, {}};
     }
     std::string address = value;
     if (vestrel::ProxyNamesUser(address) && vestrel::SplitProxyPassword(address).Password.empty()) {

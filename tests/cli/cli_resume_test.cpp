@@ -100,9 +100,23 @@ protected:
         return false;
     }
 
+    // The arguments of a run the test kills: it names itself in its User-Agent, since under load
+    // the server may take in a request it sent only after the kill, and after ClearRequests.
+    static std::vector<std::string> Killed(std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--user-agent", kKilledAgent});
+        return args;
+    }
+    // The requests the server took in since ClearRequests, but for those of a killed run.
+    std::vector<SeenRequest> LaterRequests() const {
+        std::vector<SeenRequest> later = server.Requests();
+        std::erase_if(later,
+                      [](const SeenRequest& r) { return r.Header("User-Agent") == kKilledAgent; });
+        return later;
+    }
+
     size_t PagesAsked() const {
         size_t pages = 0;
-        for (const SeenRequest& request : server.Requests()) {
+        for (const SeenRequest& request : LaterRequests()) {
             pages += request.method == "GET" && (request.path == "/A" || request.path == "/B");
         }
         return pages;
@@ -119,6 +133,7 @@ protected:
     }
 
     static constexpr int kPhrases = 8;
+    static constexpr const char* kKilledAgent = "killed run";
     TempDir folder;
     TestServer server;
     const std::string cli = folder.File("vestrel-cli");
@@ -161,7 +176,7 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         fs::remove(output);
         server.ClearRequests();
         {
-            ChildProcess child(cli, SearchArgs(output));
+            ChildProcess child(cli, Killed(SearchArgs(output)));
             ASSERT_TRUE(WaitFor(moment.during));
             child.Signal(SIGKILL);
             EXPECT_EQ(child.Wait().exitCode, 128 + SIGKILL);
@@ -190,7 +205,7 @@ TEST_F(CliResumeTest, JournalsThatAreNotThisRunsAreRefusedAndLeftInPlace) {
     const std::string output = folder.File("cut.vsrk");
     const std::string journal = output + ".journal";
     {
-        ChildProcess child(cli, SearchArgs(output));
+        ChildProcess child(cli, Killed(SearchArgs(output)));
         ASSERT_TRUE(WaitFor([](const SeenRequest& r) { return r.method == "HEAD"; }));
         // While it runs, a second run of the same output is refused.
         const ProcessOutcome second = Run(SearchArgs(output));
@@ -231,7 +246,7 @@ TEST_F(CliResumeTest, JournalsThatAreNotThisRunsAreRefusedAndLeftInPlace) {
               "vestrel-cli: " + journal + " is not a Vestrel journal; it is left in place\n");
     EXPECT_EQ(ReadBytes(journal), "Keywords=fox\r\n");
     // None of the refused runs asked anything.
-    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_EQ(LaterRequests().size(), 0u);
 }
 
 // The engine list changed between the kill and --resume: engines not asked may be added, taken
@@ -310,7 +325,7 @@ TEST_F(CliResumeTest, AKilledVerificationGoesOnWithTheRowsItDidNotMark) {
 
     server.ClearRequests();
     {
-        ChildProcess child(cli, {"--quiet", "--parallel", "2", "verify", saved});
+        ChildProcess child(cli, Killed({"--quiet", "--parallel", "2", "verify", saved}));
         ASSERT_TRUE(WaitFor([](const SeenRequest& r) { return r.path == "/v/17"; }));
         child.Signal(SIGKILL);
         child.Wait();
@@ -323,7 +338,7 @@ TEST_F(CliResumeTest, AKilledVerificationGoesOnWithTheRowsItDidNotMark) {
     run = Run({"--quiet", "--parallel", "2", "verify", saved, "--resume"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(saved), verified);
-    EXPECT_EQ(server.Requests().size(), document.Rows.size() - marked);
+    EXPECT_EQ(LaterRequests().size(), document.Rows.size() - marked);
     EXPECT_FALSE(fs::exists(saved + ".journal"));
 }
 

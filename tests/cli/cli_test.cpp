@@ -1091,9 +1091,19 @@ TEST_F(CliTest, LongTextsMakeShortMessages) {
             start = end + 1;
         }
     }
-    // Cut before a character, never inside one.
-    const ProcessOutcome run = Run({"search", "--engine", std::string(380, 'E') + title, "x"});
-    EXPECT_EQ(run.err.find("E\xC3\xA9E"), std::string::npos);
+    // Cut before a character, never inside one: with none, one or two bytes before a name of
+    // three-byte characters, a cut at a fixed byte falls inside one of them for two of the three.
+    std::string euros;
+    for (int k = 0; k < 10000; ++k) {
+        euros += "\xE2\x82\xAC";
+    }
+    for (const std::string lead : {"", "E", "EE"}) {
+        SCOPED_TRACE("lead " + lead);
+        const ProcessOutcome cut = Run({"search", "--engine", lead + euros, "x"});
+        EXPECT_NE(cut.err.find("\xE2\x82\xAC\xE2\x80\xA6"), std::string::npos)
+            << cut.err.substr(0, 200);
+        EXPECT_NO_THROW((void)nlohmann::json(cut.err).dump());
+    }
 }
 
 } // namespace

@@ -39,14 +39,14 @@ protected:
 };
 
 TEST_F(ProxiedSessionTest, ASearchAndAVerifyGiveTheSameRowsThroughAProxy) {
-    const std::vector<ResultRow> direct = SearchAndVerify({ProxyMode::None, {}});
+    const std::vector<ResultRow> direct = SearchAndVerify({ProxyMode::None, {}, {}, {}});
     ASSERT_EQ(direct.size(), 3u);
     EXPECT_EQ(direct[0].Url, server.Url("/final"));
     EXPECT_EQ(direct[1].Status, kStatusFailed);
 
     const TinyProxy proxy;
     server.ClearRequests();
-    EXPECT_EQ(SearchAndVerify({ProxyMode::Manual, proxy.Url()}), direct);
+    EXPECT_EQ(SearchAndVerify({ProxyMode::Manual, proxy.Url(), {}, {}}), direct);
     EXPECT_EQ(port.StatusText(), "Completed Search");
     const std::vector<SeenRequest> seen = server.Requests();
     ASSERT_FALSE(seen.empty());
@@ -57,7 +57,8 @@ TEST_F(ProxiedSessionTest, ASearchAndAVerifyGiveTheSameRowsThroughAProxy) {
 }
 
 TEST_F(ProxiedSessionTest, AnUnreachableProxyIsEachEnginesOutcome) {
-    SearchAndVerify({ProxyMode::Manual, "http://127.0.0.1:" + std::to_string(ClosedPort())});
+    SearchAndVerify(
+        {ProxyMode::Manual, "http://127.0.0.1:" + std::to_string(ClosedPort()), {}, {}});
     EXPECT_TRUE(session->Rows().Empty());
     EXPECT_EQ(port.StatusText(),
               "Completed Search - 2 of 2 engines failed: Local (proxy refused the connection), "

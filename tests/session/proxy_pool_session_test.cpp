@@ -65,7 +65,7 @@ TEST_F(ProxyPoolSessionTest, TheRowsAreThoseOfADirectRunAndEachOutcomeNamesItsPr
     const std::vector<std::string> phrases = {"owl", "fox", "hen", "elk", "yak", "eel"};
     for (const int parallel : {1, 8}) {
         SCOPED_TRACE(parallel);
-        Use({ProxyMode::None, {}}, 0ms, parallel);
+        Use({ProxyMode::None, {}, {}, {}}, 0ms, parallel);
         const std::vector<ResultRow> direct = SearchAndVerify(phrases);
         ASSERT_EQ(direct.size(), 3u);
 

@@ -121,6 +121,19 @@ TEST_F(SessionTest, APhraseWithALineBreakIsRefusedBeforeTheRowsChange) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// The settings of the window's first group, the others at their defaults.
+RunSettings FirstSettings(int parallel, int perHost, const std::string& agent, int minutes,
+                          int megabytes, bool resultsOnly) {
+    RunSettings settings;
+    settings.ParallelRequests = parallel;
+    settings.PerHost = perHost;
+    settings.UserAgent = agent;
+    settings.TimeLimitMinutes = minutes;
+    settings.SizeLimitMegabytes = megabytes;
+    settings.ResultsOnly = resultsOnly;
+    return settings;
+}
+
 struct RangeCase {
     const char* what;
     RunSettings settings;
@@ -142,19 +155,19 @@ TEST(RunSettingsTest, EveryValueIsAppliedWithinItsRange) {
          100ull << 20,
          "Mozilla/3.0 (compatible)"},
         {"the highest values",
-         RunSettings{64, 32, "A/1", 1440, 65536, false},
+         FirstSettings(64, 32, "A/1", 1440, 65536, false),
          {64, 32},
          minutes(1440),
          65536ull << 20,
          "A/1"},
         {"below every range",
-         RunSettings{0, -3, "", 0, 0, false},
+         FirstSettings(0, -3, "", 0, 0, false),
          {1, 1},
          minutes(1),
          1ull << 20,
          "Mozilla/3.0 (compatible)"},
         {"above every range",
-         RunSettings{65, 33, "B", 1441, 65537, true},
+         FirstSettings(65, 33, "B", 1441, 65537, true),
          {64, 32},
          minutes(1440),
          65536ull << 20,

@@ -215,8 +215,9 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
                 return measure;
             }
         }
-        engines.push_back({engine});
-        return engines.back();
+        EngineMeasure& added = engines.emplace_back();
+        added.Engine = engine;
+        return added;
     };
     for (const RealPage& page : pages) {
         EngineMeasure& measure = of(page.Engine);
@@ -254,7 +255,8 @@ std::vector<EngineMeasure> MeasureLearner(const LearnRule& learn, bool withOther
             }
         }
     }
-    EngineMeasure all{"all"};
+    EngineMeasure all;
+    all.Engine = "all";
     for (const EngineMeasure& measure : engines) {
         all.Pages += measure.Pages;
         all.Learned += measure.Learned;
@@ -469,7 +471,7 @@ std::vector<LearnedTexts> MeasureLearnedTexts(const LearnRuleAndBlock& learn, st
         auto measure = std::find_if(engines.begin(), engines.end(),
                                     [&](const LearnedTexts& m) { return m.Engine == page.Engine; });
         if (measure == engines.end()) {
-            engines.push_back({page.Engine});
+            engines.emplace_back().Engine = page.Engine;
             measure = engines.end() - 1;
         }
         ++measure->Learned;
@@ -489,7 +491,8 @@ std::vector<LearnedTexts> MeasureLearnedTexts(const LearnRuleAndBlock& learn, st
             }
         }
     }
-    LearnedTexts all{"all"};
+    LearnedTexts all;
+    all.Engine = "all";
     for (const LearnedTexts& m : engines) {
         all.Learned += m.Learned;
         all.Own.Add(m.Own);

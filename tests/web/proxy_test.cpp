@@ -146,10 +146,11 @@ TEST(ProxyFor, TheSystemsProxyComesFromTheEnvironment) {
     for (const SystemCase& c : cases) {
         SCOPED_TRACE(c.scheme + "://" + c.host);
         const ProxyEnvironment environment(c.environment);
-        EXPECT_EQ(ProxyFor({ProxyMode::System, {}}, c.scheme, c.host), c.proxy);
+        EXPECT_EQ(ProxyFor({ProxyMode::System, {}, {}, {}}, c.scheme, c.host), c.proxy);
         // The other modes do not look at the environment.
-        EXPECT_EQ(ProxyFor({ProxyMode::None, "http://x:1"}, c.scheme, c.host), "");
-        EXPECT_EQ(ProxyFor({ProxyMode::Manual, "http://x:1"}, c.scheme, c.host), "http://x:1");
+        EXPECT_EQ(ProxyFor({ProxyMode::None, "http://x:1", {}, {}}, c.scheme, c.host), "");
+        EXPECT_EQ(ProxyFor({ProxyMode::Manual, "http://x:1", {}, {}}, c.scheme, c.host),
+                  "http://x:1");
     }
 }
 
@@ -177,20 +178,20 @@ protected:
 
 TEST_F(ProxiedNetworkTest, RequestsGoThroughTheProxyChosen) {
     const test::TinyProxy proxy;
-    net.Proxy = {ProxyMode::Manual, proxy.Url()};
+    net.Proxy = {ProxyMode::Manual, proxy.Url(), {}, {}};
     HttpResult result = Get(server.Url("/page"));
     EXPECT_TRUE(result.Succeeded()) << result.Error;
     EXPECT_EQ(body, "hello");
     EXPECT_NE(LastVia().find("tinyproxy"), std::string::npos);
 
-    net.Proxy = {ProxyMode::None, proxy.Url()};
+    net.Proxy = {ProxyMode::None, proxy.Url(), {}, {}};
     result = Get(server.Url("/page"));
     EXPECT_TRUE(result.Succeeded()) << result.Error;
     EXPECT_EQ(LastVia(), "");
 
     {
         const ProxyEnvironment environment({{"http_proxy", proxy.Url()}});
-        net.Proxy = {ProxyMode::System, {}};
+        net.Proxy = {ProxyMode::System, {}, {}, {}};
         result = Get(server.Url("/page"));
         EXPECT_TRUE(result.Succeeded()) << result.Error;
         EXPECT_NE(LastVia().find("tinyproxy"), std::string::npos);
@@ -206,7 +207,7 @@ TEST_F(ProxiedNetworkTest, RequestsGoThroughTheProxyChosen) {
 
 TEST_F(ProxiedNetworkTest, AProxyThatAsksForALoginSaysSo) {
     const test::TinyProxy proxy("alice", "s3cret");
-    net.Proxy = {ProxyMode::Manual, proxy.Url()};
+    net.Proxy = {ProxyMode::Manual, proxy.Url(), {}, {}};
     HttpResult result = Get(server.Url("/page"));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(FailureWords(result, net.Downloads), "proxy needs a login");
@@ -214,7 +215,9 @@ TEST_F(ProxiedNetworkTest, AProxyThatAsksForALoginSaysSo) {
 
     net.Proxy = {
         ProxyMode::Manual,
-        WithProxyPassword("http://alice@127.0.0.1:" + std::to_string(proxy.Port()), "s3cret")};
+        WithProxyPassword("http://alice@127.0.0.1:" + std::to_string(proxy.Port()), "s3cret"),
+        {},
+        {}};
     result = Get(server.Url("/page"));
     EXPECT_TRUE(result.Succeeded()) << result.Error;
     EXPECT_EQ(body, "hello");
@@ -235,7 +238,7 @@ TEST_F(ProxiedNetworkTest, AProxyThatCannotBeReachedIsNamedAndFailsQuickly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proxy);
-        net.Proxy = {ProxyMode::Manual, c.proxy};
+        net.Proxy = {ProxyMode::Manual, c.proxy, {}, {}};
         const HttpResult result = Get(server.Url("/page"));
         EXPECT_EQ(result.Failure, c.failure) << result.Error;
         EXPECT_EQ(FailureWords(result, net.Downloads), c.words);

@@ -703,7 +703,7 @@ ProposedRule LearnFromRun(const RunPages& pages, const std::string& engine,
                           const std::string& phrase, const std::vector<std::string>& marked) {
     const KeptPage* page = pages.Find(engine, phrase);
     if (page == nullptr) {
-        return {{}, {}, marked, kNothingMarkedOnPage};
+        return {{}, {}, marked, kNothingMarkedOnPage, {}};
     }
     return LearnResultRule(*page, marked, pages.OthersOf(*page));
 }

@@ -182,7 +182,7 @@ void NetworkSettingsTest::aBadProxyAddressIsRefusedWhereItIsTyped() {
 void NetworkSettingsTest::aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProblemLine() {
     const ProgramFolder folder;
     folder.WriteEngines({});
-    for (const QString address :
+    for (const QString& address :
          {QString("http://alice:s3cret@127.0.0.1:99999"),
           QString("http://alice:s3cret@proxy example:3128"), QString("ftp://alice:s3cret@p:21")}) {
         ClearSettings();

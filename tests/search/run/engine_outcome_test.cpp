@@ -317,31 +317,47 @@ TEST(BlockedPageTest, AnOrdinaryResultPageIsNoChallenge) {
     EXPECT_EQ(BlockedPageReason("<html><a href=\"/a\">Robots and traffic</a></html>", "x"), "");
 }
 
+// A report row's figures and the words it shows for them.
 struct WordsCase {
-    EngineOutcome outcome;
+    EngineVerdict verdict;
+    int status;
+    std::uint64_t pageBytes;
+    std::size_t links;
+    std::size_t rows;
+    std::string reason;
+    int retries;
     std::string words;
 };
 
 class OutcomeWordsTest : public ::testing::TestWithParam<WordsCase> {};
 
 TEST_P(OutcomeWordsTest, WhatTheReportRowSays) {
-    EXPECT_EQ(OutcomeWords(GetParam().outcome), GetParam().words);
+    const WordsCase& c = GetParam();
+    EngineOutcome outcome;
+    outcome.Engine = "E";
+    outcome.Phrase = "p";
+    outcome.Verdict = c.verdict;
+    outcome.Status = c.status;
+    outcome.PageBytes = c.pageBytes;
+    outcome.Links = c.links;
+    outcome.Rows = c.rows;
+    outcome.Reason = c.reason;
+    outcome.Retries = c.retries;
+    EXPECT_EQ(OutcomeWords(outcome), c.words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OutcomeWordsTest,
-    ::testing::Values(
-        WordsCase{{"E", "p", EngineVerdict::Answered, 200, 12 * 1024, 40, 12, "", 0},
-                  "HTTP 200, 12 KB, 40 links, 12 rows"},
-        WordsCase{{"E", "p", EngineVerdict::Blocked, 429, 0, 0, 0, "HTTP 429", 2},
-                  "HTTP 429; asked 3 times"},
-        WordsCase{{"E", "p", EngineVerdict::Blocked, 200, 900, 0, 0, "CAPTCHA page", 0},
-                  "CAPTCHA page (HTTP 200, 900 bytes, 0 links, 0 rows)"},
-        WordsCase{{"E", "p", EngineVerdict::Failed, 0, 0, 0, 0, "cannot resolve host", 0},
-                  "cannot resolve host"},
-        WordsCase{{"E", "p", EngineVerdict::Failed, 0, 3 * 1024 * 1024 / 2, 0, 0,
-                   "took longer than 10 minutes", 0},
-                  "took longer than 10 minutes"}));
+    ::testing::Values(WordsCase{EngineVerdict::Answered, 200, 12 * 1024, 40, 12, "", 0,
+                                "HTTP 200, 12 KB, 40 links, 12 rows"},
+                      WordsCase{EngineVerdict::Blocked, 429, 0, 0, 0, "HTTP 429", 2,
+                                "HTTP 429; asked 3 times"},
+                      WordsCase{EngineVerdict::Blocked, 200, 900, 0, 0, "CAPTCHA page", 0,
+                                "CAPTCHA page (HTTP 200, 900 bytes, 0 links, 0 rows)"},
+                      WordsCase{EngineVerdict::Failed, 0, 0, 0, 0, "cannot resolve host", 0,
+                                "cannot resolve host"},
+                      WordsCase{EngineVerdict::Failed, 0, 3 * 1024 * 1024 / 2, 0, 0,
+                                "took longer than 10 minutes", 0, "took longer than 10 minutes"}));
 
 } // namespace
 } // namespace vestrel::test

@@ -53,7 +53,10 @@ protected:
         for (size_t k = 0; k < rows.Count(); ++k) {
             if (rows.At(k).Url == server.Url(path) ||
                 rows.At(k).Url == server.Url(path) + "?utm_source=b") {
-                return rows.DetailsAt(k).value_or(ResultDetails{-1});
+                // A row without details shows as rank -1, which no row has.
+                ResultDetails none;
+                none.Rank = -1;
+                return rows.DetailsAt(k).value_or(none);
             }
         }
         ADD_FAILURE() << path << " is no row";
