@@ -7,6 +7,7 @@
 #include "support/silent_proxy.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
+#include "support/unresolvable_host.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_F(ProxyPoolSessionTest, AnEngineThatBlocksProxiesOneByOneKeepsAnsweringThro
 
 TEST_F(ProxyPoolSessionTest, WithEveryProxySetAsideTheEnginesFailWithNoProxyLeft) {
     const std::string first = Refusing();
-    const std::string second = "http://no-such-proxy.invalid:3128";
+    const std::string second = "http://" + kUnresolvableHost + ":3128";
     Use(List({first, second}));
     SearchAndVerify({"owl", "fox"});
     EXPECT_TRUE(session->Rows().Empty());

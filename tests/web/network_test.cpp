@@ -3,6 +3,7 @@
 #include "support/capture_server.h"
 #include "support/recording_port.h"
 #include "support/test_server.h"
+#include "support/unresolvable_host.h"
 #include "web/network.h"
 
 #include <chrono>
@@ -160,7 +161,7 @@ TEST_F(NetworkTest, TheClientsOwnFailuresReport404) {
     const Case cases[] = {
         {"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/",
          "can't connect: Connection refused", HttpFailure::Refused},
-        {"http://no-such-host.invalid/page", "can't resolve hostname to IP address",
+        {"http://" + test::kUnresolvableHost + "/page", "can't resolve hostname to IP address",
          HttpFailure::Unresolved},
     };
     for (const Case& c : cases) {

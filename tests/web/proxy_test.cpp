@@ -3,6 +3,7 @@
 #include "support/recording_port.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
+#include "support/unresolvable_host.h"
 #include "web/failure_words.h"
 #include "web/network.h"
 #include "web/proxy.h"
@@ -234,7 +235,8 @@ TEST_F(ProxiedNetworkTest, AProxyThatCannotBeReachedIsNamedAndFailsQuickly) {
          "proxy refused the connection"},
         {"socks5://127.0.0.1:" + std::to_string(test::ClosedPort()), HttpFailure::ProxyRefused,
          "proxy refused the connection"},
-        {"http://no-such-proxy.invalid:3128", HttpFailure::ProxyUnresolved, "cannot resolve proxy"},
+        {"http://" + test::kUnresolvableHost + ":3128", HttpFailure::ProxyUnresolved,
+         "cannot resolve proxy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proxy);

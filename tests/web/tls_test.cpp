@@ -111,32 +111,51 @@ TEST(Tls, HeaderRequestsFollowRedirectsOverHttps) {
     EXPECT_EQ(second.Requests()[0].version, "HTTP/1.0");
 }
 
-// Every exchange has a connection of its own, but a host seen before resumes its TLS session,
-// on whichever handle the request gets: requests in flight together share what the first learned.
+// Every exchange has a connection of its own, but a host seen before resumes its TLS session, on
+// whichever handle the request gets: the set's handles share the sessions they learn. A TLS 1.3
+// ticket serves one handshake: once the server has taken it, the client offers it no more. Of
+// requests in flight together, only those whose greeting left before that answer came can use
+// the ticket an earlier exchange left; on a loaded machine that may be the first alone.
 TEST(Tls, NewConnectionsResumeTheSessionOfAnEarlierOne) {
     TestServer server(TestServer::Https);
     server.Get("/page", TestServer::Text("page"));
+    TestServer other(TestServer::Https, "127.0.0.2");
+    other.Get("/page", TestServer::Text("other"));
     test::RecordingPort port;
     Network net(port);
     net.CaFile = TestServer::CaFile();
     ASSERT_TRUE(Fetch(net, server.Url("/page"), HttpMethod::Get, nullptr).Succeeded());
     EXPECT_EQ(server.ResumedSessions(), 0);
 
-    constexpr int kTogether = 4;
+    // One after another, each resumes the session of the one before.
+    for (long resumed = 1; resumed <= 2; ++resumed) {
+        ASSERT_TRUE(Fetch(net, server.Url("/page"), HttpMethod::Head, nullptr).Succeeded());
+        EXPECT_EQ(server.ResumedSessions(), resumed);
+    }
+
     TransferSet& set = net.Transfers();
-    set.SetLimits(TransferLimits{kTogether, kTogether});
     int succeeded = 0;
+    const auto count = [&succeeded](const HttpResult& result) { succeeded += result.Succeeded(); };
+    // The handle that served is taken by a request to another host; the request beside it starts
+    // on a new handle, and resumes all the same.
+    set.SetLimits(TransferLimits{2, 2});
+    set.Add(net.Request(HttpMethod::Head, other.Url("/page")), count);
+    set.Add(net.Request(HttpMethod::Head, server.Url("/page")), count);
+    set.RunAll();
+    EXPECT_EQ(succeeded, 2);
+    EXPECT_EQ(server.ResumedSessions(), 3);
+
+    constexpr int kTogether = 4;
+    set.SetLimits(TransferLimits{kTogether, kTogether});
+    succeeded = 0;
     for (int i = 0; i < kTogether; ++i) {
-        set.Add(net.Request(HttpMethod::Head, server.Url("/page")),
-                [&succeeded](const HttpResult& result) { succeeded += result.Succeeded(); });
+        set.Add(net.Request(HttpMethod::Head, server.Url("/page")), count);
     }
     set.RunAll();
     EXPECT_EQ(succeeded, kTogether);
-    EXPECT_EQ(server.Requests().size(), size_t(kTogether + 1));
-    // A handle that served before keeps its own session; the others resume only through the
-    // set's shared ones. On a loaded machine one handshake of the batch now and then goes in
-    // full, so not every one of them needs to resume.
-    EXPECT_GE(server.ResumedSessions(), 2);
+    EXPECT_EQ(server.Requests().size(), size_t(1 + 2 + 1 + kTogether));
+    // The first greeting of the batch offers the ticket the request before left.
+    EXPECT_GE(server.ResumedSessions(), 4);
 }
 
 } // namespace

@@ -155,9 +155,11 @@ void WindowSearchTest::stopDuringASlowPage() {
     Click(w, "btnGo");
 
     QVERIFY(busyDuringRun);
-    // The next engine's page was asked beside the slow one; its turn never came.
-    QCOMPARE(RequestedSorted(server_, "GET"),
-             (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
+    // The next engine's page was asked beside the slow one; its turn never came. A page the
+    // stopped run had sent may reach the server's handler only after the run ended: the checks
+    // of what the server saw wait for it.
+    QTRY_COMPARE(RequestedSorted(server_, "GET"),
+                 (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
     QCOMPARE(w.window->Core().Rows().Count(), size_t(0));
     QCOMPARE(w.window->StatusText(), QString("Completed Search"));
     QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());
@@ -219,8 +221,8 @@ void WindowSearchTest::closeDuringARunWaitsForTheRunToEnd() {
     Click(w, "btnGo");
 
     QVERIFY(visibleAfterClose); // the run was still under way: the close waited
-    QCOMPARE(RequestedSorted(server_, "GET"),
-             (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
+    QTRY_COMPARE(RequestedSorted(server_, "GET"),
+                 (std::vector<std::string>{"/next?q=fox", "/slow?q=fox"}));
     QTRY_VERIFY(!w.window->isVisible());
 }
 
@@ -247,8 +249,8 @@ void WindowSearchTest::stopDuringRepeatsBehindASilentLinkEndsPromptly() {
     QCOMPARE(silent.Requests().size(), size_t(2)); // no probe after Stop
     QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
     // The three engines' pages were asked side by side; the third's links never came to turn.
-    QCOMPARE(RequestedSorted(server_, "GET"),
-             (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
+    QTRY_COMPARE(RequestedSorted(server_, "GET"),
+                 (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
     QCOMPARE(w.window->StatusText(), QString("Completed Search"));
     QVERIFY(!w.Find<BusyAnimation>("sysAni")->Active());
 }
@@ -289,8 +291,8 @@ void WindowSearchTest::closeDuringRepeatsBehindASilentLinkClosesTheWindow() {
     QVERIFY2(sinceClose.elapsed() < kPromptMs, "the run went on after the close");
     QCOMPARE(silent.Requests().size(), size_t(2));
     // The three engines' pages were asked side by side; the third's links never came to turn.
-    QCOMPARE(RequestedSorted(server_, "GET"),
-             (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
+    QTRY_COMPARE(RequestedSorted(server_, "GET"),
+                 (std::vector<std::string>{"/listed?q=fox", "/next?q=fox", "/repeats?q=fox"}));
     QTRY_VERIFY(!w.window->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "search/harvest/blocked_page.h"
 #include "search/run/run_report.h"
 #include "search/search_run_fixture.h"
+#include "support/unresolvable_host.h"
 #include "web/failure_words.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Completed Search - 1 of 2 engines failed: Probe (connection refused)"},
         OutcomeCase{"UnresolvableHost",
                     [](EngineOutcomeTest&, TestServer&) {
-                        return std::string("Probe,http://no-such-engine.invalid/?q=,@");
+                        return "Probe,http://" + kUnresolvableHost + "/?q=,@";
                     },
                     EngineVerdict::Failed, "cannot resolve host", 0, 0, 0,
                     "Completed Search - 1 of 2 engines failed: Probe (cannot resolve host)"},
