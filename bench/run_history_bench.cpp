@@ -6,12 +6,9 @@
 //
 // BM_RecordRows: the history's own work for 100,000 rows without the network, and the bytes
 // the history grows by per row.
-#include "common/line_file.h"
 #include "history/run_history.h"
-#include "quiet_port.h"
-#include "session/session.h"
+#include "long_search.h"
 #include "support/temp_dir.h"
-#include "support/test_server.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -38,37 +35,14 @@ std::uintmax_t HistoryBytes(const std::string& path) {
 
 void BM_SearchWithHistory(benchmark::State& state) {
     const bool recorded = state.range(0) != 0;
-    test::TempDir dir;
-    test::TestServer server;
-    server.Get("/serp", [](const httplib::Request& request, httplib::Response& response) {
-        const std::string q = request.get_param_value("q");
-        std::string body = "<html><body><ol>\n";
-        for (int k = 0; k < kLinksPerPage; ++k) {
-            body += "<li><a href=\"/r/" + q + "/" + std::to_string(k) +
-                    "\">a result of some length</a></li>\n";
-        }
-        response.set_content(body + "</ol></body></html>\n", "text/html");
-    });
-    server.Otherwise(test::TestServer::Text("result"));
-    WriteLines(dir.File("Vestrel.lst"), {"E," + server.Url("/serp") + "?q=,@"});
-    WriteLines(dir.File("exclude.lst"), {});
-    std::vector<std::string> phrases;
-    for (int p = 0; p < kPhrases; ++p) {
-        phrases.push_back("phrase" + std::to_string(p));
-    }
-    bench::QuietPort port;
-    Session session(port, port, ProgramPaths(dir.File("Vestrel")));
-    RunSettings settings;
-    settings.ParallelRequests = 16;
-    settings.PerHost = 8;
-    settings.EnginePause = std::chrono::milliseconds(0);
-    session.Apply(settings);
+    bench::LongSearch search(kPhrases, kLinksPerPage);
+    Session& session = search.Core();
     int run = 0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        const std::string path = dir.File("history" + std::to_string(run++) + ".sqlite");
+        const std::string path = search.File("history" + std::to_string(run++) + ".sqlite");
         session.SetHistory(recorded ? path : std::string());
-        session.RunSearch(phrases, SearchRequest());
+        search.Run(SearchRequest());
         bytes = recorded ? HistoryBytes(path) : 0;
     }
     state.counters["rows"] = double(session.Rows().Count());

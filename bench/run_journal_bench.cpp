@@ -7,13 +7,10 @@
 // BM_JournalRows: the journal's own work for 100,000 rows without the network: each row written
 // as the list takes it, a page record and a flush after every 1,000, a sync every 2 seconds.
 #include "common/journal_file.h"
-#include "common/line_file.h"
 #include "common/rows_journal.h"
-#include "quiet_port.h"
+#include "long_search.h"
 #include "search/run/search_journal.h"
-#include "session/session.h"
 #include "support/temp_dir.h"
-#include "support/test_server.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -29,39 +26,16 @@ constexpr int kLinksPerPage = 1000;
 
 void BM_SearchWithJournal(benchmark::State& state) {
     const bool journaled = state.range(0) != 0;
-    test::TempDir dir;
-    test::TestServer server;
-    server.Get("/serp", [](const httplib::Request& request, httplib::Response& response) {
-        const std::string q = request.get_param_value("q");
-        std::string body = "<html><body><ol>\n";
-        for (int k = 0; k < kLinksPerPage; ++k) {
-            body += "<li><a href=\"/r/" + q + "/" + std::to_string(k) +
-                    "\">a result of some length</a></li>\n";
-        }
-        response.set_content(body + "</ol></body></html>\n", "text/html");
-    });
-    server.Otherwise(test::TestServer::Text("result"));
-    WriteLines(dir.File("Vestrel.lst"), {"E," + server.Url("/serp") + "?q=,@"});
-    WriteLines(dir.File("exclude.lst"), {});
-    std::vector<std::string> phrases;
-    for (int p = 0; p < kPhrases; ++p) {
-        phrases.push_back("phrase" + std::to_string(p));
-    }
-    bench::QuietPort port;
-    Session session(port, port, ProgramPaths(dir.File("Vestrel")));
-    RunSettings settings;
-    settings.ParallelRequests = 16;
-    settings.PerHost = 8;
-    settings.EnginePause = std::chrono::milliseconds(0);
-    session.Apply(settings);
-    const std::string journal = dir.File("run.journal");
+    bench::LongSearch search(kPhrases, kLinksPerPage);
+    Session& session = search.Core();
+    const std::string journal = search.File("run.journal");
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         SearchRequest request;
         if (journaled) {
             request.Journal = {journal, false};
         }
-        session.RunSearch(phrases, request);
+        search.Run(request);
         if (journaled) {
             bytes = std::filesystem::file_size(journal);
             session.SetJournalAside();
