@@ -9,18 +9,16 @@
 #include "documents/saved_search.h"
 #include "gui/window/result_model.h"
 #include "gui/window/result_view.h"
-#include "gui/window/window_fixture.h"
 #include "hostile_inputs.h"
+#include "shown_window.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
-#include <QStandardPaths>
+#include <QCoreApplication>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -34,40 +32,11 @@ namespace {
 using namespace vestrel;
 using namespace vestrel::bench;
 
-struct Window {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<test::ProgramFolder> folder;
-    std::unique_ptr<test::WindowUnderTest> window;
-};
-
-Window& Shown() {
-    static Window w;
-    return w;
-}
-
 void OpenTheWindow(bool allColumns) {
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(InputFolder::Shared().File("config")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    static int argc = 1;
     static char name[] = "window_details_gui_bench";
-    static char* argv[] = {name, nullptr};
-    Window& w = Shown();
-    w.app = std::make_unique<QApplication>(argc, argv);
-    w.folder = std::make_unique<test::ProgramFolder>();
-    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
-    w.folder->WriteExclusions({});
-    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
-    w.window->Start();
-    w.window->window->resize(1000, 700);
-    w.window->window->show();
-    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
-        throw std::runtime_error("the window was not shown");
-    }
+    test::WindowUnderTest& w = bench::ShowTheWindow(name);
     if (allColumns) {
-        w.window->Find<ResultView>("lvResults")
+        w.Find<ResultView>("lvResults")
             ->SetShownColumns(
                 {"Engine", "Phrase", "URL", "Status", "Rank", "Title", "Snippet", "Found by"});
     }

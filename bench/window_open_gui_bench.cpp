@@ -3,16 +3,13 @@
 // platform, each case in a child process of its own.
 #include "child_measure.h"
 #include "gui/window/result_view.h"
-#include "gui/window/window_fixture.h"
 #include "hostile_inputs.h"
+#include "shown_window.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QStandardPaths>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -20,39 +17,9 @@ namespace {
 using namespace vestrel;
 using namespace vestrel::bench;
 
-// What the child keeps alive between preparing and measuring; it ends with _exit.
-struct Window {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<test::ProgramFolder> folder;
-    std::unique_ptr<test::WindowUnderTest> window;
-};
-
-Window& Shown() {
-    static Window w;
-    return w;
-}
-
 void OpenTheWindow() {
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(InputFolder::Shared().File("config")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    static int argc = 1;
     static char name[] = "window_open_gui_bench";
-    static char* argv[] = {name, nullptr};
-    Window& w = Shown();
-    w.app = std::make_unique<QApplication>(argc, argv);
-    w.folder = std::make_unique<test::ProgramFolder>();
-    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
-    w.folder->WriteExclusions({});
-    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
-    w.window->Start();
-    w.window->window->resize(1000, 700);
-    w.window->window->show();
-    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
-        throw std::runtime_error("the window was not shown");
-    }
+    bench::ShowTheWindow(name);
     QCoreApplication::processEvents();
 }
 
