@@ -1,10 +1,12 @@
 // The result pages of vestrel-cli runs in one program folder: each run keeps its pages where
 // no other run and no other user can read them, and the pages of a killed run are gone after
 // the next run or its resume.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "common/result_row.h"
 #include "documents/saved_search.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -28,11 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Page(const std::vector<std::string>& hrefs) {
     std::string page = "<html><body>";
     for (const std::string& href : hrefs) {
@@ -44,11 +41,7 @@ std::string Page(const std::vector<std::string>& hrefs) {
 class CliCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code failed;
-        fs::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            fs::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         server.Get("/alpha", TestServer::Text(Page({"/a1", "/a2", "/a3"})));
         server.Get("/beta", TestServer::Text(Page({"/b1", "/b2", "/b3"})));
         // Answers part of the page and then holds the rest while `slow` is set.

@@ -1,9 +1,11 @@
 // vestrel-cli's run history: searches of the same phrases on loopback pages that change
 // between runs, compared with `history diff`, ranked with `history rank`, listed, shown and
 // pruned; searches recording at once, and a history that cannot be used costing no row.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "documents/export_formats.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -20,38 +22,10 @@
 namespace vestrel::test {
 namespace {
 
-// Each line's first four fields: the rows, without the details a search writes after them
-// (the history keeps the rows).
-std::string FourColumns(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find("\r\n", at);
-        end = end == std::string::npos ? text.size() : end;
-        std::size_t cut = at;
-        bool four = true;
-        for (int k = 0; k < 4 && four; ++k) {
-            cut = text.find('\t', k == 0 ? at : cut + 1);
-            four = cut != std::string::npos && cut < end;
-        }
-        out += text.substr(at, (four ? cut : end) - at) + "\r\n";
-        at = end + 2;
-    }
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class CliHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code failed;
-        std::filesystem::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            std::filesystem::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         // Each engine's page as the run under way finds it.
         server.Get("/fast", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(Page(fastPages[size_t(version.load())]), "text/html");

@@ -2,8 +2,10 @@
 // it has not seen within the hours (counted in the loopback server's log), with the same rows;
 // an error is asked again, and so is a check older than the hours; the requests saved are in
 // the run's report.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -21,19 +23,10 @@
 namespace vestrel::test {
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class CliRememberChecksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code failed;
-        std::filesystem::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            std::filesystem::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         server.Get("/engine", [this](const httplib::Request&, httplib::Response& response) {
             std::string page = "<html><body>";
             for (const std::string& path : pages[size_t(day.load())]) {

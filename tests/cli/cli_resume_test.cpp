@@ -1,10 +1,12 @@
 // A long vestrel-cli run killed as a crash would (SIGKILL) and started again with --resume: the
 // rows written at the end are byte for byte those of a run never cut, and only what was in
 // flight is asked again. Also the journals that are refused, and a journal on a full disk.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "documents/saved_search.h"
 #include "session/run_journal.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -26,21 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Two engines with two result pages a phrase, each page answered after 60 ms and each result's
 // probe after 15 ms: a run of eight phrases takes long enough to be cut anywhere.
 class CliResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code failed;
-        fs::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            fs::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         for (const std::string engine : {"A", "B"}) {
             server.Get("/" + engine, [this, engine](const httplib::Request& request,
                                                     httplib::Response& response) {

@@ -1,11 +1,13 @@
 // The real vestrel-cli binary, laid out as installed in a program folder of its own, against
 // the loopback server: output bytes, files and exit statuses.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "common/result_details.h"
 #include "common/result_row.h"
 #include "documents/export_formats.h"
 #include "documents/saved_search.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -33,29 +35,6 @@
 namespace vestrel::test {
 namespace {
 
-// Each line's first four fields: what a reader of the rows by position sees of an export.
-std::string FourColumns(const std::string& text, char separator) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find("\r\n", at);
-        end = end == std::string::npos ? text.size() : end;
-        std::size_t cut = at;
-        bool four = true;
-        for (int k = 0; k < 4 && four; ++k) {
-            cut = text.find(separator, k == 0 ? at : cut + 1);
-            four = cut != std::string::npos && cut < end;
-        }
-        out += text.substr(at, (four ? cut : end) - at) + "\r\n";
-        at = end + 2;
-    }
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Page(const std::vector<std::string>& hrefs) {
     std::string page = "<html><body><ol>\n";
     for (const std::string& href : hrefs) {
@@ -68,11 +47,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program beside its lists, as `cmake --install` lays it out.
-        std::error_code failed;
-        std::filesystem::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            std::filesystem::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         server.Get("/fast", TestServer::Text(Page({"/a", "/b"})));
         server.Get("/more", TestServer::Text(Page({"/b", "/c"})));
         server.Get("/a", TestServer::Text("page a"));

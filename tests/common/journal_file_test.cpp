@@ -2,6 +2,7 @@
 // whole record, files that are no journal refused and left alone, one run per journal, and a
 // full disk that stops the journal without stopping the run.
 #include "common/journal_file.h"
+#include "support/file_bytes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
@@ -14,11 +15,6 @@
 
 namespace vestrel::test {
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

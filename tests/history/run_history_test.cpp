@@ -4,6 +4,7 @@
 #include "history/history_error.h"
 #include "history/history_schema.h"
 #include "history/run_history.h"
+#include "support/file_bytes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
@@ -40,11 +41,6 @@ RunRecord MakeRun(std::vector<std::string> phrases, std::vector<RecordedRow> row
     run.Rows = std::move(rows);
     RankByListOrder(run.Rows);
     return run;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string ProblemOf(const std::function<void()>& work) {

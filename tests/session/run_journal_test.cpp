@@ -5,6 +5,7 @@
 #include "common/journal_file.h"
 #include "search/harvest_fixture.h"
 #include "session/run_journal.h"
+#include "support/file_bytes.h"
 #include "support/small_tmpfs.h"
 #include "support/test_server.h"
 
@@ -24,11 +25,6 @@ namespace vestrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

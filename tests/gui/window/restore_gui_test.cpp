@@ -6,6 +6,7 @@
 #include "gui/window/main_window.h"
 #include "session/journal_folder.h"
 #include "session/run_journal.h"
+#include "support/file_bytes.h"
 #include "support/test_server.h"
 #include "window_fixture.h"
 #include "window_search_helpers.h"
@@ -23,11 +24,6 @@ using namespace vestrel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
     std::vector<std::string> texts;
