@@ -3,19 +3,16 @@ COMP_WORDS, the completion function, the words it offers in COMPREPLY."""
 import os
 import shlex
 import subprocess
-import sys
-import tempfile
 import textwrap
-import unittest
 
-SCRIPT = CLI = None
+import completion_driver as driver
 
 
 def Complete(program, *words, cwd=None, env=None):
     """What Tab offers after `program words...` (the last word is the one being completed)."""
     line = " ".join(shlex.quote(w) for w in (program, *words))
     script = textwrap.dedent(f"""\
-        source {shlex.quote(SCRIPT)}
+        source {shlex.quote(driver.Paths.script)}
         COMP_WORDS=({line})
         COMP_CWORD=$((${{#COMP_WORDS[@]}} - 1))
         _vestrel_cli
@@ -26,25 +23,12 @@ def Complete(program, *words, cwd=None, env=None):
     return set(filter(None, done.stdout.split("\n")))
 
 
-class BashCompletionTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.TemporaryDirectory()
-        root = cls.dir.name
-        cls.engines = os.path.join(root, "engines.lst")
-        with open(cls.engines, "w") as f:
-            f.write("Alpha One,http://127.0.0.1:9/?q=,@\r\nBeta,http://127.0.0.1:9/?q=,@\r\n"
-                    "Alpine,http://127.0.0.1:9/?q=,@\r\n")
-        for name in ("links.vsrk", "list.csv", "other.txt"):
-            open(os.path.join(root, name), "w").close()
-        os.mkdir(os.path.join(root, "pages"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.dir.cleanup()
+class BashCompletionTest(driver.CompletionTestCase):
+    complete = staticmethod(Complete)
+    alpha_one = "Alpha\\ One"
 
     def test_registered_for_the_program(self):
-        done = subprocess.run(["bash", "--norc", "-c", f"source {shlex.quote(SCRIPT)}; complete -p vestrel-cli"],
+        done = subprocess.run(["bash", "--norc", "-c", f"source {shlex.quote(driver.Paths.script)}; complete -p vestrel-cli"],
                               capture_output=True, text=True, check=True)
         self.assertEqual(done.stdout.strip(), "complete -F _vestrel_cli vestrel-cli")
 
@@ -87,9 +71,7 @@ class BashCompletionTest(unittest.TestCase):
             (["search", "he"], set()),
             (["exclude", "add", ""], set()),
         ]
-        for words, wanted in cases:
-            with self.subTest(words=words):
-                self.assertEqual(Complete(CLI, *words, cwd=self.dir.name), wanted)
+        self.assertOffers(cases)
 
     def test_a_new_option_completes_without_a_change_to_the_script(self):
         # A program whose help names a command and an option the real one lacks.
@@ -115,25 +97,8 @@ class BashCompletionTest(unittest.TestCase):
             (["sail", "--brand-new", "lin"], {"links.vsrk"}),
             (["sail", "--brandy", "lin"], set()),
         ]
-        for words, wanted in cases:
-            with self.subTest(words=words):
-                self.assertEqual(Complete(fake, *words, cwd=self.dir.name), wanted)
+        self.assertOffers(cases, program=fake)
 
-
-    def test_finds_the_program_on_the_path(self):
-        # As typed: the bare name, found where the shell finds it.
-        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(CLI)) + os.pathsep
-                   + os.environ.get("PATH", ""))
-        cases = [
-            (["se"], {"search"}),
-            (["search", "--eng"], {"--engine", "--engines", "--engine-pause"}),
-            (["--engines", self.engines, "search", "--engine", "Alp"], {"Alpha\\ One", "Alpine"}),
-        ]
-        for words, wanted in cases:
-            with self.subTest(words=words):
-                self.assertEqual(Complete("vestrel-cli", *words, cwd=self.dir.name, env=env), wanted)
 
 if __name__ == "__main__":
-    # Arguments: the completion script, the program.
-    SCRIPT, CLI = sys.argv[1:3]
-    unittest.main(argv=sys.argv[:1])
+    driver.Main()

@@ -1,15 +1,11 @@
 """The zsh completion of vestrel-cli, run by zsh with the completion system's offering commands
 (compadd, _files, compset) standing in: the words of a command line in `words`, the word being
 completed in PREFIX, the words that would be offered printed."""
-import os
 import shlex
 import subprocess
-import sys
-import tempfile
 import textwrap
-import unittest
 
-SCRIPT = CLI = None
+import completion_driver as driver
 
 # As the completion system does: compadd offers the words that begin with what was typed,
 # _files the names of files (-/: folders) that do.
@@ -38,7 +34,7 @@ def Complete(program, *words, cwd=None, env=None):
         words=({line})
         CURRENT=${{#words}}
         PREFIX=${{words[CURRENT]}}
-        source {shlex.quote(SCRIPT)}
+        source {shlex.quote(driver.Paths.script)}
         """)
     # The status is that of the last offer, which may rightly offer nothing; a fault of the
     # script shows on standard error.
@@ -49,25 +45,12 @@ def Complete(program, *words, cwd=None, env=None):
     return set(filter(None, done.stdout.split("\n")))
 
 
-class ZshCompletionTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.TemporaryDirectory()
-        root = cls.dir.name
-        cls.engines = os.path.join(root, "engines.lst")
-        with open(cls.engines, "w") as f:
-            f.write("Alpha One,http://127.0.0.1:9/?q=,@\r\nBeta,http://127.0.0.1:9/?q=,@\r\n"
-                    "Alpine,http://127.0.0.1:9/?q=,@\r\n")
-        for name in ("links.vsrk", "list.csv", "other.txt"):
-            open(os.path.join(root, name), "w").close()
-        os.mkdir(os.path.join(root, "pages"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.dir.cleanup()
+class ZshCompletionTest(driver.CompletionTestCase):
+    complete = staticmethod(Complete)
+    alpha_one = "Alpha One"
 
     def test_names_its_command(self):
-        with open(SCRIPT) as f:
+        with open(driver.Paths.script) as f:
             self.assertEqual(f.readline().strip(), "#compdef vestrel-cli")
 
     def test_offers(self):
@@ -92,25 +75,8 @@ class ZshCompletionTest(unittest.TestCase):
             (["search", "--pages", ""], set()),
             (["search", "he"], set()),
         ]
-        for words, wanted in cases:
-            with self.subTest(words=words):
-                self.assertEqual(Complete(CLI, *words, cwd=self.dir.name), wanted)
+        self.assertOffers(cases)
 
-
-    def test_finds_the_program_on_the_path(self):
-        # As typed: the bare name, found where the shell finds it.
-        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(CLI)) + os.pathsep
-                   + os.environ.get("PATH", ""))
-        cases = [
-            (["se"], {"search"}),
-            (["search", "--eng"], {"--engine", "--engines", "--engine-pause"}),
-            (["--engines", self.engines, "search", "--engine", "Alp"], {"Alpha One", "Alpine"}),
-        ]
-        for words, wanted in cases:
-            with self.subTest(words=words):
-                self.assertEqual(Complete("vestrel-cli", *words, cwd=self.dir.name, env=env), wanted)
 
 if __name__ == "__main__":
-    # Arguments: the completion script, the program.
-    SCRIPT, CLI = sys.argv[1:3]
-    unittest.main(argv=sys.argv[:1])
+    driver.Main()

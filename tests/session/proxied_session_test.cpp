@@ -1,7 +1,7 @@
 // A whole search and its verification through a real proxy on loopback (tinyproxy, started by the
 // test): the same rows and statuses as without it, every request through the proxy; and a proxy
 // that cannot be reached is each engine's named outcome, never a quiet empty run.
-#include "search/harvest_fixture.h"
+#include "proxied_search_fixture.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
 
@@ -10,32 +10,14 @@
 namespace vestrel::test {
 namespace {
 
-class ProxiedSessionTest : public ::testing::Test, public SessionFixture {
+class ProxiedSessionTest : public ::testing::Test, public ProxiedSearchFixture {
 protected:
-    ProxiedSessionTest() {
-        server.Get("/serp", TestServer::Text("<a href=\"" + server.Url("/r") + "\">r</a>" +
-                                             "<a href=\"" + server.Url("/gone") + "\">g</a>"));
-        server.Get("/serp2", TestServer::Text("<a href=\"" + server.Url("/ok") + "\">o</a>"));
-        server.Get("/r", TestServer::RedirectTo("/final"));
-        server.Get("/final", TestServer::Text("final"));
-        server.Get("/ok", TestServer::Text("ok"));
-        server.Get("/gone", TestServer::Text("gone", 404));
-        WriteLines(paths.EngineListPath(), {"Local," + server.Url("/serp") + "?q=,@",
-                                            "Other," + server.Url("/serp2") + "?q=,@"});
-        WriteLines(paths.ExclusionPath(), {});
-    }
-
     std::vector<ResultRow> SearchAndVerify(const ProxySetting& proxy) {
         RunSettings settings = session->Settings();
         settings.Proxy = proxy;
         session->Apply(settings);
-        SearchRequest request;
-        request.AutoVerify = true;
-        session->RunSearch({"owl", "fox"}, request);
-        return session->Rows().Rows();
+        return ProxiedSearchFixture::SearchAndVerify({"owl", "fox"});
     }
-
-    TestServer server;
 };
 
 TEST_F(ProxiedSessionTest, ASearchAndAVerifyGiveTheSameRowsThroughAProxy) {

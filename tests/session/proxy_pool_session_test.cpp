@@ -2,7 +2,7 @@
 // told apart by their Via names, one that refuses, one that stalls): the rows of a direct run,
 // each outcome naming its proxy, every pair of engine and proxy keeping its pause, an engine
 // that blocks proxies one by one answering through the others, and "no proxy left" when none is.
-#include "search/harvest_fixture.h"
+#include "proxied_search_fixture.h"
 #include "search/run/run_report_json.h"
 #include "support/silent_proxy.h"
 #include "support/test_server.h"
@@ -21,21 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ProxyPoolSessionTest : public ::testing::Test, public SessionFixture {
+class ProxyPoolSessionTest : public ::testing::Test, public ProxiedSearchFixture {
 protected:
-    ProxyPoolSessionTest() {
-        server.Get("/serp", TestServer::Text("<a href=\"" + server.Url("/r") + "\">r</a>" +
-                                             "<a href=\"" + server.Url("/gone") + "\">g</a>"));
-        server.Get("/serp2", TestServer::Text("<a href=\"" + server.Url("/ok") + "\">o</a>"));
-        server.Get("/r", TestServer::RedirectTo("/final"));
-        server.Get("/final", TestServer::Text("final"));
-        server.Get("/ok", TestServer::Text("ok"));
-        server.Get("/gone", TestServer::Text("gone", 404));
-        WriteLines(paths.EngineListPath(), {"Local," + server.Url("/serp") + "?q=,@",
-                                            "Other," + server.Url("/serp2") + "?q=,@"});
-        WriteLines(paths.ExclusionPath(), {});
-    }
-
     void Use(const ProxySetting& proxy, std::chrono::milliseconds pause = 0ms, int parallel = 1) {
         RunSettings settings = session->Settings();
         settings.Proxy = proxy;
@@ -51,15 +38,7 @@ protected:
         setting.List = std::move(addresses);
         return setting;
     }
-    std::vector<ResultRow> SearchAndVerify(const std::vector<std::string>& phrases) {
-        SearchRequest request;
-        request.AutoVerify = true;
-        session->RunSearch(phrases, request);
-        return session->Rows().Rows();
-    }
     static std::string Refusing() { return "http://127.0.0.1:" + std::to_string(ClosedPort()); }
-
-    TestServer server;
 };
 
 TEST_F(ProxyPoolSessionTest, TheRowsAreThoseOfADirectRunAndEachOutcomeNamesItsProxy) {

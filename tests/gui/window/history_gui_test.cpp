@@ -87,7 +87,15 @@ private slots:
     void theDomainChartTakesTheRegistrableDomain();
 
 private:
-    void SearchTwice(WindowUnderTest& w) {
+    // The program folder with the one engine "E", on the test server.
+    void WriteEngine(const ProgramFolder& folder) const {
+        folder.WriteEngines({EngineLine(server_, "E", "/serp")});
+        folder.WriteExclusions({});
+    }
+    // The window shown, after two searches of "fox" with the engine's page changed between them.
+    void ShowAndSearchTwice(WindowUnderTest& w) {
+        w.Start();
+        w.window->show();
         for (int v = 0; v < 2; ++v) {
             version_ = v;
             w.Find<QLineEdit>("txtKeywords")->setText("fox");
@@ -104,12 +112,9 @@ private:
 
 void HistoryWindowTest::twoSearchesAreComparedAndCharted() {
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "E", "/serp")});
-    folder.WriteExclusions({});
+    WriteEngine(folder);
     WindowUnderTest w(folder);
-    w.Start();
-    w.window->show();
-    SearchTwice(w);
+    ShowAndSearchTwice(w);
     QCOMPARE(RunHistory(folder.File("history.sqlite")).ListRuns().size(), size_t(2));
 
     QStringList runs;
@@ -158,12 +163,9 @@ void HistoryWindowTest::twoSearchesAreComparedAndCharted() {
 
 void HistoryWindowTest::aRunOpensIntoTheListAndRunsAreDeleted() {
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "E", "/serp")});
-    folder.WriteExclusions({});
+    WriteEngine(folder);
     WindowUnderTest w(folder);
-    w.Start();
-    w.window->show();
-    SearchTwice(w);
+    ShowAndSearchTwice(w);
 
     const auto opened = AnswerWhenShown<TfrmHistory>(w.window.get(), [](TfrmHistory& dialog) {
         dialog.findChild<QTableWidget*>("lvRuns")->selectRow(1);
@@ -195,8 +197,7 @@ void HistoryWindowTest::aRunOpensIntoTheListAndRunsAreDeleted() {
 
 void HistoryWindowTest::rememberRunsIsOnByDefaultAndKept() {
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "E", "/serp")});
-    folder.WriteExclusions({});
+    WriteEngine(folder);
     {
         WindowUnderTest w(folder);
         w.Start();

@@ -43,6 +43,8 @@ private:
     // A page whose first link goes to `silent`, followed by 1000 repeats of it (bare "A" tags):
     // an engine line for it on the test server, and one after it that must not be asked.
     void ServeRepeats(const ProgramFolder& folder, const CaptureServer& silent);
+    // An engine whose page takes 20 s, and one after it that answers at once.
+    void ServeSlowThenNext(const ProgramFolder& folder);
 
     TestServer server_;
 };
@@ -74,6 +76,15 @@ void WindowSearchTest::ServeRepeats(const ProgramFolder& folder, const CaptureSe
     folder.WriteEngines({EngineLine(server_, "Listed", "/listed"),
                          EngineLine(server_, "Repeats", "/repeats"),
                          EngineLine(server_, "Next", "/next")});
+    folder.WriteExclusions({});
+}
+
+void WindowSearchTest::ServeSlowThenNext(const ProgramFolder& folder) {
+    server_.ClearRequests();
+    server_.Get("/slow", server_.SlowBody(20s, Page(server_, {"/late"})));
+    server_.Get("/next", TestServer::Text(Page(server_, {"/n"})));
+    folder.WriteEngines(
+        {EngineLine(server_, "Slow", "/slow"), EngineLine(server_, "Next", "/next")});
     folder.WriteExclusions({});
 }
 
@@ -136,13 +147,8 @@ void WindowSearchTest::multipleFileSearchEmptiesTheFileField() {
 }
 
 void WindowSearchTest::stopDuringASlowPage() {
-    server_.ClearRequests();
-    server_.Get("/slow", server_.SlowBody(20s, Page(server_, {"/late"})));
-    server_.Get("/next", TestServer::Text(Page(server_, {"/n"})));
     const ProgramFolder folder;
-    folder.WriteEngines(
-        {EngineLine(server_, "Slow", "/slow"), EngineLine(server_, "Next", "/next")});
-    folder.WriteExclusions({});
+    ServeSlowThenNext(folder);
     WindowUnderTest w(folder);
     w.Start();
     w.Find<QLineEdit>("txtKeywords")->setText("fox");
@@ -200,13 +206,8 @@ void WindowSearchTest::secondLongCommandDuringARunIsRefused() {
 }
 
 void WindowSearchTest::closeDuringARunWaitsForTheRunToEnd() {
-    server_.ClearRequests();
-    server_.Get("/slow", server_.SlowBody(20s, Page(server_, {"/late"})));
-    server_.Get("/next", TestServer::Text(Page(server_, {"/n"})));
     const ProgramFolder folder;
-    folder.WriteEngines(
-        {EngineLine(server_, "Slow", "/slow"), EngineLine(server_, "Next", "/next")});
-    folder.WriteExclusions({});
+    ServeSlowThenNext(folder);
     WindowUnderTest w(folder);
     w.Start();
     w.Find<QLineEdit>("txtKeywords")->setText("fox");
