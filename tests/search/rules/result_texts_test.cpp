@@ -161,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
 // not the snippets, however many words the snippets of one phrase share.
 struct LeftOutCase {
     const char* name;
-    const char* data[3]; // each result's line of class "data"
+    const char* data[3]; // each result's line
     const char* block;   // as learned
+    const char* dataClass = "data";
 };
 
 class BlockLeftOut : public ::testing::TestWithParam<LeftOutCase> {};
@@ -175,7 +176,7 @@ TEST_P(BlockLeftOut, IsLearnedFromTheBlocks) {
                 std::string(k == 0   ? "Red foxes live on every continent but one"
                             : k == 1 ? "The fennec is a small fox of the Sahara"
                                      : "Arctic foxes turn white in the winter") +
-                "</div><div class=data>" + c.data[k] + "</div></li>";
+                "</div><div class=\"" + c.dataClass + "\">" + c.data[k] + "</div></li>";
     }
     page += "</ol>";
     LinkContexts contexts;
@@ -204,7 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Raiders of the National Football League from 2002"},
                     ".g"},
         LeftOutCase{
-            "lines_that_differ_stay", {"Cached page", "Similar foxes", "Translate this"}, ".g"}),
+            "lines_that_differ_stay", {"Cached page", "Similar foxes", "Translate this"}, ".g"},
+        // Leaving out a class of the block itself would leave out the whole snippet.
+        LeftOutCase{
+            "never_the_blocks_own_class",
+            {"4 KB (534 words) - 2018", "12 KB (1,204 words) - 2017", "3 KB (95 words) - 2018"},
+            ".g",
+            "g"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The learner names the element its results' blocks share, and only one that is theirs.
