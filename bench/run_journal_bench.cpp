@@ -4,8 +4,11 @@
 // lists 1,000 links of its own each, so 100,000 rows, without and with its journal; the time of
 // a run and the journal's bytes. The goal: the journal adds under 5% to the time.
 //
-// BM_JournalRows: the journal's own work for 100,000 rows without the network: each row written
-// as the list takes it, a page record and a flush after every 1,000, a sync every 2 seconds.
+// BM_JournalRows/0 and /1: the journal's own work for 100,000 rows without the network: each row
+// written as the list takes it, a page record and a flush after every 1,000, a sync every 2
+// seconds; /1/x with each row's details (a title, a snippet of a real result's length, one row
+// in ten found by a second engine), as a search gives them; /1/0 the same list without its
+// journal, so the journal's own share shows.
 #include "common/journal_file.h"
 #include "common/rows_journal.h"
 #include "long_search.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,10 @@ BENCHMARK(BM_SearchWithJournal)
     ->UseRealTime();
 
 void BM_JournalRows(benchmark::State& state) {
+    const bool details = state.range(0) != 0;
+    const bool journaled = state.range(1) != 0;
+    const std::string title = "A result of some length, as titles go";
+    const std::string snippet(150, 's');
     test::TempDir dir;
     const std::string path = dir.File("rows.journal");
     std::uintmax_t bytes = 0;
@@ -63,14 +71,24 @@ void BM_JournalRows(benchmark::State& state) {
         ResultList rows;
         JournalFile file(path);
         file.Begin();
-        const RowsJournal observer(rows, file);
+        std::optional<RowsJournal> observer;
+        if (journaled) {
+            observer.emplace(rows, file);
+        }
         SearchJournal steps(file);
         for (int p = 0; p < kPhrases; ++p) {
             const std::string phrase = "phrase" + std::to_string(p);
             for (int k = 0; k < kLinksPerPage; ++k) {
-                rows.Append({"Engine", phrase,
-                             "http://127.0.0.1:40000/r/" + phrase + "/" + std::to_string(k),
-                             kStatusPending, kImagePending});
+                const RowId id =
+                    rows.Append({"Engine", phrase,
+                                 "http://127.0.0.1:40000/r/" + phrase + "/" + std::to_string(k),
+                                 kStatusPending, kImagePending});
+                if (details) {
+                    rows.SetDetails(id, {k + 1, 1, title, snippet, {{"Engine", k + 1}}});
+                    if (k % 10 == 0) {
+                        rows.SetFoundBy(id, {{"Engine", k + 1}, {"Other", 3}});
+                    }
+                }
             }
             FinishedPage page;
             page.Phrase = size_t(p);
@@ -85,11 +103,17 @@ void BM_JournalRows(benchmark::State& state) {
         file.Remove();
     }
     state.counters["journal_bytes"] = double(bytes);
+    state.counters["journal_bytes_per_row"] = double(bytes) / double(kPhrases * kLinksPerPage);
     state.counters["ns_per_row"] =
         benchmark::Counter(double(kPhrases * kLinksPerPage) * double(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_JournalRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JournalRows)
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vestrel

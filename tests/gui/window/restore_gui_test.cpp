@@ -33,6 +33,30 @@ std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
     return texts;
 }
 
+// Each row's details as a text, "-" for a row without.
+std::vector<std::string> DetailTexts(const ResultList& rows) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < rows.Count(); ++k) {
+        const std::optional<ResultDetails> d = rows.DetailsAt(k);
+        texts.push_back(d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " +
+                                d->Title + " | " + FoundByText(d->FoundBy)
+                          : "-");
+    }
+    return texts;
+}
+
+std::vector<std::string> DetailTexts(const RowDetails& details, size_t rows) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < rows; ++k) {
+        const std::optional<ResultDetails>& d =
+            k < details.size() ? details[k] : std::optional<ResultDetails>();
+        texts.push_back(d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " +
+                                d->Title + " | " + FoundByText(d->FoundBy)
+                          : "-");
+    }
+    return texts;
+}
+
 } // namespace
 
 class RestoreTest : public QObject {
@@ -61,8 +85,9 @@ private:
     std::unique_ptr<ProgramFolder> folder_;
     std::unique_ptr<WindowUnderTest> window_;
     std::string phraseFile_;
-    std::vector<ResultRow> whole_; // the rows of the run never cut
-    std::string cut_;              // the journal as the cut left it
+    std::vector<ResultRow> whole_;          // the rows of the run never cut
+    std::vector<std::string> wholeDetails_; // and their details
+    std::string cut_;                       // the journal as the cut left it
 };
 
 void RestoreTest::init() {
@@ -113,7 +138,9 @@ void RestoreTest::SearchAndCut(size_t atRows) {
         [&] { cut_ = ReadBytes(Journal()); });
     Click(w, "btnGo");
     whole_ = w.window->Core().Rows().Rows();
+    wholeDetails_ = DetailTexts(w.window->Core().Rows());
     QCOMPARE(whole_.size(), size_t(18));
+    QCOMPARE(wholeDetails_.front(), std::string("1 | 1 | result | A 1"));
     QVERIFY(!cut_.empty());
     // The run ended as it should: its journal is gone.
     QVERIFY(!std::filesystem::exists(Journal()));
@@ -145,6 +172,8 @@ void RestoreTest::goingOnListsTheRowsOfARunNeverCut() {
                                  "and go on?")
                              .arg(found));
     QCOMPARE(Texts(window_->window->Core().Rows().Rows()), Texts(whole_));
+    // The rows restored have their details, as those found after.
+    QCOMPARE(DetailTexts(window_->window->Core().Rows()), wholeDetails_);
     QCOMPARE(window_->window->StatusText(), QString("Completed Search"));
     // The search page as the cut run was asked, and the rows not saved yet.
     QVERIFY(window_->Find<QCheckBox>("chkMulti")->isChecked());
@@ -169,6 +198,12 @@ void RestoreTest::restoringOnlyKeepsTheJournalUntilTheRowsAreSaved() {
     QTRY_COMPARE(window_->script.Of("restore").size(), size_t(1));
     QTRY_COMPARE(window_->window->Core().Rows().Count(), held->AllRows.size());
     QCOMPARE(Texts(window_->window->Core().Rows().Rows()), Texts(held->AllRows));
+    QCOMPARE(DetailTexts(window_->window->Core().Rows()),
+             DetailTexts(held->AllDetails, held->AllRows.size()));
+    QCOMPARE(
+        DetailTexts(window_->window->Core().Rows()),
+        std::vector<std::string>(wholeDetails_.begin(),
+                                 wholeDetails_.begin() + std::ptrdiff_t(held->AllRows.size())));
     QCOMPARE(Requested(server_, "GET").size(), size_t(0));
     QCOMPARE(window_->Find<FileNameEdit>("feFilename")->text().toStdString(), phraseFile_);
     // Still at risk until saved.
