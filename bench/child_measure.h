@@ -44,6 +44,18 @@ struct ChildMeasure {
 inline bool MeasureInChild(const std::function<void()>& prepare,
                            const std::function<std::string()>& work, ChildMeasure& out,
                            std::string& failure) {
+    // For a heap profiler, which follows no fork: the work in this process, measured the same.
+    if (std::getenv("VESTREL_BENCH_IN_PROCESS") != nullptr) {
+        prepare();
+        ResetPeak();
+        out.baselineMb = StatusMegabytes("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        out.note = work();
+        out.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.peakMb = StatusMegabytes("VmHWM");
+        return true;
+    }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         failure = "no pipe";

@@ -20,7 +20,7 @@ RowId ResultList::Append(ResultRow row) {
     rows_.push_back(std::move(row));
     ++revision_;
     const RowId id = nextId_++;
-    ids_.push_back(id);
+    ids_.PushBack(id);
     urlIndex_.Add(at);
     for (ResultListObserver* o : observers_) {
         o->AfterInsert();
@@ -48,15 +48,15 @@ void ResultList::AppendRows(std::vector<ResultRow> rows,
     }
     ++revision_;
     urlIndex_.Reserve(rows_.size());
-    ids_.reserve(rows_.size());
     if (details != nullptr) {
         details_.Reserve(*details);
     }
     while (ids_.size() < rows_.size()) {
         const size_t k = ids_.size() - first;
-        ids_.push_back(nextId_++);
+        const RowId id = nextId_++;
+        ids_.PushBack(id);
         if (details != nullptr && k < details->size() && (*details)[k]) {
-            details_.Set(ids_.back(), *(*details)[k]);
+            details_.Set(id, *(*details)[k]);
         }
     }
     for (size_t row = first; row < rows_.size(); ++row) {
@@ -86,12 +86,12 @@ bool ResultList::Remove(size_t row) {
         o->BeforeRemove(row, row);
     }
     urlIndex_.Forget(row);
-    details_.Forget(ids_[row]);
+    details_.Forget(ids_.At(row));
     if (row + 1 < rows_.size()) {
         urlIndex_.CloseGap(row);
     }
     rows_.erase(rows_.begin() + std::ptrdiff_t(row));
-    ids_.erase(ids_.begin() + std::ptrdiff_t(row));
+    ids_.Erase(row);
     ++revision_;
     for (ResultListObserver* o : observers_) {
         o->AfterRemove();
@@ -104,7 +104,7 @@ void ResultList::Clear() {
         o->BeforeReset();
     }
     rows_ = std::vector<ResultRow>(); // a large list gives its room back
-    ids_ = std::vector<RowId>();
+    ids_.Clear();
     details_.Clear();
     urlIndex_.Clear();
     captions_.Clear();
@@ -185,18 +185,14 @@ std::vector<std::optional<ResultDetails>> ResultList::AllDetails() const {
         return all;
     }
     all.reserve(ids_.size());
-    for (const RowId id : ids_) {
-        all.push_back(details_.Get(id));
+    for (size_t row = 0; row < ids_.size(); ++row) {
+        all.push_back(details_.Get(ids_.At(row)));
     }
     return all;
 }
 
 std::optional<size_t> ResultList::IndexOf(RowId id) const {
-    const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (found == ids_.end() || *found != id) {
-        return std::nullopt;
-    }
-    return size_t(found - ids_.begin());
+    return ids_.IndexOf(id);
 }
 
 bool ResultList::ContainsUrlIgnoringCase(const std::string& url) const {

@@ -3,6 +3,7 @@
 
 #include "common/result_details.h"
 #include "common/result_row.h"
+#include "common/row_ids.h"
 #include "common/url_index.h"
 
 #include <cstddef>
@@ -72,7 +73,7 @@ public:
     // Every row's details in list order, nullopt for a row without; empty when no row has any.
     std::vector<std::optional<ResultDetails>> AllDetails() const;
 
-    RowId IdAt(size_t row) const { return ids_.at(row); }
+    RowId IdAt(size_t row) const { return ids_.At(row); }
     // Where the row with this id stands now; nullopt once it is gone.
     std::optional<size_t> IndexOf(RowId id) const;
 
@@ -90,8 +91,8 @@ public:
 
 private:
     std::vector<ResultRow> rows_;
-    // ids_[i] is the id of rows_[i]; rows only ever join at the end, so ids rise with the index.
-    std::vector<RowId> ids_;
+    // The id of each row of rows_; rows only ever join at the end, so ids rise with the index.
+    RowIds ids_;
     ResultDetailsStore details_;
     RowId nextId_ = 1;
     std::uint64_t revision_ = 0;

@@ -1,0 +1,79 @@
+#include "common/row_ids.h"
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace vestrel {
+
+void RowIds::PushBack(RowId id) {
+    if (runs_.empty() || runs_.back().FirstId + LengthOf(runs_.size() - 1) != id) {
+        runs_.push_back({size_, id});
+    }
+    ++size_;
+}
+
+std::size_t RowIds::RunOf(std::size_t row) const {
+    // Most asks are of the rows last added.
+    if (runs_.back().First <= row) {
+        return runs_.size() - 1;
+    }
+    const auto after =
+        std::upper_bound(runs_.begin(), runs_.end(), row,
+                         [](std::size_t r, const Run& run) { return r < run.First; });
+    return std::size_t(std::prev(after) - runs_.begin());
+}
+
+RowId RowIds::At(std::size_t row) const {
+    if (row >= size_) {
+        throw std::out_of_range("row " + std::to_string(row) + " of " + std::to_string(size_));
+    }
+    const Run& run = runs_[RunOf(row)];
+    return run.FirstId + (row - run.First);
+}
+
+std::optional<std::size_t> RowIds::IndexOf(RowId id) const {
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), id,
+                                        [](RowId i, const Run& run) { return i < run.FirstId; });
+    if (after == runs_.begin()) {
+        return std::nullopt;
+    }
+    const std::size_t run = std::size_t(std::prev(after) - runs_.begin());
+    const RowId offset = id - runs_[run].FirstId;
+    if (offset >= LengthOf(run)) {
+        return std::nullopt;
+    }
+    return runs_[run].First + std::size_t(offset);
+}
+
+void RowIds::Erase(std::size_t row) {
+    if (row >= size_) {
+        return;
+    }
+    std::size_t run = RunOf(row);
+    const std::size_t length = LengthOf(run);
+    const std::size_t offset = row - runs_[run].First;
+    std::size_t movesFrom = run + 1; // the first run whose rows move up one
+    if (length == 1) {
+        runs_.erase(runs_.begin() + std::ptrdiff_t(run));
+        movesFrom = run;
+    } else if (offset == 0) {
+        ++runs_[run].FirstId;
+    } else if (offset + 1 < length) {
+        // Split: the rows after it begin a run of their own where it stood.
+        runs_.insert(runs_.begin() + std::ptrdiff_t(run) + 1,
+                     Run{row + 1, runs_[run].FirstId + offset + 1});
+    }
+    for (std::size_t k = movesFrom; k < runs_.size(); ++k) {
+        --runs_[k].First;
+    }
+    --size_;
+}
+
+void RowIds::Clear() {
+    runs_ = std::vector<Run>();
+    size_ = 0;
+}
+
+} // namespace vestrel
