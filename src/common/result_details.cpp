@@ -38,13 +38,8 @@ std::string FoundByText(const std::vector<EngineRank>& foundBy) {
 }
 
 const ResultDetailsStore::Slot* ResultDetailsStore::Find(RowId id) const {
-    // Rows join at the end and most lookups are of rows in list order.
-    if (!slots_.empty() && slots_.back().Id == id) {
-        return &slots_.back();
-    }
-    const auto found = std::lower_bound(slots_.begin(), slots_.end(), id,
-                                        [](const Slot& slot, RowId key) { return slot.Id < key; });
-    return found == slots_.end() || found->Id != id ? nullptr : &*found;
+    const std::optional<std::size_t> at = ids_.IndexOf(id);
+    return at ? &slots_[*at] : nullptr;
 }
 
 ResultDetailsStore::Slot* ResultDetailsStore::Find(RowId id) {
@@ -73,18 +68,14 @@ void ResultDetailsStore::PutFoundBy(Slot& slot, const std::vector<EngineRank>& f
 
 void ResultDetailsStore::Set(RowId id, const ResultDetails& details) {
     // A row that joins the list comes after every row held: no search for its place.
-    const bool joins = slots_.empty() || slots_.back().Id < id;
+    const bool joins = ids_.empty() || ids_.At(ids_.size() - 1) < id;
     Slot* slot = joins ? nullptr : Find(id);
     if (joins) {
-        slots_.push_back({});
-        slot = &slots_.back();
-        slot->Id = id;
+        ids_.PushBack(id);
+        slot = &slots_.emplace_back();
     } else if (slot == nullptr) {
-        Slot fresh;
-        fresh.Id = id;
-        const auto at = std::lower_bound(slots_.begin(), slots_.end(), id,
-                                         [](const Slot& s, RowId key) { return s.Id < key; });
-        slot = &*slots_.insert(at, fresh);
+        const std::size_t at = ids_.Insert(id);
+        slot = &*slots_.insert(slots_.begin() + std::ptrdiff_t(at), Slot{});
     } else {
         deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength;
     }
@@ -113,13 +104,16 @@ void ResultDetailsStore::Forget(RowId id) {
     }
     deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength +
                   std::size_t(slot->FoundCount) * sizeof(Found);
-    slots_.erase(slots_.begin() + (slot - slots_.data()));
+    const std::size_t at = std::size_t(slot - slots_.data());
+    slots_.erase(slots_.begin() + std::ptrdiff_t(at));
+    ids_.Erase(at);
     CompactIfWasteful();
 }
 
 void ResultDetailsStore::Clear() {
     // A large list gives its room back.
     slots_ = std::vector<Slot>();
+    ids_.Clear();
     texts_ = std::string();
     found_ = std::vector<Found>();
     engines_.clear();
@@ -151,8 +145,8 @@ void ResultDetailsStore::Reserve(std::size_t records, std::size_t textBytes,
 
 void ResultDetailsStore::Add(RowId id, int rank, int page, std::string_view title,
                              std::string_view snippet) {
+    ids_.PushBack(id);
     Slot& slot = slots_.emplace_back();
-    slot.Id = id;
     slot.Rank = ClampedNumber(rank);
     slot.Page = ClampedNumber(page);
     slot.TextAt = texts_.size();
@@ -171,16 +165,15 @@ void ResultDetailsStore::AddFoundBy(std::string_view engine, int rank) {
 void ResultDetailsStore::Take(ResultDetailsStore&& other, RowId offset) {
     if (slots_.empty()) {
         *this = std::move(other);
-        for (Slot& slot : slots_) {
-            slot.Id += offset;
-        }
+        ids_.Shift(offset);
         other.Clear();
         return;
     }
     Reserve(other.slots_.size(), other.texts_.size(), other.found_.size());
-    for (const Slot& slot : other.slots_) {
+    for (std::size_t n = 0; n < other.slots_.size(); ++n) {
+        const Slot& slot = other.slots_[n];
         const std::string_view texts(other.texts_);
-        Add(slot.Id + offset, int(slot.Rank), int(slot.Page),
+        Add(other.ids_.At(n) + offset, int(slot.Rank), int(slot.Page),
             texts.substr(slot.TextAt, slot.TitleLength),
             texts.substr(slot.TextAt + slot.TitleLength, slot.SnippetLength));
         for (std::uint32_t k = 0; k < slot.FoundCount; ++k) {
@@ -287,7 +280,7 @@ std::size_t ResultDetailsStore::Bytes() const {
     for (const std::string& engine : engines_) {
         engines += sizeof(std::string) + engine.capacity();
     }
-    return slots_.capacity() * sizeof(Slot) + texts_.capacity() +
+    return slots_.capacity() * sizeof(Slot) + ids_.Runs() * 2 * sizeof(RowId) + texts_.capacity() +
            found_.capacity() * sizeof(Found) + engines;
 }
 

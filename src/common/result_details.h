@@ -11,6 +11,8 @@
 // Texts are bytes, as the rows' are; a rank or page of 0 means not known.
 #pragma once
 
+#include "common/row_ids.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -20,8 +22,6 @@
 #include <vector>
 
 namespace vestrel {
-
-using RowId = std::uint64_t;
 
 // One engine that listed a result, and where: "Bing 2".
 struct EngineRank {
@@ -97,8 +97,8 @@ private:
         std::uint32_t Engine = 0; // in engines_
         std::uint32_t Rank = 0;
     };
+    // A row's details; its id is in ids_, at the same place.
     struct Slot {
-        RowId Id = 0;
         std::uint64_t TextAt = 0; // the title, then the snippet, in texts_
         std::uint32_t TitleLength = 0;
         std::uint32_t SnippetLength = 0;
@@ -116,6 +116,7 @@ private:
     void CompactIfWasteful();
 
     std::vector<Slot> slots_; // in rising id order
+    RowIds ids_;              // the id of each slot
     std::string texts_;
     std::vector<Found> found_;
     std::vector<std::string> engines_;

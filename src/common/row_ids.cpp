@@ -47,6 +47,44 @@ std::optional<std::size_t> RowIds::IndexOf(RowId id) const {
     return runs_[run].First + std::size_t(offset);
 }
 
+std::size_t RowIds::Insert(RowId id) {
+    if (runs_.empty() || runs_.back().FirstId + LengthOf(runs_.size() - 1) <= id) {
+        PushBack(id);
+        return size_ - 1;
+    }
+    // The first run of ids above it: the id goes just before that run's first row.
+    const std::size_t next =
+        std::size_t(std::upper_bound(runs_.begin(), runs_.end(), id,
+                                     [](RowId i, const Run& run) { return i < run.FirstId; }) -
+                    runs_.begin());
+    const std::size_t at = runs_[next].First;
+    const bool joinsBefore = next > 0 && runs_[next - 1].FirstId + LengthOf(next - 1) == id;
+    const bool joinsAfter = runs_[next].FirstId == id + 1;
+    std::size_t movesFrom = next + 1;
+    if (joinsBefore && joinsAfter) {
+        runs_.erase(runs_.begin() + std::ptrdiff_t(next)); // the two runs become one
+        movesFrom = next;
+    } else if (joinsBefore) {
+        movesFrom = next;
+    } else if (joinsAfter) {
+        runs_[next].FirstId = id;
+    } else {
+        runs_.insert(runs_.begin() + std::ptrdiff_t(next), Run{at, id});
+        movesFrom = next + 1;
+    }
+    for (std::size_t k = movesFrom; k < runs_.size(); ++k) {
+        ++runs_[k].First;
+    }
+    ++size_;
+    return at;
+}
+
+void RowIds::Shift(RowId offset) {
+    for (Run& run : runs_) {
+        run.FirstId += offset;
+    }
+}
+
 void RowIds::Erase(std::size_t row) {
     if (row >= size_) {
         return;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -14,10 +15,32 @@ using RowId = std::uint64_t;
 // one run: a few words instead of eight bytes a row.
 class RowIds {
 public:
+    RowIds() = default;
+    RowIds(const RowIds&) = default;
+    RowIds& operator=(const RowIds&) = default;
+    // The ids moved from are left empty.
+    RowIds(RowIds&& other) noexcept
+        : runs_(std::move(other.runs_)), size_(std::exchange(other.size_, 0)) {
+        other.runs_.clear();
+    }
+    RowIds& operator=(RowIds&& other) noexcept {
+        if (this != &other) {
+            runs_ = std::move(other.runs_);
+            other.runs_.clear();
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+
     // `id` comes after every id held.
     void PushBack(RowId id);
+    // Puts `id`, held by no row, in its place by id order; returns that place. The rows from
+    // there on move down one.
+    std::size_t Insert(RowId id);
     // Takes out the id of row `row`; the rows after it move up one. Nothing when out of range.
     void Erase(std::size_t row);
+    // Raises every id by `offset`.
+    void Shift(RowId offset);
     void Clear();
 
     std::size_t size() const { return size_; }

@@ -96,8 +96,9 @@ TEST(ResultDetails, ABlockOfRowsTakesRoomOnce) {
         texts += 150;
     }
     list.AppendRows(std::move(rows), &details);
-    // Each slot of the store: its id, where its texts are and five numbers; 8 bytes an engine.
-    EXPECT_LE(list.Details().Bytes(), texts + count * (48 + 2 * 8) + 1024);
+    // Each slot of the store: where its texts are and six numbers (its id is the place of the slot
+    // in a run of ids); 8 bytes an engine.
+    EXPECT_LE(list.Details().Bytes(), texts + count * (32 + 2 * 8) + 1024);
     EXPECT_EQ(list.AllDetails(), details);
 
     const std::vector<std::optional<ResultDetails>> more = {std::nullopt, Details(7, "late")};
@@ -113,6 +114,47 @@ TEST(ResultDetails, ABlockOfRowsTakesRoomOnce) {
 TEST(ResultDetails, FoundByText) {
     EXPECT_EQ(FoundByText({}), "");
     EXPECT_EQ(FoundByText({{"Bing", 2}, {"Yahoo", 5}}), "Bing 2, Yahoo 5");
+}
+
+} // namespace
+} // namespace vestrel
+
+namespace vestrel {
+namespace {
+
+// Rows with and without details mixed, removed and given details later, in any order: each
+// row keeps its own, against a plain vector of what each row should have.
+TEST(ResultDetails, MixedRowsKeepTheirOwnThroughChanges) {
+    ResultList list;
+    std::vector<std::optional<ResultDetails>> model;
+    for (int k = 0; k < 300; ++k) {
+        const RowId id = list.Append(Row("https://e.com/" + std::to_string(k)));
+        model.emplace_back();
+        if (k % 3 != 0) {
+            model.back() = Details(k, "t" + std::to_string(k));
+            list.SetDetails(id, *model.back());
+        }
+    }
+    for (std::size_t row = 0; row < list.Count(); row += 7) {
+        list.Remove(row);
+        model.erase(model.begin() + std::ptrdiff_t(row));
+    }
+    // Details given late, from the end back, then again from the start.
+    for (std::size_t row = list.Count(); row-- > 0;) {
+        if (row % 5 == 0) {
+            model[row] = Details(int(row) + 1000, "late");
+            list.SetDetails(list.IdAt(row), *model[row]);
+        }
+    }
+    for (std::size_t row = 0; row < list.Count(); row += 11) {
+        model[row] = Details(int(row) + 2000, "again");
+        list.SetDetails(list.IdAt(row), *model[row]);
+    }
+    ASSERT_EQ(list.Count(), model.size());
+    for (std::size_t row = 0; row < model.size(); ++row) {
+        ASSERT_EQ(list.DetailsAt(row), model[row]) << "row " << row;
+    }
+    EXPECT_EQ(list.AllDetails(), model);
 }
 
 } // namespace

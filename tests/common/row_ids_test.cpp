@@ -70,26 +70,49 @@ TEST(RowIdsTest, ManyChangesAgreeWithAPlainVector) {
     std::mt19937 random(11);
     RowIds ids;
     std::vector<RowId> model;
+    std::vector<RowId> free; // ids no row holds now, below the next
     RowId next = 1;
-    for (int step = 0; step < 3000; ++step) {
-        const unsigned what = random() % 10;
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned what = random() % 12;
         if (what < 6 || model.empty()) {
-            next += random() % 4 == 0 ? 1 + random() % 3 : 0; // ids given to no row
+            const RowId skipped = random() % 4 == 0 ? 1 + random() % 3 : 0; // given to no row
+            for (RowId k = 0; k < skipped; ++k) {
+                free.push_back(next++);
+            }
             ids.PushBack(next);
             model.push_back(next++);
         } else if (what < 9) {
             const std::size_t row = random() % model.size();
+            free.push_back(model[row]);
             ids.Erase(row);
             model.erase(model.begin() + std::ptrdiff_t(row));
-        } else {
+        } else if (what < 11 && !free.empty()) {
+            // An id set again where it belongs: beside a run, between two, or alone.
+            const std::size_t k = random() % free.size();
+            const RowId id = free[k];
+            free.erase(free.begin() + std::ptrdiff_t(k));
+            const auto place = std::lower_bound(model.begin(), model.end(), id);
+            const std::size_t expected = std::size_t(place - model.begin());
+            model.insert(place, id);
+            ASSERT_EQ(ids.Insert(id), expected) << "id " << id;
+        } else if (what == 11) {
             ids.Clear();
             model.clear();
+            free.clear();
         }
         if (step % 100 == 0) {
             ExpectSame(ids, model);
         }
     }
     ExpectSame(ids, model);
+    RowIds moved = std::move(ids);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_THROW(ids.At(0), std::out_of_range);
+    moved.Shift(100);
+    for (RowId& id : model) {
+        id += 100;
+    }
+    ExpectSame(moved, model);
 }
 
 } // namespace
