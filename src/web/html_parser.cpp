@@ -4,6 +4,9 @@
 #include "web/html_entities.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vestrel {
@@ -79,11 +82,28 @@ bool IsAttributeBreak(char c) {
 // attribute and past the one blank or line break that ended it; runs of them give empty
 // attributes.
 void NextAttribute(std::string_view raw, std::size_t& pos, std::string& out) {
+    // The bytes looked at one by one; the runs between them are copied whole.
+    static constexpr std::array<bool, 256> kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {' ', '\n', '=', '"'}) {
+            special[c] = true;
+        }
+        return special;
+    }();
     out.clear();
     bool inQuotes = false;
     bool quotedValue = false;
     std::size_t equals = std::string_view::npos; // where the first "=" is in `out`
-    while (pos < raw.size() && (inQuotes || !IsAttributeBreak(raw[pos]))) {
+    while (pos < raw.size()) {
+        std::size_t run = pos;
+        while (run < raw.size() && !kSpecial[static_cast<unsigned char>(raw[run])]) {
+            ++run;
+        }
+        out.append(raw.data() + pos, run - pos);
+        pos = run;
+        if (pos == raw.size() || (!inQuotes && IsAttributeBreak(raw[pos]))) {
+            break;
+        }
         const char c = raw[pos++];
         if (c == '\n') {
             continue;
@@ -106,11 +126,50 @@ void NextAttribute(std::string_view raw, std::size_t& pos, std::string& out) {
     }
 }
 
+// Where the first "<" or ">" of `piece` is at or after `from`; the piece's size when none is.
+// The two differ only in one bit, so eight bytes are tested at a time.
+std::size_t NextMarkup(std::string_view piece, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr std::uint64_t kBit = 0x0202020202020202ULL;
+    constexpr std::uint64_t kClose = kOnes * static_cast<unsigned char>('>');
+    std::size_t at = from;
+    for (; std::endian::native == std::endian::little && at + 8 <= piece.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, piece.data() + at, 8);
+        const std::uint64_t x = (word | kBit) ^ kClose; // a zero byte where "<" or ">" is
+        const std::uint64_t found = (x - kOnes) & ~x & kHighs;
+        if (found != 0) {
+            // The lowest flag is exact (higher ones may be borrows); bytes are read little-endian.
+            return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (at < piece.size() && piece[at] != '<' && piece[at] != '>') {
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+namespace {
+
+// `text` upper-cased into `out`, which keeps its buffer.
+void AssignUpper(std::string& out, std::string_view text) {
+    out.assign(text);
+    for (char& c : out) {
+        c = AsciiUpper(c);
+    }
+}
+
 } // namespace
 
 void HtmlParam::SetRaw(const std::string& text) {
     Raw = text;
-    Value.clear();
+    SplitRaw();
+}
+
+void HtmlParam::SplitRaw() {
     const std::string_view raw = Raw;
     std::string_view key = raw;
     const std::size_t equals = raw.find('=');
@@ -120,45 +179,70 @@ void HtmlParam::SetRaw(const std::string& text) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        Value = value;
+        Value.assign(value);
+    } else {
+        Value.clear();
     }
-    Key = AsciiUpper(key);
+    AssignUpper(Key, key);
 }
 
 void HtmlTag::SetRaw(const std::string& text) {
     Raw = text;
-    Params.clear();
     const std::string_view raw = Raw;
     // Only a blank or a line break ends the name; a tab stays part of it.
-    const std::size_t blank = raw.find_first_of(" \n");
-    TagName = AsciiUpper(raw.substr(0, blank));
-    if (blank == std::string_view::npos) {
-        return;
+    std::size_t blank = 0;
+    while (blank < raw.size() && raw[blank] != ' ' && raw[blank] != '\n') {
+        ++blank;
     }
-    std::string attribute;
-    for (std::size_t pos = blank; pos < raw.size();) {
-        NextAttribute(raw, pos, attribute);
-        if (!attribute.empty()) {
-            Params.emplace_back().SetRaw(attribute);
+    if (blank == raw.size()) {
+        blank = std::string_view::npos;
+    }
+    AssignUpper(TagName, raw.substr(0, blank));
+    // The attributes are read into the entries already there, which keep their buffers: a
+    // tokenizer reuses its tag from one to the next.
+    std::size_t count = 0;
+    if (blank != std::string_view::npos) {
+        for (std::size_t pos = blank; pos < raw.size();) {
+            if (count == Params.size()) {
+                Params.emplace_back();
+            }
+            HtmlParam& param = Params[count];
+            NextAttribute(raw, pos, param.Raw);
+            if (!param.Raw.empty()) {
+                param.SplitRaw();
+                ++count;
+            }
         }
     }
+    Params.resize(count);
 }
 
 void HtmlText::SetRaw(const std::string& text) {
     Raw = text;
-    // Line feeds become blanks and every run of blanks one blank, in a single pass.
-    std::string collapsed;
-    collapsed.reserve(Raw.size());
-    for (char c : Raw) {
-        if (c == '\n') {
-            c = ' ';
+    // Line feeds become blanks and every run of blanks one blank, in a single pass that copies
+    // the runs between blanks whole.
+    Text.clear();
+    Text.reserve(Raw.size());
+    const char* at = Raw.data();
+    const char* const end = at + Raw.size();
+    while (at < end) {
+        const char* run = at;
+        while (run < end && *run != ' ' && *run != '\n') {
+            ++run;
         }
-        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
-            continue;
+        Text.append(at, run);
+        if (run == end) {
+            break;
         }
-        collapsed.push_back(c);
+        if (Text.empty() || Text.back() != ' ') {
+            Text.push_back(' ');
+        }
+        at = run + 1;
     }
-    Text = DecodeEntities(collapsed);
+    // Without an "&" the entity pass changes nothing.
+    if (Text.find('&') != std::string::npos) {
+        Text = DecodeEntities(Text);
+    }
 }
 
 std::string DecodeEntities(std::string_view text, const std::array<unsigned char, 256>& charMap) {
@@ -170,7 +254,17 @@ std::string DecodeEntities(std::string_view text, const std::array<unsigned char
     out.reserve(text.size());
     std::size_t start = 0;
     bool inEntity = false;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (!inEntity) {
+            // Up to the next "&" nothing changes.
+            const std::size_t amp = std::min(text.find('&', at), text.size());
+            out.append(text.data() + at, amp - at);
+            if (amp == text.size()) {
+                break;
+            }
+            at = amp;
+        }
+        const char c = text[at++];
         if (c == '&') {
             start = out.size(); // a second "&" starts the entity afresh
             inEntity = true;
@@ -222,6 +316,8 @@ bool HtmlParser::ParsePage(std::string_view page, const ElementSink& sink,
     const auto release = [this] {
         std::string().swap(PendingText);
         std::string().swap(PendingTag);
+        tag_ = HtmlTag();
+        text_ = HtmlText();
         InTag = false;
     };
     std::size_t nextPump = kPumpBytes;
@@ -285,10 +381,7 @@ void HtmlParser::Start() {
 void HtmlParser::Scan(std::string_view piece, const ElementSink& sink) {
     std::size_t pos = 0;
     while (pos < piece.size()) {
-        std::size_t mark = pos;
-        while (mark < piece.size() && piece[mark] != '<' && piece[mark] != '>') {
-            ++mark;
-        }
+        const std::size_t mark = NextMarkup(piece, pos);
         (InTag ? PendingTag : PendingText).append(piece, pos, mark - pos);
         if (mark == piece.size()) {
             break;
@@ -331,19 +424,24 @@ void HtmlParser::FlushText(const ElementSink& sink) {
     if (InTag || PendingText.empty()) {
         return;
     }
-    HtmlText text;
-    text.SetRaw(PendingText);
+    // The element of the last text run is reused, with its buffers, unless the sink took it.
+    if (!std::holds_alternative<HtmlText>(text_)) {
+        text_.emplace<HtmlText>();
+    }
+    std::get<HtmlText>(text_).SetRaw(PendingText);
     PendingText.clear();
-    sink(std::move(text));
+    sink(std::move(text_));
 }
 
 void HtmlParser::FlushTag(const ElementSink& sink) {
     // Also for a ">" outside any tag: an empty tag lands before the text that goes on collecting.
     InTag = false;
-    HtmlTag tag;
-    tag.SetRaw(PendingTag);
+    if (!std::holds_alternative<HtmlTag>(tag_)) {
+        tag_.emplace<HtmlTag>();
+    }
+    std::get<HtmlTag>(tag_).SetRaw(PendingTag);
     PendingTag.clear();
-    sink(std::move(tag));
+    sink(std::move(tag_));
 }
 
 } // namespace vestrel

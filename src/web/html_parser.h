@@ -20,6 +20,8 @@ public:
     std::string Value; // one pair of double quotes removed; not entity-decoded
 
     void SetRaw(const std::string& text);
+    // Key and Value from Raw as it stands.
+    void SplitRaw();
 };
 
 class HtmlTag {
@@ -72,6 +74,9 @@ private:
     std::string PendingText;
     std::string PendingTag;
     bool InTag = false;
+    // The elements handed to the sink, reused from one to the next with their buffers.
+    HtmlElement tag_{HtmlTag()};
+    HtmlElement text_{HtmlText()};
 };
 
 // The entity pass of a text run: named entities of the table and small numeric references, each

@@ -150,7 +150,8 @@ void LinkHarvest::Take(const HtmlElement& element) {
     if (contexts_) {
         contexts_->Take(*tag, text_.Text());
     }
-    const std::string name = AsciiUpper(tag->TagName);
+    // The tokenizer upper-cases tag names.
+    const std::string_view name = tag->TagName;
     if (name == "/A" && !wasRaw) {
         EndOpenEntries();
     }
