@@ -188,6 +188,16 @@ void HtmlParam::SplitRaw() {
 
 void HtmlTag::SetRaw(const std::string& text) {
     Raw = text;
+    SplitRaw();
+}
+
+void HtmlTag::TakeRaw(std::string& text) {
+    Raw.swap(text);
+    text.clear();
+    SplitRaw();
+}
+
+void HtmlTag::SplitRaw() {
     const std::string_view raw = Raw;
     // Only a blank or a line break ends the name; a tab stays part of it.
     std::size_t blank = 0;
@@ -219,6 +229,16 @@ void HtmlTag::SetRaw(const std::string& text) {
 
 void HtmlText::SetRaw(const std::string& text) {
     Raw = text;
+    FoldRaw();
+}
+
+void HtmlText::TakeRaw(std::string& text) {
+    Raw.swap(text);
+    text.clear();
+    FoldRaw();
+}
+
+void HtmlText::FoldRaw() {
     // Line feeds become blanks and every run of blanks one blank, in a single pass that copies
     // the runs between blanks whole.
     Text.clear();
@@ -428,8 +448,8 @@ void HtmlParser::FlushText(const ElementSink& sink) {
     if (!std::holds_alternative<HtmlText>(text_)) {
         text_.emplace<HtmlText>();
     }
-    std::get<HtmlText>(text_).SetRaw(PendingText);
-    PendingText.clear();
+    // The pending text becomes the element's, and the element's old buffer the next pending one.
+    std::get<HtmlText>(text_).TakeRaw(PendingText);
     sink(std::move(text_));
 }
 
@@ -439,8 +459,7 @@ void HtmlParser::FlushTag(const ElementSink& sink) {
     if (!std::holds_alternative<HtmlTag>(tag_)) {
         tag_.emplace<HtmlTag>();
     }
-    std::get<HtmlTag>(tag_).SetRaw(PendingTag);
-    PendingTag.clear();
+    std::get<HtmlTag>(tag_).TakeRaw(PendingTag);
     sink(std::move(tag_));
 }
 

@@ -31,6 +31,11 @@ public:
     std::vector<HtmlParam> Params;
 
     void SetRaw(const std::string& text);
+    // The same with `text` taken over; it is left empty (with some buffer).
+    void TakeRaw(std::string& text);
+
+private:
+    void SplitRaw();
 };
 
 class HtmlText {
@@ -39,6 +44,11 @@ public:
     std::string Raw;
 
     void SetRaw(const std::string& text);
+    // The same with `text` taken over; it is left empty (with some buffer).
+    void TakeRaw(std::string& text);
+
+private:
+    void FoldRaw();
 };
 
 using HtmlElement = std::variant<HtmlTag, HtmlText>;

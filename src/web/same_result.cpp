@@ -18,36 +18,55 @@ constexpr std::array<std::string_view, 22> kTrackingParameters = {
 } // namespace
 
 bool IsTrackingParameter(std::string_view name) {
-    const std::string lower = AsciiLower(name);
-    return lower.starts_with("utm_") ||
-           std::find(kTrackingParameters.begin(), kTrackingParameters.end(), lower) !=
-               kTrackingParameters.end();
+    // Every parameter of every link comes here: compared without a lowered copy.
+    const auto sameLetters = [](std::string_view text, std::string_view lower) {
+        return text.size() == lower.size() &&
+               std::equal(text.begin(), text.end(), lower.begin(),
+                          [](char a, char b) { return AsciiLower(a) == b; });
+    };
+    return (name.size() >= 4 && sameLetters(name.substr(0, 4), "utm_")) ||
+           std::any_of(kTrackingParameters.begin(), kTrackingParameters.end(),
+                       [&](std::string_view known) { return sameLetters(name, known); });
 }
 
 std::string SameResultKey(std::string_view address) {
     address = address.substr(0, address.find('#'));
-    std::string scheme;
+    // Made in one string: the host lowered, then the path and the kept parameters.
+    std::string key;
+    key.reserve(address.size());
+    std::string_view scheme;
     if (const std::size_t colon = address.find("://");
         colon != std::string_view::npos && StartsWithUrlScheme(address)) {
-        scheme = AsciiLower(address.substr(0, colon));
+        scheme = address.substr(0, colon);
         address.remove_prefix(colon + 3);
     } else if (address.starts_with("//")) {
         address.remove_prefix(2);
     }
+    const auto isScheme = [scheme](std::string_view lower) {
+        return scheme.size() == lower.size() &&
+               std::equal(scheme.begin(), scheme.end(), lower.begin(),
+                          [](char a, char b) { return AsciiLower(a) == b; });
+    };
     const std::size_t hostEnd = std::min(address.find_first_of("/?"), address.size());
-    std::string host = AsciiLower(address.substr(0, hostEnd));
-    std::string_view rest = address.substr(hostEnd);
-    if (host.starts_with("www.")) {
-        host.erase(0, 4);
+    for (const char c : address.substr(0, hostEnd)) {
+        key += AsciiLower(c);
     }
-    if ((scheme == "http" && host.ends_with(":80")) ||
-        (scheme == "https" && host.ends_with(":443"))) {
-        host.erase(host.rfind(':'));
+    std::string_view rest = address.substr(hostEnd);
+    if (key.starts_with("www.")) {
+        key.erase(0, 4);
+    }
+    if ((isScheme("http") && key.ends_with(":80")) ||
+        (isScheme("https") && key.ends_with(":443"))) {
+        key.erase(key.rfind(':'));
     }
     const std::size_t question = rest.find('?');
     std::string_view path = rest.substr(0, question);
-    std::string query;
+    if (path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    key += path;
     if (question != std::string_view::npos) {
+        bool first = true;
         std::string_view params = rest.substr(question + 1);
         while (!params.empty()) {
             const std::size_t amp = params.find('&');
@@ -56,16 +75,11 @@ std::string SameResultKey(std::string_view address) {
             if (param.empty() || IsTrackingParameter(param.substr(0, param.find('=')))) {
                 continue;
             }
-            query += query.empty() ? "?" : "&";
-            query += param;
+            key += first ? '?' : '&';
+            key += param;
+            first = false;
         }
     }
-    if (path.ends_with('/')) {
-        path.remove_suffix(1);
-    }
-    std::string key = std::move(host);
-    key += path;
-    key += query;
     return key;
 }
 

@@ -233,6 +233,13 @@ std::string UrlDecodeLink(std::string_view link) {
     std::string out(link.substr(0, first));
     out.reserve(link.size());
     for (size_t i = first; i < last; ++i) {
+        // Up to the next "%" every byte stays.
+        if (link[i] != '%') {
+            const size_t escape = std::min(link.find('%', i), last);
+            out.append(link.substr(i, escape - i));
+            i = escape - 1;
+            continue;
+        }
         const int code = i + 2 < last ? EscapeAt(link, i) : -1;
         if (code >= 0 && DecodableInLink(static_cast<unsigned char>(code)) &&
             !CompletesEscape(out, code)) {
@@ -248,6 +255,13 @@ std::string UrlDecodeLink(std::string_view link) {
 
 std::string AddressWithoutControls(std::string_view address) {
     address = Trimmed(address);
+    // Most addresses hold no control byte at all: a copy.
+    if (std::none_of(address.begin(), address.end(), [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code < 32 || code == 127;
+        })) {
+        return std::string(address);
+    }
     std::string out;
     out.reserve(address.size());
     for (const char c : address) {
@@ -481,7 +495,13 @@ std::string AdmittedAddress(std::string_view text) {
     // Read as a browser reads it first, so that blanks around the quotes do not hide them; the
     // blanks inside the quotes go with the second reading.
     const std::string address = AddressWithoutControls(text);
-    return AddressWithoutControls(UrlDecodeLink(WithoutApostrophes(address)));
+    const std::string_view unquoted = WithoutApostrophes(address);
+    // Without an escape the decoding changes nothing, and the first reading left no control
+    // byte: only the blanks inside the quotes are left to trim.
+    if (unquoted.find('%') == std::string_view::npos) {
+        return std::string(Trimmed(unquoted));
+    }
+    return AddressWithoutControls(UrlDecodeLink(unquoted));
 }
 
 namespace {

@@ -21,6 +21,19 @@ constexpr std::array<std::string_view, 38> kEndsParagraph = {
     "HGROUP",  "HR",      "LI",      "MAIN",       "MENU",     "NAV",        "OL",      "P",
     "PRE",     "SECTION", "SUMMARY", "TABLE",      "UL",       "XMP"};
 
+// The names that a start may close implicitly, each with its slot of the open counts.
+constexpr std::array<std::string_view, 12> kSlotNames = {
+    "P", "A", "LI", "DT", "DD", "OPTION", "TR", "TD", "TH", "TBODY", "THEAD", "TFOOT"};
+
+uint8_t SlotOf(std::string_view name) {
+    for (std::size_t k = 0; k < kSlotNames.size(); ++k) {
+        if (kSlotNames[k] == name) {
+            return static_cast<uint8_t>(k);
+        }
+    }
+    return OpenElement::kNoSlot;
+}
+
 template <std::size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -47,7 +60,12 @@ bool EndsRawText(std::string_view raw, std::string_view end) {
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n')) {
         raw.remove_suffix(1);
     }
-    return raw.size() > end.size() && AsciiUpper(raw.substr(raw.size() - end.size())) == end;
+    if (raw.size() <= end.size()) {
+        return false;
+    }
+    const std::string_view tail = raw.substr(raw.size() - end.size());
+    return std::equal(tail.begin(), tail.end(), end.begin(),
+                      [](char a, char b) { return AsciiUpper(a) == b; });
 }
 
 std::string_view WithoutSingleQuotes(std::string_view value) {
@@ -67,25 +85,35 @@ bool IsVoidElement(std::string_view name) {
 }
 
 std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
+    std::string value;
+    AttributeValueInto(tag, key, value);
+    return value;
+}
+
+void AttributeValueInto(const HtmlTag& tag, std::string_view key, std::string& out) {
     const auto& params = tag.Params;
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i].Key != key) {
             continue;
         }
-        std::string value = params[i].Value;
+        const std::string& value = params[i].Value;
         // The tokenizer splits only outside double quotes: class='a b' arrives as "'a" and "b'".
         if (value.starts_with('\'') && (value.size() == 1 || !value.ends_with('\''))) {
+            out = value;
             for (std::size_t j = i + 1; j < params.size(); ++j) {
-                value += ' ';
-                value += params[j].Raw;
+                out += ' ';
+                out += params[j].Raw;
                 if (params[j].Raw.ends_with('\'')) {
                     break;
                 }
             }
+            out.assign(WithoutSingleQuotes(std::string(out)));
+            return;
         }
-        return std::string(WithoutSingleQuotes(value));
+        out.assign(WithoutSingleQuotes(value));
+        return;
     }
-    return {};
+    out.clear();
 }
 
 bool ElementStack::Take(const HtmlTag& tag) {
@@ -110,7 +138,7 @@ bool ElementStack::Take(const HtmlTag& tag) {
         return false;
     }
     if (end) {
-        End(std::string(name));
+        End(name);
         return false;
     }
     selfClosed = selfClosed || (!tag.Params.empty() && tag.Params.back().Raw == "/");
@@ -121,29 +149,41 @@ bool ElementStack::Take(const HtmlTag& tag) {
     if (IsRawText(name)) {
         rawTextEnd_ = "/" + std::string(name);
     }
-    if (open_.size() >= kMaxDepth) {
+    if (depth_ >= kMaxDepth) {
         ++overflow_[std::string(name)];
         ++overflowTotal_;
         return false;
     }
-    Push(tag, std::string(name));
+    Push(tag, name);
     return true;
 }
 
-void ElementStack::Push(const HtmlTag& tag, std::string name) {
-    OpenElement& element = open_.emplace_back();
-    element.Name = std::move(name);
-    element.Classes = AttributeValue(tag, "CLASS");
-    element.Id = AttributeValue(tag, "ID");
+void ElementStack::Push(const HtmlTag& tag, std::string_view name) {
+    if (depth_ == open_.size()) {
+        open_.emplace_back();
+    }
+    OpenElement& element = open_[depth_++];
+    element.Name.assign(name);
+    AttributeValueInto(tag, "CLASS", element.Classes);
+    AttributeValueInto(tag, "ID", element.Id);
+    element.Mark = OpenElement::kUnmarked;
+    element.TextAt = 0;
+    element.Slot = SlotOf(name);
+    if (element.Slot != OpenElement::kNoSlot) {
+        ++openOfSlot_[element.Slot];
+    }
 }
 
 void ElementStack::CloseFrom(std::size_t at) {
-    if (watcher_) {
-        for (std::size_t k = open_.size(); k > at; --k) {
+    for (std::size_t k = depth_; k > at; --k) {
+        if (watcher_) {
             watcher_(open_[k - 1]);
         }
+        if (open_[k - 1].Slot != OpenElement::kNoSlot) {
+            --openOfSlot_[open_[k - 1].Slot];
+        }
     }
-    open_.resize(at);
+    depth_ = std::min(depth_, at);
     // Whatever was opened beyond the depth limit lay inside what just closed.
     if (overflowTotal_ > 0) {
         overflow_.clear();
@@ -153,7 +193,10 @@ void ElementStack::CloseFrom(std::size_t at) {
 
 std::size_t ElementStack::FindOpen(std::string_view name,
                                    std::initializer_list<std::string_view> boundaries) const {
-    for (std::size_t k = open_.size(); k > 0; --k) {
+    if (const uint8_t slot = SlotOf(name); slot != OpenElement::kNoSlot && openOfSlot_[slot] == 0) {
+        return std::string_view::npos;
+    }
+    for (std::size_t k = depth_; k > 0; --k) {
         const std::string& open = open_[k - 1].Name;
         if (open == name) {
             return k - 1;
@@ -179,7 +222,7 @@ void ElementStack::CloseImplied(std::string_view name) {
         }
     };
 
-    if (IsOneOf(name, kEndsParagraph)) {
+    if (openOfSlot_[0] > 0 && IsOneOf(name, kEndsParagraph)) {
         close({FindOpen("P", {"BUTTON", "TABLE", "TD", "TH", "CAPTION", "HTML", "OBJECT",
                               "TEMPLATE", "MARQUEE", "APPLET", "SVG", "MATH"})});
     }
@@ -201,9 +244,9 @@ void ElementStack::CloseImplied(std::string_view name) {
     }
 }
 
-void ElementStack::End(const std::string& name) {
+void ElementStack::End(std::string_view name) {
     if (overflowTotal_ > 0) {
-        const auto deep = overflow_.find(name);
+        const auto deep = overflow_.find(std::string(name));
         if (deep != overflow_.end() && deep->second > 0) {
             --deep->second;
             --overflowTotal_;

@@ -4,10 +4,12 @@
 
 #include "web/html_parser.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,8 +27,11 @@ struct OpenElement {
     // carries the mark.
     uint32_t Mark = kUnmarked;
     uint32_t TextAt = 0; // where its text begins in the page's text, for whoever keeps that
+    // Which of the names that other starts close implicitly it has (kNoSlot: none of them).
+    uint8_t Slot = kNoSlot;
 
     static constexpr uint32_t kUnmarked = UINT32_MAX;
+    static constexpr uint8_t kNoSlot = UINT8_MAX;
 };
 
 // Tags go in as the tokenizer makes them. An end tag closes back to the nearest open element of
@@ -45,15 +50,15 @@ public:
     bool Take(const HtmlTag& tag);
 
     // Bottom (outermost) first.
-    const std::vector<OpenElement>& Open() const { return open_; }
-    std::vector<OpenElement>& Open() { return open_; }
+    std::span<const OpenElement> Open() const { return {open_.data(), depth_}; }
+    std::span<OpenElement> Open() { return {open_.data(), depth_}; }
     bool InRawText() const { return !rawTextEnd_.empty(); }
     // Told of every element as it closes, innermost first, while it is still on the stack.
     using CloseWatcher = std::function<void(const OpenElement&)>;
     void WatchCloses(CloseWatcher watcher) { watcher_ = std::move(watcher); }
 
 private:
-    void Push(const HtmlTag& tag, std::string name);
+    void Push(const HtmlTag& tag, std::string_view name);
     // Pops everything down to and including open_[at].
     void CloseFrom(std::size_t at);
     // The nearest open element named `name` above any element named in `boundaries`; npos when
@@ -61,9 +66,15 @@ private:
     std::size_t FindOpen(std::string_view name,
                          std::initializer_list<std::string_view> boundaries) const;
     void CloseImplied(std::string_view name);
-    void End(const std::string& name);
+    void End(std::string_view name);
 
+    // The open elements are the first depth_; the slots behind them keep their buffers for the
+    // next ones.
     std::vector<OpenElement> open_;
+    std::size_t depth_ = 0;
+    // How many elements of each slot's name are open: a start closes nothing of a name none of
+    // whose elements is open, without a look at the stack.
+    std::array<std::uint32_t, 12> openOfSlot_{};
     // Elements opened beyond kMaxDepth, by name; they are closed before anything of the stack.
     std::unordered_map<std::string, std::size_t> overflow_;
     std::size_t overflowTotal_ = 0;
@@ -89,5 +100,7 @@ bool IsVoidElement(std::string_view name);
 // its single quotes removed; a single-quoted value that the tokenizer split at a blank is joined
 // again. Empty when the tag has no such attribute.
 std::string AttributeValue(const HtmlTag& tag, std::string_view key);
+// The same into `out`, which keeps its buffer.
+void AttributeValueInto(const HtmlTag& tag, std::string_view key, std::string& out);
 
 } // namespace vestrel

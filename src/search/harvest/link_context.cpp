@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vestrel {
 namespace {
@@ -240,7 +241,8 @@ void LinkContextHarvest::TakeText(std::string_view text) {
 LinkContexts LinkContextHarvest::TakeContexts(const std::string& pageText) {
     // What is still open runs to the end of the page.
     pageText_ = &pageText;
-    for (auto it = stack_.Open().rbegin(); it != stack_.Open().rend(); ++it) {
+    const std::span<const OpenElement> open = std::as_const(stack_).Open();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
         Closed(*it);
     }
     // Elements are noted as they close: in page order by where they begin.
@@ -264,7 +266,7 @@ LinkContexts LinkContextHarvest::TakeContexts(const std::string& pageText) {
 }
 
 uint32_t LinkContextHarvest::NodeOfOpen(std::size_t depth) {
-    std::vector<OpenElement>& open = stack_.Open();
+    const std::span<OpenElement> open = stack_.Open();
     // The nearest element that already has its node; every one inside it gets one now, once.
     std::size_t from = depth;
     while (from > 0 && open[from - 1].Mark == OpenElement::kUnmarked) {

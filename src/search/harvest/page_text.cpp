@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 namespace vestrel {
 namespace {
@@ -147,12 +149,33 @@ bool BreaksText(std::string_view tagName) {
     if (tagName.ends_with('/')) {
         tagName.remove_suffix(1);
     }
-    static constexpr std::array<std::string_view, 30> kBreaking = {
-        "ADDRESS", "ARTICLE", "ASIDE",  "BLOCKQUOTE", "BR", "DD",   "DIV", "DL",
-        "DT",      "FIGURE",  "FOOTER", "FORM",       "H1", "H2",   "H3",  "H4",
-        "H5",      "H6",      "HEADER", "HR",         "LI", "MAIN", "NAV", "OL",
-        "P",       "SECTION", "TABLE",  "TD",         "TR", "UL"};
-    return std::find(kBreaking.begin(), kBreaking.end(), tagName) != kBreaking.end();
+    // Every tag of a page comes here: told by length first.
+    const auto oneOf = [tagName](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), tagName) != names.end();
+    };
+    switch (tagName.size()) {
+    case 1:
+        return tagName[0] == 'P';
+    case 2:
+        if (tagName[0] == 'H') {
+            return (tagName[1] >= '1' && tagName[1] <= '6') || tagName[1] == 'R';
+        }
+        return oneOf({"BR", "DD", "DL", "DT", "LI", "OL", "TD", "TR", "UL"});
+    case 3:
+        return oneOf({"DIV", "NAV"});
+    case 4:
+        return oneOf({"FORM", "MAIN"});
+    case 5:
+        return oneOf({"ASIDE", "TABLE"});
+    case 6:
+        return oneOf({"FIGURE", "FOOTER", "HEADER"});
+    case 7:
+        return oneOf({"ADDRESS", "ARTICLE", "SECTION"});
+    case 10:
+        return tagName == "BLOCKQUOTE";
+    default:
+        return false;
+    }
 }
 
 std::string TextWithout(const std::string& text, TextRange range, std::vector<TextRange> cuts,
@@ -162,13 +185,19 @@ std::string TextWithout(const std::string& text, TextRange range, std::vector<Te
               [](const TextRange& a, const TextRange& b) { return a.Begin < b.Begin; });
     std::string out;
     std::uint32_t at = range.Begin;
+    // The runs between blanks are copied whole.
     const auto take = [&](std::uint32_t end) {
-        for (; at < end; ++at) {
-            const char c = text[at];
-            if (c == ' ') {
+        while (at < end) {
+            const void* blank = std::memchr(text.data() + at, ' ', end - at);
+            const auto stop =
+                blank == nullptr
+                    ? end
+                    : static_cast<std::uint32_t>(static_cast<const char*>(blank) - text.data());
+            out.append(text, at, stop - at);
+            at = stop;
+            if (at < end) {
                 AppendBlank(out);
-            } else {
-                out += c;
+                ++at;
             }
         }
     };
@@ -182,7 +211,8 @@ std::string TextWithout(const std::string& text, TextRange range, std::vector<Te
         at = std::max(at, std::min(cut.End, range.End));
     }
     take(range.End);
-    std::string trimmed(TrimAsciiBlanks(out));
+    const std::string_view kept = TrimAsciiBlanks(out);
+    std::string trimmed = kept.size() == out.size() ? std::move(out) : std::string(kept);
     if (trimmed.size() > limit) {
         std::size_t cut = limit;
         while (cut > 0 && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80) {
@@ -220,28 +250,27 @@ bool IsPathSeparator(std::string_view word) {
 } // namespace
 
 bool IsShownAddress(std::string_view text) {
-    std::vector<std::string_view> words;
+    // The words one by one, none kept: the path after the host ("› wiki › Rent") has a
+    // separator before each part, so every other word from the first separator on is one.
+    std::size_t index = 0;
+    bool fromSeparator = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
         if (end > pos) {
-            words.push_back(text.substr(pos, end - pos));
+            const std::string_view word = text.substr(pos, end - pos);
+            if (index == 0) {
+                fromSeparator = IsPathSeparator(word);
+                if (!fromSeparator && !LooksLikeAddress(word)) {
+                    return false;
+                }
+            } else if ((index % 2 == 0) == fromSeparator && !IsPathSeparator(word)) {
+                return false;
+            }
+            ++index;
         }
         pos = end + 1;
     }
-    if (words.empty()) {
-        return false;
-    }
-    // The path after the host: "› wiki › Rent", each part after a separator.
-    std::size_t k = IsPathSeparator(words.front()) ? 0 : 1;
-    if (k == 1 && !LooksLikeAddress(words.front())) {
-        return false;
-    }
-    for (; k < words.size(); k += 2) {
-        if (!IsPathSeparator(words[k])) {
-            return false;
-        }
-    }
-    return true;
+    return index > 0;
 }
 
 } // namespace vestrel

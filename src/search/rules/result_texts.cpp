@@ -245,11 +245,16 @@ std::optional<ResultBlock> LearnResultBlock(const LinkList& links, const LinkCon
 }
 
 std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContexts* contexts,
-                                        const std::vector<bool>& isResult,
-                                        const ResultBlock* block) {
+                                        const std::vector<bool>& isResult, const ResultBlock* block,
+                                        const std::vector<bool>* wanted) {
     std::vector<ResultText> texts(links.size());
+    const auto isWanted = [wanted](std::size_t n) {
+        return wanted == nullptr || (n < wanted->size() && (*wanted)[n]);
+    };
     for (std::size_t n = 0; n < links.size(); ++n) {
-        texts[n].Title = TitleOf(links, contexts, n);
+        if (isWanted(n)) {
+            texts[n].Title = TitleOf(links, contexts, n);
+        }
     }
     if (contexts == nullptr || contexts->empty() || isResult.empty()) {
         return texts;
@@ -269,7 +274,7 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
     }
     const std::vector<const ContextNode*> blocks = Blocks(links, *contexts, isResult, block);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
-        if (blocks[n] == nullptr) {
+        if (blocks[n] == nullptr || !isWanted(n)) {
             continue;
         }
         const TextRange range = blocks[n]->Text;
@@ -335,7 +340,8 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
         if (!heading.Empty()) {
             texts[n].Title = TextWithout(links.PageText(), heading, {}, kMaxTitleBytes);
         } else if (titled != n) {
-            texts[n].Title = texts[titled].Title;
+            texts[n].Title =
+                isWanted(titled) ? texts[titled].Title : TitleOf(links, contexts, titled);
         }
     }
     return texts;

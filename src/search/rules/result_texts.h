@@ -30,10 +30,11 @@ inline constexpr std::size_t kMaxSnippetBytes = 1024;
 // of the block's links, "CITE" elements, shown addresses and the elements the block leaves out.
 // The block is the nearest element around the link that meets `block`, or without one (or when
 // none does) the outermost element around the link holding no other result's link.
-// Without contexts nothing has a snippet.
+// Without contexts nothing has a snippet. With `wanted` (one flag per entry) only the entries it
+// marks are read; the others' texts stay empty.
 std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContexts* contexts,
-                                        const std::vector<bool>& isResult,
-                                        const ResultBlock* block);
+                                        const std::vector<bool>& isResult, const ResultBlock* block,
+                                        const std::vector<bool>* wanted = nullptr);
 
 // The block of a page's results as a rule can name it: the class (or else the tag) that the
 // outermost elements around the results' links holding no other result's link share, where at

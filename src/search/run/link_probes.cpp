@@ -30,13 +30,14 @@ LinkProbes::~LinkProbes() {
 }
 
 size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links,
-                          std::vector<LinkDetails> details) {
+                          std::vector<LinkDetails> details,
+                          const std::vector<std::string>& addresses) {
     const size_t first = links_.size();
     bases_.push_back(engineBase);
     links_.reserve(first + links.size());
     for (size_t k = 0; k < links.size(); ++k) {
         Link link;
-        link.Text = std::string(links[k]);
+        link.Address = k < addresses.size() ? addresses[k] : AdmittedAddress(links[k]);
         link.Base = bases_.size() - 1;
         link.InPage = k;
         if (k < details.size()) {
@@ -50,7 +51,6 @@ size_t LinkProbes::Append(const std::string& engineBase, const LinkList& links,
 LinkProbes::Link& LinkProbes::Prepared(size_t k) {
     Link& link = links_[k];
     if (link.Probe == State::Unseen) {
-        link.Address = AdmittedAddress(link.Text);
         link.Host = AsciiLower(UrlHost(link.Address));
         link.Probe = State::NoProbe;
     }
@@ -248,13 +248,19 @@ void LinkProbes::TakeOver(size_t firstRow, const std::vector<SeenResult>* seen) 
 
 void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::string& title,
                              RowId added) {
-    const auto entry = sameResults_.try_emplace(SameResultKey(final)).first;
+    // Where the link did not move, the key its rank was counted by is the one.
+    LinkDetails& details = *link.Details;
+    const auto entry =
+        sameResults_
+            .try_emplace(final == link.Address && !details.Key.empty() ? std::move(details.Key)
+                                                                       : SameResultKey(final))
+            .first;
     SameResult& same = entry->second;
     const bool newEngine =
         std::none_of(same.Engines.begin(), same.Engines.end(),
                      [&title](const EngineRank& engine) { return engine.Engine == title; });
     if (newEngine) {
-        same.Engines.push_back({title, link.Details->Rank});
+        same.Engines.push_back({title, details.Rank});
         // What no row says, the journal keeps for a run that goes on.
         if (added == 0 && same.Rows.empty() && journal_ != nullptr) {
             journal_->ResultSeen(entry->first, same.Engines.back());
@@ -267,7 +273,6 @@ void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::st
         }
     }
     if (added != 0) {
-        LinkDetails& details = *link.Details;
         rows.SetDetails(added, {details.Rank, details.Page, std::move(details.Title),
                                 std::move(details.Snippet), same.Engines});
         same.Rows.push_back(added);

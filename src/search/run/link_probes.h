@@ -22,6 +22,7 @@ struct LinkDetails {
     int Page = 0;
     std::string Title;
     std::string Snippet;
+    std::string Key; // SameResultKey of the link's address, which its rank is counted by
 };
 
 class LinkProbes {
@@ -34,10 +35,12 @@ public:
     LinkProbes& operator=(const LinkProbes&) = delete;
 
     // Adds a page's links after those added before; their probes carry `engineBase` as referrer
-    // and sender. `details`, when given, has one entry per link. Returns the number of the
-    // page's first link.
+    // and sender. `details`, when given, has one entry per link, and so has `addresses`, the
+    // links' addresses as admission reads them (read here when not given). Returns the number of
+    // the page's first link.
     size_t Append(const std::string& engineBase, const LinkList& links,
-                  std::vector<LinkDetails> details = {});
+                  std::vector<LinkDetails> details = {},
+                  const std::vector<std::string>& addresses = {});
 
     // Admits link n once its redirects are followed; n runs 0, 1, 2... An excluded link
     // is never requested; a link whose address a probe of this run already answered, or one that is
@@ -55,7 +58,6 @@ public:
 private:
     enum class State { Unseen, NoProbe, Probing, Known };
     struct Link {
-        std::string Text;    // as harvested
         size_t Base = 0;     // the engine base of its page, in bases_
         size_t InPage = 0;   // its number on its page
         std::string Host;    // of Address, what the per-host limit counts

@@ -317,7 +317,8 @@ void PhraseSearch::AppendInOrder() {
                 if (!page.Appended && page.Page && page.Outcome.Verdict != EngineVerdict::Blocked &&
                     page.Outcome.Verdict != EngineVerdict::Consent) {
                     page.FirstLink =
-                        probes_->Append(ask->Base, page.Page->Listed(), DetailsOf(*ask, page));
+                        probes_->Append(ask->Base, page.Page->Listed(), DetailsOf(*ask, page),
+                                        page.Page->ListedAddresses());
                     page.LinkCount = page.Page->Listed().size();
                 }
                 page.Appended = true;
@@ -337,24 +338,26 @@ void PhraseSearch::AppendInOrder() {
 }
 
 std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, PageAsk& page) const {
-    const LinkList& listed = page.Page->Listed();
-    const std::vector<ResultText>& texts = page.Page->ListedTexts();
-    std::vector<LinkDetails> details(listed.size());
-    for (size_t n = 0; n < listed.size(); ++n) {
-        const std::string address = AdmittedAddress(listed[n]);
-        if (address.empty()) {
+    const std::vector<std::string>& addresses = page.Page->ListedAddresses();
+    // The page's texts go on to the links: nothing reads them after.
+    std::vector<ResultText> texts = page.Page->TakeListedTexts();
+    std::vector<LinkDetails> details(addresses.size());
+    for (size_t n = 0; n < addresses.size(); ++n) {
+        if (addresses[n].empty()) {
             continue;
         }
+        LinkDetails& link = details[n];
+        link.Key = SameResultKey(addresses[n]);
         const int next = static_cast<int>(ask.Ranks.size()) + 1;
-        const auto [ranked, fresh] = ask.Ranks.emplace(SameResultKey(address), next);
-        details[n].Rank = ranked->second;
+        const auto [ranked, fresh] = ask.Ranks.emplace(link.Key, next);
+        link.Rank = ranked->second;
         if (fresh && run_.Journal != nullptr) {
             page.Ranked.push_back(ranked->first);
         }
-        details[n].Page = page.Number;
+        link.Page = page.Number;
         if (n < texts.size()) {
-            details[n].Title = texts[n].Title;
-            details[n].Snippet = texts[n].Snippet;
+            link.Title = std::move(texts[n].Title);
+            link.Snippet = std::move(texts[n].Snippet);
         }
     }
     return details;
@@ -368,9 +371,7 @@ std::string PhraseSearch::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFin
     // A page that lists nothing but excluded links and those of the engine's earlier pages
     // brings no new row.
     bool fresh = false;
-    const LinkList& listed = page.Page->Listed();
-    for (size_t n = 0; n < listed.size(); ++n) {
-        const std::string address = AdmittedAddress(listed[n]);
+    for (const std::string& address : page.Page->ListedAddresses()) {
         if (!address.empty() && run_.Context.Exclusions.IsAllowed(address)) {
             std::string key = AsciiLower(address);
             if (ask.Listed.insert(key).second) {

@@ -93,15 +93,23 @@ void ResultsPage::Harvest(const std::string& path, const std::string& base,
     if (filtering_) {
         kept_ = links_.Selected(keep);
     }
+    const LinkList& listed = Listed();
+    addresses_.clear();
+    addresses_.reserve(listed.size());
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+        addresses_.push_back(AdmittedAddress(listed[n]));
+    }
     if (!texts) {
         return;
     }
-    std::vector<ResultText> all =
-        ReadResultTexts(links_, withContexts ? &contexts_ : nullptr, keep, block_);
+    // Under "Results only" the texts of the links the rule drops are never read.
+    std::vector<ResultText> all = ReadResultTexts(links_, withContexts ? &contexts_ : nullptr, keep,
+                                                  block_, filtering_ ? &keep : nullptr);
     if (!filtering_) {
         texts_ = std::move(all);
         return;
     }
+    texts_.reserve(kept_.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
         if (keep[n]) {
             texts_.push_back(std::move(all[n]));

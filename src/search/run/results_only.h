@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestrel {
@@ -75,6 +76,11 @@ public:
     const LinkList& Listed() const { return filtering_ ? kept_ : links_; }
     // One text per listed link, in the same order; empty unless the harvest read them.
     const std::vector<ResultText>& ListedTexts() const { return texts_; }
+    // The listed links' texts handed over; ListedTexts is empty afterwards.
+    std::vector<ResultText> TakeListedTexts() { return std::move(texts_); }
+    // Each listed link's address as admission reads it (AdmittedAddress), in the same order:
+    // read once for the ranks, the next page's test and the probes.
+    const std::vector<std::string>& ListedAddresses() const { return addresses_; }
     // Whether a rule decides what is listed, and how many links the page had before it did.
     bool Filtering() const { return filtering_; }
     size_t AllLinks() const { return links_.size(); }
@@ -96,6 +102,7 @@ private:
     LinkContexts contexts_;
     LinkList kept_;
     std::vector<ResultText> texts_;
+    std::vector<std::string> addresses_;
 };
 
 } // namespace vestrel
