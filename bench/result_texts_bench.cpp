@@ -3,8 +3,9 @@
 // pages the ranks keep the annotated order, by the shipped rules and by rules learned from two
 // marked results with the engine's other pages; printed once. Then what the details cost the
 // harvest: each page harvested as a search did before (its links, and under "Results only" their
-// contexts and the rule), and as it does now with each listed link's title, snippet and rank,
-// side by side. The goal: the harvest with details costs at most 1.2 times the one without.
+// contexts and the rule, and each listed link's address), and as it does now with each listed
+// link's title, snippet and rank, side by side. The goal: the harvest with details costs at
+// most 1.2 times the one without.
 #include "common/line_file.h"
 #include "common/result_list.h"
 #include "documents/details_file.h"
@@ -157,17 +158,25 @@ std::size_t HarvestOnce(const PageBytes& page, Mode mode, bool details) {
         keep.resize(links.size());
     }
     const LinkList listed = filtering ? links.Selected(keep) : links;
+    // Each listed link's address, read once: a search needs it with or without the details (to
+    // admit the link, to tell a next page), the details only its rank's key.
+    std::vector<std::string> addresses;
+    addresses.reserve(listed.size());
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+        addresses.push_back(AdmittedAddress(listed[n]));
+    }
     std::size_t work = listed.size();
     if (details) {
-        const std::vector<ResultText> texts =
-            ReadResultTexts(links, contexts ? &gathered : nullptr, keep, page.Block);
+        // Under "Results only" the texts of the links the rule drops are not read.
+        const std::vector<ResultText> texts = ReadResultTexts(
+            links, contexts ? &gathered : nullptr, keep, page.Block, filtering ? &keep : nullptr);
         std::unordered_map<std::string, int> ranks;
+        std::size_t m = 0;
         for (std::size_t n = 0; n < links.size(); ++n) {
             if (filtering && !keep[n]) {
                 continue;
             }
-            const std::string address = AdmittedAddress(links[n]);
-            if (!address.empty()) {
+            if (const std::string& address = addresses[m++]; !address.empty()) {
                 ranks.emplace(SameResultKey(address), int(ranks.size()) + 1);
             }
             work += texts[n].Title.size() + texts[n].Snippet.size();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace vestrel {
 namespace {
@@ -25,14 +27,39 @@ constexpr std::array<std::string_view, 38> kEndsParagraph = {
 constexpr std::array<std::string_view, 12> kSlotNames = {
     "P", "A", "LI", "DT", "DD", "OPTION", "TR", "TD", "TH", "TBODY", "THEAD", "TFOOT"};
 
-uint8_t SlotOf(std::string_view name) {
+// Every tag of a page asks: told by length before any comparison.
+constexpr uint8_t SlotOf(std::string_view name) {
+    const auto slot = [name](std::initializer_list<std::pair<std::string_view, uint8_t>> names) {
+        for (const auto& [known, k] : names) {
+            if (known == name) {
+                return k;
+            }
+        }
+        return OpenElement::kNoSlot;
+    };
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'P' ? 0 : name[0] == 'A' ? 1 : OpenElement::kNoSlot;
+    case 2:
+        return slot({{"LI", 2}, {"DT", 3}, {"DD", 4}, {"TR", 6}, {"TD", 7}, {"TH", 8}});
+    case 5:
+        return slot({{"TBODY", 9}, {"THEAD", 10}, {"TFOOT", 11}});
+    case 6:
+        return slot({{"OPTION", 5}});
+    default:
+        return OpenElement::kNoSlot;
+    }
+}
+
+constexpr bool SlotsFollowTheNames() {
     for (std::size_t k = 0; k < kSlotNames.size(); ++k) {
-        if (kSlotNames[k] == name) {
-            return static_cast<uint8_t>(k);
+        if (SlotOf(kSlotNames[k]) != k) {
+            return false;
         }
     }
-    return OpenElement::kNoSlot;
+    return true;
 }
+static_assert(SlotsFollowTheNames());
 
 template <std::size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
@@ -81,7 +108,15 @@ std::string_view WithoutSingleQuotes(std::string_view value) {
 } // namespace
 
 bool IsVoidElement(std::string_view name) {
-    return IsOneOf(name, kVoid);
+    // Most tags are none: told by the first letter before any comparison.
+    static constexpr std::array<bool, 256> kFirst = [] {
+        std::array<bool, 256> first{};
+        for (const std::string_view known : kVoid) {
+            first[static_cast<unsigned char>(known[0])] = true;
+        }
+        return first;
+    }();
+    return !name.empty() && kFirst[static_cast<unsigned char>(name[0])] && IsOneOf(name, kVoid);
 }
 
 std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
@@ -225,6 +260,10 @@ void ElementStack::CloseImplied(std::string_view name) {
     if (openOfSlot_[0] > 0 && IsOneOf(name, kEndsParagraph)) {
         close({FindOpen("P", {"BUTTON", "TABLE", "TD", "TH", "CAPTION", "HTML", "OBJECT",
                               "TEMPLATE", "MARQUEE", "APPLET", "SVG", "MATH"})});
+    }
+    // The starts below all have a slot of their own.
+    if (SlotOf(name) == OpenElement::kNoSlot) {
+        return;
     }
     if (name == "A") {
         close({FindOpen("A", {})});

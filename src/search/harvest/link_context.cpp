@@ -317,9 +317,14 @@ uint32_t LinkContextHarvest::AddNode(std::string_view tag, std::string_view clas
     node.ClassCount = static_cast<uint16_t>(items.size() - node.First);
     if (attributesOf != nullptr) {
         const std::size_t first = items.size();
+        std::string lowered;
         for (const HtmlParam& param : attributesOf->Params) {
             if (IsAttributeName(param.Key)) {
-                add(AsciiLower(param.Key), first, kMaxAttributes);
+                lowered.assign(param.Key);
+                for (char& c : lowered) {
+                    c = AsciiLower(c);
+                }
+                add(lowered, first, kMaxAttributes);
             }
         }
         node.AttributeCount = static_cast<uint16_t>(items.size() - first);
