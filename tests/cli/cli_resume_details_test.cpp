@@ -2,18 +2,18 @@
 // only") killed as a crash would and started again with --resume: the saved search and the
 // details beside it are byte for byte those of a run never cut, titles, snippets, ranks and the
 // engines that found each result across the cut included.
+#include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The page with each link's address replaced by `link(k)` for its k-th link, so that no probe
 // leaves this machine; the markup the rules read stays as it was captured.
@@ -62,11 +57,7 @@ const std::string kPages = std::string(VESTREL_TEST_DATA_DIR) + "/serp-dev/";
 class CliResumeDetailsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code failed;
-        fs::create_hard_link(VESTREL_CLI_PATH, cli, failed);
-        if (failed) {
-            fs::copy_file(VESTREL_CLI_PATH, cli);
-        }
+        PlaceProgram(cli);
         const std::string bing = ReadBytes(kPages + "bing_eero-pro-mesh-wifi-system_2022.html");
         const std::string yahoo =
             ReadBytes(kPages + "yahoo_bill-callahan-american-football_2021.html");

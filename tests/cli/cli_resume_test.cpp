@@ -136,6 +136,9 @@ protected:
 TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
     const std::string whole = Uninterrupted();
     ASSERT_FALSE(whole.empty());
+    // And the details beside it: ranks across both pages, results both engines listed.
+    const std::string details = ReadBytes(folder.File("whole.vsrk") + ".details");
+    ASSERT_NE(details.find("\tA\t1\tB\t5\r\n"), std::string::npos) << details;
     const size_t pages = PagesAsked();
     ASSERT_EQ(pages, size_t(kPhrases) * 2 * 2);
 
@@ -189,6 +192,7 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         const ProcessOutcome resumed = Run(args);
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
         EXPECT_EQ(ReadBytes(output), whole);
+        EXPECT_EQ(ReadBytes(output + ".details"), details);
         EXPECT_EQ(PagesAsked(), pages - finished) << finished << " pages were finished";
         EXPECT_FALSE(fs::exists(journal));
     }
