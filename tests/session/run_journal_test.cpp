@@ -426,27 +426,43 @@ TEST_F(RunJournalTest, AVerificationGoesOnWithTheRowsItDidNotMark) {
         const std::string path = k % 4 == 0 ? "/gone" : "/v/" + std::to_string(k);
         given.push_back({"A", "owl", server.Url(path), "Pending", kImagePending});
     }
+    // Their details, one row in three without, go into the journal with them.
+    RowDetails details;
+    for (int k = 1; k <= 12; ++k) {
+        details.push_back(
+            k % 3 == 0
+                ? std::optional<ResultDetails>()
+                : ResultDetails{k, 1, "Title " + std::to_string(k), "About", {{"A", k}, {"B", 2}}});
+    }
+    const std::vector<std::string> detailTexts = DetailTexts(details, given.size());
     server.Get("/gone", TestServer::Text("no", 404));
-    session->Rows().AppendRows(given);
+    session->Rows().AppendRows(given, &details);
     KeepSnapshots();
     session->VerifyRows(JournalChoice{journal, false});
     const std::vector<ResultRow> verified = session->Rows().Rows();
     ASSERT_EQ(verified[3].Status, "Failed");
     ASSERT_EQ(verified[0].Status, "Passed");
     ASSERT_GT(snapshots.size(), 3u);
+    size_t withRows = 0; // moments whose journal holds the rows
     for (size_t k = 0; k < snapshots.size(); ++k) {
         SCOPED_TRACE("moment " + std::to_string(k));
         WriteBytes(journal, snapshots[k]);
         const std::optional<JournaledRun> held = ReadRunJournal(journal);
         const size_t marked = held ? held->Pass.Marked.size() : 0;
+        if (held && held->Rows.size() == given.size()) {
+            EXPECT_EQ(DetailTexts(held->Details, given.size()), detailTexts);
+            ++withRows;
+        }
         Restart();
-        session->Rows().AppendRows(given);
+        session->Rows().AppendRows(given, &details);
         server.ClearRequests();
         session->VerifyRows(JournalChoice{journal, true});
         EXPECT_EQ(Texts(session->Rows().Rows()), Texts(verified));
+        EXPECT_EQ(DetailTexts(session->Rows()), detailTexts);
         EXPECT_EQ(Heads(), given.size() - marked);
         session->SetJournalAside();
     }
+    EXPECT_GT(withRows, 0u);
     // The journal of other rows (the saved search changed since) is refused.
     WriteBytes(journal, snapshots[snapshots.size() / 2]);
     Restart();
