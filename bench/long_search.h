@@ -9,7 +9,9 @@
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ public:
     std::string File(const std::string& name) const { return dir_.File(name); }
     Session& Core() { return session_; }
     void Run(const SearchRequest& request) { session_.RunSearch(phrases_, request); }
+    // The rows of the last run, and `bytes` (what it wrote beside them) per row as `name`.
+    void CountRows(benchmark::State& state, const std::string& name, std::uintmax_t bytes) {
+        const double rows = double(session_.Rows().Count());
+        state.counters["rows"] = rows;
+        state.counters[name] = rows > 0 ? double(bytes) / rows : 0;
+    }
 
 private:
     test::TempDir dir_;
@@ -53,5 +61,10 @@ private:
     QuietPort port_;
     Session session_;
 };
+
+// Without and with what the run writes beside it, twice each: one run a case, in real time.
+inline void WithoutAndWith(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 } // namespace vestrel::bench

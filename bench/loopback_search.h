@@ -8,15 +8,14 @@
 #include "quiet_port.h"
 #include "search/harvest/harvest.h"
 #include "session/session.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,11 +41,6 @@ constexpr int kEngines = 6;
 constexpr int kLinkHosts = 16;
 constexpr int kParallel = 8;
 constexpr int kPerHost = 2;
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A captured page cut at each HREF value, so that every link can be pointed elsewhere.
 struct PageTemplate {
@@ -118,8 +112,8 @@ struct Loopback {
         }
         std::vector<std::string> lines;
         for (int e = 0; e < kEngines; ++e) {
-            templates.push_back(Cut(
-                ReadFile(std::string(VESTREL_TEST_DATA_DIR) + "/serp-dev/" + kPages[e] + ".html")));
+            templates.push_back(Cut(test::ReadBytes(std::string(VESTREL_TEST_DATA_DIR) +
+                                                    "/serp-dev/" + kPages[e] + ".html")));
             engines.push_back(std::make_unique<test::TestServer>(
                 test::TestServer::Http, "127.0.1." + std::to_string(e + 1)));
             test::TestServer& engine = *engines.back();

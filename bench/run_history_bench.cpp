@@ -45,18 +45,9 @@ void BM_SearchWithHistory(benchmark::State& state) {
         search.Run(SearchRequest());
         bytes = recorded ? HistoryBytes(path) : 0;
     }
-    state.counters["rows"] = double(session.Rows().Count());
-    state.counters["history_bytes_per_row"] =
-        session.Rows().Count() > 0 ? double(bytes) / double(session.Rows().Count()) : 0;
+    search.CountRows(state, "history_bytes_per_row", bytes);
 }
-BENCHMARK(BM_SearchWithHistory)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SearchWithHistory)->Apply(bench::WithoutAndWith);
 
 void BM_RecordRows(benchmark::State& state) {
     test::TempDir dir;

@@ -45,19 +45,10 @@ void BM_SearchWithJournal(benchmark::State& state) {
             session.SetJournalAside();
         }
     }
-    state.counters["rows"] = double(session.Rows().Count());
     state.counters["journal_bytes"] = double(bytes);
-    state.counters["journal_bytes_per_row"] =
-        session.Rows().Count() > 0 ? double(bytes) / double(session.Rows().Count()) : 0;
+    search.CountRows(state, "journal_bytes_per_row", bytes);
 }
-BENCHMARK(BM_SearchWithJournal)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SearchWithJournal)->Apply(bench::WithoutAndWith);
 
 void BM_JournalRows(benchmark::State& state) {
     const bool details = state.range(0) != 0;

@@ -9,12 +9,11 @@
 #include "search/harvest_fixture.h"
 #include "search/run/search_run.h"
 #include "support/fault_server.h"
+#include "support/file_bytes.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -80,11 +79,6 @@ const FaultCase kCases[] = {
 };
 
 const std::string kGoodPage = "<html><body>landing</body></html>";
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << FaultName(c.fault);
@@ -192,7 +186,7 @@ TEST_P(FaultMatrixTest, EndsSaysWhyAndLeavesNoFalsePage) {
     EXPECT_EQ(session->Rows().At(0).Status, c.fetched);
     EXPECT_EQ(session->Rows().At(1).Status, kStatusPassed);
     // The ordinary row's page, whole; then what the hostile row left.
-    EXPECT_EQ(ReadWhole(folder.File("good.html")), kGoodPage);
+    EXPECT_EQ(ReadBytes(folder.File("good.html")), kGoodPage);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         if (entry.path().filename() != "good.html") {

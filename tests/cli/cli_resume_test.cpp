@@ -79,9 +79,10 @@ protected:
     }
     ProcessOutcome Run(std::vector<std::string> args) const { return RunProcess(cli, args); }
 
-    // Waits (20 s at most) until the server has seen a request that the test names.
+    // Waits until the server has seen a request that the test names; a minute at most, which
+    // only a run that ended or hangs takes.
     bool WaitFor(const std::function<bool(const SeenRequest&)>& seen) const {
-        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < giveUp) {
             for (const SeenRequest& request : server.Requests()) {
                 if (seen(request)) {
@@ -173,9 +174,12 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         server.ClearRequests();
         {
             ChildProcess child(cli, Killed(SearchArgs(output)));
-            ASSERT_TRUE(WaitFor(moment.during));
+            const bool reached = WaitFor(moment.during);
             child.Signal(SIGKILL);
-            EXPECT_EQ(child.Wait().exitCode, 128 + SIGKILL);
+            const ProcessOutcome killed = child.Wait();
+            // A run that ended on its own says why.
+            ASSERT_TRUE(reached) << killed.err;
+            EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
         }
         // Nothing but the journal is left of the cut run.
         EXPECT_FALSE(fs::exists(output));

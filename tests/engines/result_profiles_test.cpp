@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/line_file.h"
 #include "engines/result_profiles.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -13,11 +14,6 @@
 
 namespace vestrel::test {
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -74,8 +70,8 @@ TEST(SaveProfiles, RoundTrip) {
                                               {"Brave Search", "a.result-header"},
                                               {"Wikipedia", "a[data-serp-pos]"}};
     SaveProfiles(path, rules);
-    EXPECT_EQ(Read(path), "Bing,.b_algo <h2>\r\nBrave Search,a.result-header\r\n"
-                          "Wikipedia,a[data-serp-pos]\r\n");
+    EXPECT_EQ(ReadBytes(path), "Bing,.b_algo <h2>\r\nBrave Search,a.result-header\r\n"
+                               "Wikipedia,a[data-serp-pos]\r\n");
     EXPECT_EQ(ReadProfiles(path), rules);
 }
 
@@ -91,11 +87,11 @@ TEST(SaveProfiles, KeepsWhatItWasNotAskedToChange) {
                 "Bing,.b_algo <h2>\r\n"
                 "Kept,   .spaced   \r\n");
     SaveProfiles(path, {{"Bing", "a.title"}, {"Gone", ""}, {"New", " .fresh "}, {"Absent", ""}});
-    EXPECT_EQ(Read(path), "a note without a comma\r\n"
-                          "Bing,a.title\r\n"
-                          "Other,a.other\r\n"
-                          "Kept,   .spaced   \r\n"
-                          "New,.fresh\r\n");
+    EXPECT_EQ(ReadBytes(path), "a note without a comma\r\n"
+                               "Bing,a.title\r\n"
+                               "Other,a.other\r\n"
+                               "Kept,   .spaced   \r\n"
+                               "New,.fresh\r\n");
     EXPECT_EQ(RuleTextFor(ReadProfiles(path), "Kept"), ".spaced");
 }
 
@@ -103,7 +99,7 @@ TEST(SaveProfiles, ALaterRuleOfTheSameTitleWins) {
     TempDir dir;
     const std::string path = dir.File("profiles.lst");
     SaveProfiles(path, {{"T", ".first"}, {"T", ".second"}});
-    EXPECT_EQ(Read(path), "T,.second\r\n");
+    EXPECT_EQ(ReadBytes(path), "T,.second\r\n");
 }
 
 TEST(SaveProfiles, AFolderThatCannotTakeTheFileFails) {

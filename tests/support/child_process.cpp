@@ -1,10 +1,10 @@
 #include "support/child_process.h"
 
+#include "support/file_bytes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -13,11 +13,6 @@ extern char** environ;
 
 namespace vestrel::test {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // posix_spawn's file actions, released on every path.
 class FileActions {
@@ -80,8 +75,8 @@ ProcessOutcome ChildProcess::Wait() {
     }
     pid_ = -1;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadAll(files_.File("out"));
-    outcome.err = ReadAll(files_.File("err"));
+    outcome.out = ReadBytes(files_.File("out"));
+    outcome.err = ReadBytes(files_.File("err"));
     return outcome;
 }
 
