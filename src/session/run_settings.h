@@ -54,6 +54,9 @@ struct RunSettings {
     int ResultPages = kResultPagesRange.Default; // "Result pages per engine"
     // How long an engine that blocked is left alone; not a setting of the window's.
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
+    // How many phrases ahead of the one being admitted may have their pages asked; not a
+    // setting of the window's.
+    int PhrasesAhead = 2;
     // "Proxy": the system's, none, or the address typed (with its password put in).
     ProxySetting Proxy;
     // "CA certificates": a bundle file TLS peers must chain to instead of the system's; empty

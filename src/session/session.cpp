@@ -121,6 +121,7 @@ void Session::Search(const SearchRequest& request,
         settings_.EnginePause, std::chrono::seconds(kEnginePauseRange.Low),
         std::chrono::seconds(kEnginePauseRange.High));
     options.CoolDown = settings_.CoolDown;
+    options.PhrasesAhead = settings_.PhrasesAhead;
     options.Pages =
         std::clamp(settings_.ResultPages, kResultPagesRange.Low, kResultPagesRange.High);
     std::unique_ptr<RememberedChecks> checks = OpenRememberedChecks();

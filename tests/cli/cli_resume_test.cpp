@@ -55,7 +55,9 @@ protected:
             });
         }
         server.Otherwise([this](const httplib::Request& request, httplib::Response& response) {
-            server.Sleep(15ms);
+            // The fourth phrase's second pages take long to probe: the fifth phrase's pages are
+            // asked meanwhile.
+            server.Sleep(request.path.find("/phrase4/2/") != std::string::npos ? 300ms : 15ms);
             if (request.path.rfind("/r/", 0) == 0 && request.path.back() == '3') {
                 response.status = 301;
                 response.set_header("Location", "/moved" + request.path);
@@ -149,6 +151,8 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         std::function<bool(const SeenRequest&)> during;
         // Bytes taken off the journal's end after the kill: a write torn half way.
         size_t tear = 0;
+        // When set, the journal holds fewer finished pages than this at the kill.
+        size_t fewerThan = 0;
     };
     const std::vector<Moment> moments = {
         {"during the first page",
@@ -165,6 +169,11 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         {"during a journal write",
          [](const SeenRequest& r) { return r.method == "HEAD" && r.path == "/r/B/phrase6/2/4"; },
          7},
+        {"during a page asked ahead of its phrase",
+         [](const SeenRequest& r) {
+             return r.path == "/A" && r.target.find("phrase5") != std::string::npos;
+         },
+         0, 4 * 2 * 2},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -189,6 +198,9 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         }
         const std::optional<JournaledRun> held = ReadRunJournal(journal);
         const size_t finished = held ? held->Search.Pages.size() : 0;
+        if (moment.fewerThan > 0) {
+            EXPECT_LT(finished, moment.fewerThan);
+        }
 
         server.ClearRequests();
         std::vector<std::string> args = SearchArgs(output);

@@ -20,8 +20,9 @@ constexpr size_t kLookAheadLinks = 2048;
 
 } // namespace
 
-LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal)
-    : context_(context), memory_(memory), journal_(journal) {}
+LinkProbes::LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal,
+                       std::function<void()> pump)
+    : context_(context), memory_(memory), journal_(journal), pump_(std::move(pump)) {}
 
 LinkProbes::~LinkProbes() {
     for (const auto& [address, id] : probing_) {
@@ -200,6 +201,9 @@ bool LinkProbes::Admit(size_t n, const std::string& title, const std::string& ph
             waited = true;
             if (link.Probe == State::Probing) {
                 LookAhead();
+                if (pump_) {
+                    pump_();
+                }
             }
         }
         if (link.Probe == State::Known) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +29,10 @@ struct LinkDetails {
 class LinkProbes {
 public:
     // What the probes find goes to `memory`; a result seen without a row, to `journal` if any.
-    LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal = nullptr);
+    // `pump`, when set, runs while a link's turn waits for its probe; it must not touch these
+    // probes.
+    LinkProbes(const SearchContext& context, ProbeMemory& memory, SearchJournal* journal = nullptr,
+               std::function<void()> pump = {});
     // Probes still in flight (the link loop ended early) are dropped; other requests stay.
     ~LinkProbes();
     LinkProbes(const LinkProbes&) = delete;
@@ -88,6 +92,7 @@ private:
     const SearchContext& context_;
     ProbeMemory& memory_;
     SearchJournal* journal_;
+    std::function<void()> pump_;
     std::vector<std::string> bases_;
     std::vector<Link> links_;
     std::unordered_map<std::string, TransferId> probing_; // the probes this object began

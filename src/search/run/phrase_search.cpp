@@ -17,6 +17,7 @@
 #include "web/url_tools.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -96,10 +97,29 @@ std::string PageKey(const std::string& address) {
     return address.substr(0, address.find('#'));
 }
 
-class PhraseSearch {
+// The pages of engine `engine` a cut run finished for this phrase, in order.
+std::vector<const FinishedPage*> FinishedOf(const PhraseRun& run, size_t engine) {
+    std::vector<const FinishedPage*> pages;
+    if (run.Finished != nullptr) {
+        for (const FinishedPage& page : *run.Finished) {
+            if (page.Engine == engine) {
+                pages.push_back(&page);
+            }
+        }
+    }
+    return pages;
+}
+
+} // namespace
+
+class PhraseSearch::Work {
 public:
-    PhraseSearch(const PhraseRun& run, const std::string& phrase) : run_(run), phrase_(phrase) {}
-    ~PhraseSearch() {
+    Work(PhraseRun run, std::string phrase, std::vector<SearchEngine> engines, EngineRules rules)
+        : run_(std::move(run)), phrase_(std::move(phrase)), engines_(std::move(engines)),
+          rules_(std::move(rules)) {
+        Prepare();
+    }
+    ~Work() {
         for (const std::unique_ptr<EngineAsk>& ask : asks_) {
             if (ask) {
                 DropPagesAfter(*ask, 0);
@@ -109,10 +129,12 @@ public:
             }
         }
     }
-    PhraseSearch(const PhraseSearch&) = delete;
-    PhraseSearch& operator=(const PhraseSearch&) = delete;
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
 
-    void Run(const std::vector<SearchEngine>& engines, const EngineRules& rules);
+    void Ahead(const std::vector<const PhraseSearch*>& before);
+    bool DoneAsking(const std::string& engine) const;
+    void Run();
 
 private:
     enum class Stage { Waiting, Fetching, Arrived, Harvested, Dropped };
@@ -135,6 +157,7 @@ private:
         size_t LinkCount = 0;
         std::vector<std::string> Fresh;  // what it listed first of the engine's pages
         std::vector<std::string> Ranked; // the results it ranked first, for the journal
+        bool Sent = false;               // its fetch has been started once
     };
 
     // The pages of one engine for the phrase, asked one after another.
@@ -161,6 +184,14 @@ private:
     // earlier pages.
     std::vector<LinkDetails> DetailsOf(EngineAsk& ask, PageAsk& page) const;
 
+    // The engines' asks, every ticked engine with its first page waiting (or where a cut run's
+    // pages led); whether an engine is suspended is decided when the phrase's turn comes.
+    void Prepare();
+    // At the turn: an engine suspended now whose first page was not fetched ahead is not asked.
+    void SuspendAtTurn();
+    // The rule's note on a first page that kept far fewer links than the engine's usual, told
+    // against the report of the pages before it.
+    void NoteFewer(EngineAsk& ask, PageAsk& page);
     PageAsk* NewPage(EngineAsk& ask, int number, std::string address);
     // Starts the fetches whose engine may be asked now: the page whose turn it is, and the
     // pages waiting after it while more than one request may be in flight.
@@ -179,15 +210,19 @@ private:
     void Drop(PageAsk& page);
     void DropPagesAfter(EngineAsk& ask, size_t page);
 
-    const PhraseRun& run_;
-    const std::string& phrase_;
+    const PhraseRun run_;
+    const std::string phrase_;
+    const std::vector<SearchEngine> engines_; // never changed: the asks point into it
+    const EngineRules rules_;
     std::vector<std::unique_ptr<EngineAsk>> asks_; // one per engine line; null where not ticked
+    std::exception_ptr aheadFailure_;              // what went wrong before the turn
     std::optional<LinkProbes> probes_;
     size_t appendEngine_ = 0; // the engine line and page whose links go to the probes next
     size_t appendPage_ = 0;
 };
 
-PhraseSearch::PageAsk* PhraseSearch::NewPage(EngineAsk& ask, int number, std::string address) {
+PhraseSearch::Work::PageAsk* PhraseSearch::Work::NewPage(EngineAsk& ask, int number,
+                                                         std::string address) {
     auto page = std::make_unique<PageAsk>();
     page->Number = number;
     page->Address = std::move(address);
@@ -199,7 +234,7 @@ PhraseSearch::PageAsk* PhraseSearch::NewPage(EngineAsk& ask, int number, std::st
     return ask.Pages.back().get();
 }
 
-void PhraseSearch::Drop(PageAsk& page) {
+void PhraseSearch::Work::Drop(PageAsk& page) {
     // Requests still under way write into the page.
     if (page.At == Stage::Fetching) {
         run_.Context.Net.Transfers().Drop(page.Id);
@@ -213,13 +248,13 @@ void PhraseSearch::Drop(PageAsk& page) {
     page.At = Stage::Dropped;
 }
 
-void PhraseSearch::DropPagesAfter(EngineAsk& ask, size_t page) {
+void PhraseSearch::Work::DropPagesAfter(EngineAsk& ask, size_t page) {
     for (size_t k = page + 1; k < ask.Pages.size(); ++k) {
         Drop(*ask.Pages[k]);
     }
 }
 
-void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
+void PhraseSearch::Work::StartFetch(EngineAsk& ask, PageAsk& page) {
     Network& net = run_.Context.Net;
     page.Path = run_.Cache.NewPagePath();
     page.Download = std::make_unique<PageDownload>(run_.Context.Port, page.Path);
@@ -250,6 +285,7 @@ void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
         request.Proxy.Address = pool.Address(*proxy);
     }
     page.At = Stage::Fetching;
+    page.Sent = true;
     page.Id = net.Transfers().Add(
         std::move(request), [&page, &pace, &title, &pool](const HttpResult& result) {
             const auto now = EnginePace::Clock::now();
@@ -270,7 +306,7 @@ void PhraseSearch::StartFetch(EngineAsk& ask, PageAsk& page) {
         });
 }
 
-void PhraseSearch::StartDue(size_t engine, size_t page) {
+void PhraseSearch::Work::StartDue(size_t engine, size_t page) {
     if (run_.Context.Stop.Requested()) {
         return;
     }
@@ -296,7 +332,7 @@ void PhraseSearch::StartDue(size_t engine, size_t page) {
     }
 }
 
-void PhraseSearch::HarvestArrived() {
+void PhraseSearch::Work::HarvestArrived() {
     for (const std::unique_ptr<EngineAsk>& ask : asks_) {
         if (ask && !ask->Pages.empty() && ask->Pages.back()->At == Stage::Arrived) {
             Harvest(*ask, *ask->Pages.back());
@@ -305,7 +341,7 @@ void PhraseSearch::HarvestArrived() {
     AppendInOrder();
 }
 
-void PhraseSearch::AppendInOrder() {
+void PhraseSearch::Work::AppendInOrder() {
     while (appendEngine_ < asks_.size()) {
         EngineAsk* ask = asks_[appendEngine_].get();
         if (ask != nullptr && !ask->Suspended && !ask->Done) {
@@ -337,7 +373,7 @@ void PhraseSearch::AppendInOrder() {
     }
 }
 
-std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, PageAsk& page) const {
+std::vector<LinkDetails> PhraseSearch::Work::DetailsOf(EngineAsk& ask, PageAsk& page) const {
     const std::vector<std::string>& addresses = page.Page->ListedAddresses();
     // The page's texts go on to the links: nothing reads them after.
     std::vector<ResultText> texts = page.Page->TakeListedTexts();
@@ -363,7 +399,7 @@ std::vector<LinkDetails> PhraseSearch::DetailsOf(EngineAsk& ask, PageAsk& page) 
     return details;
 }
 
-std::string PhraseSearch::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFinder& finder) {
+std::string PhraseSearch::Work::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFinder& finder) {
     if (page.Number >= run_.Options.Pages || page.Outcome.Verdict != EngineVerdict::Answered ||
         !page.Page) {
         return {};
@@ -399,7 +435,7 @@ std::string PhraseSearch::NextAddress(EngineAsk& ask, PageAsk& page, NextLinkFin
     return next;
 }
 
-void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
+void PhraseSearch::Work::Harvest(EngineAsk& ask, PageAsk& page) {
     const SearchContext& context = run_.Context;
     EngineOutcome& outcome = page.Outcome;
     page.At = Stage::Harvested;
@@ -449,9 +485,6 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
                     outcome.Reason = page.Page->Filtering() && page.Page->AllLinks() > 0
                                          ? kRuleKeptNothing
                                          : "page with no links";
-                } else if (page.Number == 1 && page.Page->Filtering() &&
-                           FarFewerThanUsual(run_.Report, ask.Engine->Title, links.size())) {
-                    outcome.RuleNote = kRuleKeptFewer;
                 }
             }
         }
@@ -468,13 +501,16 @@ void PhraseSearch::Harvest(EngineAsk& ask, PageAsk& page) {
     }
 }
 
-void PhraseSearch::WaitForPage(size_t engine, size_t page) {
+void PhraseSearch::Work::WaitForPage(size_t engine, size_t page) {
     const SearchContext& context = run_.Context;
     TransferSet& transfers = context.Net.Transfers();
     EngineAsk& ask = *asks_[engine];
     for (;;) {
         StartDue(engine, page);
         HarvestArrived();
+        if (run_.Pump) {
+            run_.Pump();
+        }
         const PageAsk& turn = *ask.Pages[page];
         if (turn.At == Stage::Harvested && turn.Appended) {
             return;
@@ -496,7 +532,7 @@ void PhraseSearch::WaitForPage(size_t engine, size_t page) {
     }
 }
 
-void PhraseSearch::AdmitLinks(size_t engine, size_t pageNumber) {
+void PhraseSearch::Work::AdmitLinks(size_t engine, size_t pageNumber) {
     EngineAsk& ask = *asks_[engine];
     PageAsk& page = *ask.Pages[pageNumber];
     const SearchContext& context = run_.Context;
@@ -523,6 +559,9 @@ void PhraseSearch::AdmitLinks(size_t engine, size_t pageNumber) {
         }
         StartDue(engine, pageNumber);
         HarvestArrived();
+        if (run_.Pump) {
+            run_.Pump();
+        }
     }
     if (page.Page) {
         page.Page->Keep(ask.Engine->Title, phrase_, page.Number, run_.Probes);
@@ -531,29 +570,13 @@ void PhraseSearch::AdmitLinks(size_t engine, size_t pageNumber) {
     outcome.Rows = rowsAfter > rowsBefore ? rowsAfter - rowsBefore : 0;
 }
 
-// The pages of engine `engine` a cut run finished for this phrase, in order.
-std::vector<const FinishedPage*> FinishedOf(const PhraseRun& run, size_t engine) {
-    std::vector<const FinishedPage*> pages;
-    if (run.Finished != nullptr) {
-        for (const FinishedPage& page : *run.Finished) {
-            if (page.Engine == engine) {
-                pages.push_back(&page);
-            }
-        }
-    }
-    return pages;
-}
-
-void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRules& rules) {
-    const SearchContext& context = run_.Context;
+void PhraseSearch::Work::Prepare() {
     const SearchOptions& options = run_.Options;
-    RunPort& port = context.Port;
     const std::string searchText =
         UrlEncode(SearchText(phrase_, options.Whole1, options.Whole2), true);
-    const auto now = EnginePace::Clock::now();
-    asks_.resize(engines.size());
-    for (size_t i = 0; i < engines.size(); ++i) {
-        const SearchEngine& engine = engines[i];
+    asks_.resize(engines_.size());
+    for (size_t i = 0; i < engines_.size(); ++i) {
+        const SearchEngine& engine = engines_[i];
         if (!options.IsTicked(i)) {
             continue;
         }
@@ -561,10 +584,10 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
         ask->Engine = &engine;
         ask->Base = EngineBase(engine.BeforeTerm);
         ask->Query = engine.BeforeTerm + searchText + engine.AfterTerm;
-        ask->Rule = rules.For(engine.Title);
-        ask->Block = rules.BlockFor(engine.Title);
-        ask->NextRule = rules.NextFor(engine.Title);
-        ask->Cookies = rules.CookiesFor(engine.Title);
+        ask->Rule = rules_.For(engine.Title);
+        ask->Block = rules_.BlockFor(engine.Title);
+        ask->NextRule = rules_.NextFor(engine.Title);
+        ask->Cookies = rules_.CookiesFor(engine.Title);
         const std::vector<const FinishedPage*> finished = FinishedOf(run_, i);
         if (!finished.empty()) {
             // The cut run's pages stand as read: the engine goes on where the last one led.
@@ -580,21 +603,106 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
             if (!ask->Done) {
                 NewPage(*ask, last.Outcome.Page + 1, last.Next);
             }
-        } else if (const auto suspension = run_.Pace.SuspendedAt(engine.Title, now)) {
-            ask->Suspended = true;
-            EngineOutcome& outcome = ask->SuspendedOutcome;
-            outcome.Engine = engine.Title;
-            outcome.Phrase = phrase_;
-            outcome.Verdict = EngineVerdict::Suspended;
-            outcome.Reason = suspension->Reason;
-            outcome.SuspendedUntil = WallSeconds(suspension->Until);
         } else {
             NewPage(*ask, 1, ask->Query);
         }
         asks_[i] = std::move(ask);
     }
+}
+
+void PhraseSearch::Work::SuspendAtTurn() {
+    const auto now = EnginePace::Clock::now();
+    for (size_t i = 0; i < asks_.size(); ++i) {
+        EngineAsk* ask = asks_[i].get();
+        if (ask == nullptr || ask->Done || !FinishedOf(run_, i).empty() || ask->Pages.size() != 1 ||
+            ask->Pages.front()->Sent) {
+            continue;
+        }
+        const std::string& title = ask->Engine->Title;
+        if (const auto suspension = run_.Pace.SuspendedAt(title, now)) {
+            ask->Suspended = true;
+            Drop(*ask->Pages.front());
+            ask->Pages.clear();
+            ask->Read.clear();
+            EngineOutcome& outcome = ask->SuspendedOutcome;
+            outcome.Engine = title;
+            outcome.Phrase = phrase_;
+            outcome.Verdict = EngineVerdict::Suspended;
+            outcome.Reason = suspension->Reason;
+            outcome.SuspendedUntil = WallSeconds(suspension->Until);
+        }
+    }
+}
+
+void PhraseSearch::Work::NoteFewer(EngineAsk& ask, PageAsk& page) {
+    if (page.Number == 1 && page.Outcome.Verdict == EngineVerdict::Answered && page.Page &&
+        page.Page->Filtering() &&
+        FarFewerThanUsual(run_.Report, ask.Engine->Title, page.Outcome.Links)) {
+        page.Outcome.RuleNote = kRuleKeptFewer;
+    }
+}
+
+bool PhraseSearch::Work::DoneAsking(const std::string& engine) const {
+    for (const std::unique_ptr<EngineAsk>& ask : asks_) {
+        if (ask == nullptr || ask->Engine->Title != engine) {
+            continue;
+        }
+        for (const std::unique_ptr<PageAsk>& page : ask->Pages) {
+            if (page->At == Stage::Waiting || page->At == Stage::Fetching ||
+                page->At == Stage::Arrived) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void PhraseSearch::Work::Ahead(const std::vector<const PhraseSearch*>& before) {
+    const SearchContext& context = run_.Context;
+    if (aheadFailure_ || context.Stop.Requested() || context.Net.Limits.MaxInFlight <= 1) {
+        return;
+    }
+    try {
+        const auto now = EnginePace::Clock::now();
+        for (const std::unique_ptr<EngineAsk>& ask : asks_) {
+            if (ask == nullptr || ask->Pages.empty()) {
+                continue;
+            }
+            PageAsk& last = *ask->Pages.back();
+            const std::string& title = ask->Engine->Title;
+            if (last.At == Stage::Arrived) {
+                Harvest(*ask, last);
+                continue;
+            }
+            // The engine is asked in the order of a run one phrase at a time: the earlier
+            // phrases' pages of it first, then its pause; one it suspended is left to the turn.
+            if (last.At != Stage::Waiting || run_.Pace.DueAt(title) > now ||
+                std::any_of(before.begin(), before.end(),
+                            [&title](const PhraseSearch* earlier) {
+                                return !earlier->DoneAsking(title);
+                            }) ||
+                run_.Pace.SuspendedAt(title, now) || !run_.Pace.LaneFor(title, now)) {
+                continue;
+            }
+            StartFetch(*ask, last);
+        }
+    } catch (...) {
+        // Its turn reports it, as a run one phrase at a time would.
+        aheadFailure_ = std::current_exception();
+    }
+}
+
+void PhraseSearch::Work::Run() {
+    const SearchContext& context = run_.Context;
+    const SearchOptions& options = run_.Options;
+    RunPort& port = context.Port;
+    if (aheadFailure_) {
+        std::rethrow_exception(aheadFailure_);
+    }
+    SuspendAtTurn();
     context.Net.BeginTransfers();
-    probes_.emplace(context, run_.Probes, run_.Journal);
+    // The phrases after this one fetch while a probe is waited for, never these probes.
+    probes_.emplace(context, run_.Probes, run_.Journal, run_.Pump);
     if (run_.Finished != nullptr) {
         probes_->TakeOver(run_.FinishedRowsFrom, run_.Seen);
     }
@@ -608,7 +716,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                                         std::move(fresh), std::move(ranked)});
         }
     };
-    const int count = static_cast<int>(engines.size());
+    const int count = static_cast<int>(engines_.size());
     for (int i = 0; i < count; ++i) {
         EngineAsk* ask = asks_[size_t(i)].get();
         port.SetProgressMax(count - 1);
@@ -629,6 +737,7 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
                 if (page.At != Stage::Harvested) {
                     break;
                 }
+                NoteFewer(*ask, page);
                 AdmitLinks(size_t(i), k);
                 finish(size_t(i), page.Outcome, page.Address,
                        k + 1 < ask->Pages.size() ? ask->Pages[k + 1]->Address : std::string(),
@@ -652,12 +761,29 @@ void PhraseSearch::Run(const std::vector<SearchEngine>& engines, const EngineRul
     port.SetProgressPosition(0);
 }
 
-} // namespace
+PhraseSearch::PhraseSearch(PhraseRun run, std::string phrase, std::vector<SearchEngine> engines,
+                           EngineRules rules)
+    : work_(std::make_unique<Work>(std::move(run), std::move(phrase), std::move(engines),
+                                   std::move(rules))) {}
+
+PhraseSearch::~PhraseSearch() = default;
+
+void PhraseSearch::Ahead(const std::vector<const PhraseSearch*>& before) {
+    work_->Ahead(before);
+}
+
+bool PhraseSearch::DoneAsking(const std::string& engine) const {
+    return work_->DoneAsking(engine);
+}
+
+void PhraseSearch::Run() {
+    work_->Run();
+}
 
 void SearchPhrase(const PhraseRun& run, const std::string& phrase,
                   const std::vector<SearchEngine>& engines, const EngineRules& rules) {
-    PhraseSearch search(run, phrase);
-    search.Run(engines, rules);
+    PhraseSearch search(run, phrase, engines, rules);
+    search.Run();
 }
 
 } // namespace vestrel

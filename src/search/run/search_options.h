@@ -24,6 +24,9 @@ struct SearchOptions {
     std::chrono::milliseconds CoolDown = std::chrono::minutes(15);
     // How many result pages of each engine are read per phrase, at most.
     int Pages = 1;
+    // How many phrases after the one whose links are admitted may have their result pages asked
+    // and harvested meanwhile; with one request in flight none is.
+    int PhrasesAhead = 2;
 
     bool IsTicked(std::size_t engine) const {
         return !Ticked || (engine < Ticked->size() && (*Ticked)[engine]);

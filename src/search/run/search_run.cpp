@@ -1,11 +1,14 @@
 #include "search/run/search_run.h"
 
 #include "engines/engine_list.h"
+#include "engines/result_profiles.h"
 #include "search/run/phrase_search.h"
 #include "web/kept_cookies.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace vestrel {
@@ -18,6 +21,8 @@ SearchRun::SearchRun(const SearchContext& context, SearchOptions options, Search
         [&net = context_.Net](EnginePace::Clock::time_point now) { return net.Lanes(now); });
 }
 
+SearchRun::~SearchRun() = default;
+
 void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume* resume) {
     context_.Stop.Clear();
     started_ = std::chrono::steady_clock::now();
@@ -28,6 +33,11 @@ void SearchRun::Run(const std::vector<std::string>& phrases, const SearchResume*
         RunCache& Cache;
         ~CloseCache() { Cache.Close(); }
     } closeCache{cache_};
+    // Phrases made ahead drop their pages before the cache closes, however the run ends.
+    struct DropAhead {
+        std::deque<AheadPhrase>& Ahead;
+        ~DropAhead() { Ahead.clear(); }
+    } dropAhead{ahead_};
     context_.Net.Pool().Forget();
     context_.Net.ForgetCookies();
     LoadKeptCookies(context_.Net);
@@ -80,21 +90,97 @@ void SearchRun::TakeOver(const std::vector<std::string>& phrases, const SearchRe
     }
 }
 
-void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
-                          const std::vector<FinishedPage>* finished) {
+namespace {
+
+// The file's bytes, or a mark that it could not be read.
+std::string BytesOrMissing(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::string(1, '\0');
+    }
+    return "+" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+std::string SearchRun::ListsAsRead() const {
+    const std::string list = context_.Paths.EngineListPath();
+    std::string bytes = BytesOrMissing(list);
+    return std::to_string(bytes.size()) + ":" + bytes + BytesOrMissing(ProfilesPath(list));
+}
+
+std::unique_ptr<PhraseSearch> SearchRun::MakePhrase(const std::vector<std::string>& phrases,
+                                                    std::size_t index,
+                                                    const std::vector<FinishedPage>* finished) {
     // Lines that give no field are neither engines nor picker entries: the k-th engine read
     // here is the picker's entry k.
-    const std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
+    std::vector<SearchEngine> engines = ReadEngineList(context_.Paths.EngineListPath());
     // Read with the engine list, so that a rule learned between phrases counts at the next;
     // the next-page rules count whenever more than one page is read.
-    const EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1 ||
-                                      context_.Net.Style == RequestStyle::Browser
-                                  ? EngineRules::Read(context_.Paths.EngineListPath())
-                                  : EngineRules();
+    EngineRules rules = options_.Filter.ResultsOnly || options_.Pages > 1 ||
+                                context_.Net.Style == RequestStyle::Browser
+                            ? EngineRules::Read(context_.Paths.EngineListPath())
+                            : EngineRules();
+    return std::make_unique<PhraseSearch>(
+        PhraseRun{context_, options_, probes_, pace_, report_, currentEngine_, cache_, index,
+                  journal_, finished, resumedRowsFrom_, &resumedSeen_, [this] { PumpAhead(); }},
+        phrases[index], std::move(engines), std::move(rules));
+}
+
+void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
+                          const std::vector<FinishedPage>* finished) {
+    std::unique_ptr<PhraseSearch> search;
+    if (!ahead_.empty() && ahead_.front().Index == index) {
+        AheadPhrase made = std::move(ahead_.front());
+        ahead_.pop_front();
+        if (made.Lists == ListsAsRead()) {
+            search = std::move(made.Search);
+        }
+    }
+    if (!search) {
+        search = MakePhrase(phrases, index, finished);
+    }
     context_.Stop.Clear();
-    SearchPhrase({context_, options_, probes_, pace_, report_, currentEngine_, cache_, index,
-                  journal_, finished, resumedRowsFrom_, &resumedSeen_},
-                 phrases[index], engines, rules);
+    current_ = search.get();
+    struct NoCurrent {
+        PhraseSearch*& Current;
+        ~NoCurrent() { Current = nullptr; }
+    } noCurrent{current_};
+    FillAhead(phrases, index);
+    search->Run();
+}
+
+void SearchRun::FillAhead(const std::vector<std::string>& phrases, std::size_t index) {
+    if (context_.Net.Limits.MaxInFlight <= 1) {
+        return;
+    }
+    while (ahead_.size() < size_t(std::max(options_.PhrasesAhead, 0))) {
+        const std::size_t next = index + 1 + ahead_.size();
+        if (next >= phrases.size()) {
+            return;
+        }
+        AheadPhrase made;
+        made.Index = next;
+        try {
+            made.Lists = ListsAsRead();
+            made.Search = MakePhrase(phrases, next, nullptr);
+        } catch (...) {
+            // Its turn reads the lists again and reports what fails.
+            return;
+        }
+        ahead_.push_back(std::move(made));
+    }
+}
+
+void SearchRun::PumpAhead() {
+    if (current_ == nullptr) {
+        return;
+    }
+    std::vector<const PhraseSearch*> before{current_};
+    for (const AheadPhrase& next : ahead_) {
+        next.Search->Ahead(before);
+        before.push_back(next.Search.get());
+    }
 }
 
 RunProgress SearchRun::Progress() const {

@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vestrel {
 
+class PhraseSearch;
 struct SearchEngine;
 
 // How far a run has come, for a front end to show.
@@ -37,6 +40,7 @@ public:
     // `journal`, when given, gets each page and phrase as it is finished.
     SearchRun(const SearchContext& context, SearchOptions options,
               SearchJournal* journal = nullptr);
+    ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
 
@@ -52,9 +56,27 @@ public:
     RunProgress Progress() const;
 
 private:
-    // The engine list and rules are read afresh for each phrase.
+    // A phrase made before its turn, with the engine list and rules it was made from.
+    struct AheadPhrase {
+        std::size_t Index = 0;
+        std::string Lists;
+        std::unique_ptr<PhraseSearch> Search;
+    };
+
+    // The engine list and rules are read afresh for each phrase: a phrase made ahead is used
+    // only when they read as they did when it was made.
     void AskPhrase(const std::vector<std::string>& phrases, std::size_t index,
                    const std::vector<FinishedPage>* finished);
+    std::unique_ptr<PhraseSearch> MakePhrase(const std::vector<std::string>& phrases,
+                                             std::size_t index,
+                                             const std::vector<FinishedPage>* finished);
+    // Makes the phrases after `index` that may be fetched ahead; one whose lists cannot be read
+    // is left to its turn.
+    void FillAhead(const std::vector<std::string>& phrases, std::size_t index);
+    // Lets the phrases made ahead fetch and harvest, each after those before it.
+    void PumpAhead();
+    // The bytes of the engine list and its profiles, as a phrase reads them.
+    std::string ListsAsRead() const;
     // What the cut run finished counts as this run's: its outcomes, and its engines' blocks.
     void TakeOver(const std::vector<std::string>& phrases, const SearchResume& resume);
 
@@ -66,6 +88,8 @@ private:
     EnginePace pace_;
     RunCache cache_;
     std::string currentEngine_;
+    PhraseSearch* current_ = nullptr; // the phrase whose links are admitted
+    std::deque<AheadPhrase> ahead_;   // the phrases after it, in order
     std::size_t phrasesDone_ = 0;
     std::size_t resumedRowsFrom_ = 0;     // where the rows of the phrase a cut run was in begin
     std::vector<SeenResult> resumedSeen_; // and the results it saw without a row
