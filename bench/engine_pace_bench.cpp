@@ -9,6 +9,12 @@
 // BM_WholeSearch: 5 engines, each on a host of its own (127.0.0.2 to 127.0.0.6), each page
 // listing 100 links to its own host, each answered after 20 ms; "Per host" stays at its
 // default of 2. Requests are counted: a page each, a probe per link, nothing twice.
+//
+// BM_PipelinedSearch: several phrases over 5 engines on hosts of their own, each result page
+// answered after 150 ms and listing 20 links of the phrase's own, each probe answered after
+// 30 ms; at 1 in flight, and at 16 with "Per host" 4 with 0 (each phrase's probes end before
+// the next phrase's pages are asked) and 2 phrases asked ahead. curl asks the same pages and
+// links, one at a time or 16 in flight.
 #include "common/line_file.h"
 #include "quiet_port.h"
 #include "session/session.h"
@@ -188,6 +194,129 @@ void BM_WholeSearchCurl(benchmark::State& state) {
     state.counters["ms_per_run"] = Ms(elapsed) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_WholeSearchCurl)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kPipelinedPhrases = 4;
+constexpr int kPipelinedLinks = 20;
+constexpr auto kPipelinedPage = 150ms;
+constexpr auto kPipelinedProbe = 30ms;
+
+struct SlowCrowd {
+    SlowCrowd() {
+        std::vector<std::string> engines;
+        for (int e = 0; e < kEngines; ++e) {
+            auto server = std::make_unique<test::TestServer>(test::TestServer::Http,
+                                                             "127.0.0." + std::to_string(e + 12));
+            test::TestServer& at = *server;
+            server->Get("/serp",
+                        [&at](const httplib::Request& request, httplib::Response& response) {
+                            at.Sleep(kPipelinedPage);
+                            const std::string phrase = request.get_param_value("q");
+                            std::vector<std::string> links;
+                            for (int i = 0; i < kPipelinedLinks; ++i) {
+                                links.push_back(at.Url("/l/" + phrase + "/" + std::to_string(i)));
+                            }
+                            response.set_content(Page(links), "text/html");
+                        });
+            server->Otherwise([&at](const httplib::Request&, httplib::Response& response) {
+                at.Sleep(kPipelinedProbe);
+                response.set_content("link", "text/plain");
+            });
+            for (int p = 0; p < kPipelinedPhrases; ++p) {
+                const std::string phrase = "p" + std::to_string(p);
+                pages << "url = \"" << server->Url("/serp?q=" + phrase) << "\"\n"
+                      << "output = \"/dev/null\"\n";
+                for (int i = 0; i < kPipelinedLinks; ++i) {
+                    links << "url = \"" << server->Url("/l/" + phrase + "/" + std::to_string(i))
+                          << "\"\noutput = \"/dev/null\"\n";
+                }
+            }
+            engines.push_back("E" + std::to_string(e) + "," + server->Url("/serp") + "?q=,@");
+            servers.push_back(std::move(server));
+        }
+        WriteLines(dir.File("Vestrel.lst"), engines);
+        WriteLines(dir.File("exclude.lst"), {});
+        std::ofstream(dir.File("pages.cfg")) << pages.str();
+        std::ofstream(dir.File("links.cfg")) << links.str();
+        for (int p = 0; p < kPipelinedPhrases; ++p) {
+            phrases.push_back("p" + std::to_string(p));
+        }
+    }
+
+    test::TempDir dir;
+    std::vector<std::unique_ptr<test::TestServer>> servers;
+    std::ostringstream pages;
+    std::ostringstream links;
+    std::vector<std::string> phrases;
+};
+
+SlowCrowd& SharedSlowCrowd() {
+    static SlowCrowd crowd;
+    return crowd;
+}
+
+// Args: requests in flight, "Per host", phrases asked ahead.
+void BM_PipelinedSearch(benchmark::State& state) {
+    SlowCrowd& crowd = SharedSlowCrowd();
+    bench::QuietPort port;
+    Session session(port, port, ProgramPaths(crowd.dir.File("Vestrel")));
+    RunSettings settings;
+    settings.ParallelRequests = static_cast<int>(state.range(0));
+    settings.PerHost = static_cast<int>(state.range(1));
+    settings.PhrasesAhead = static_cast<int>(state.range(2));
+    settings.EnginePause = 0ms;
+    session.Apply(settings);
+    std::chrono::steady_clock::duration elapsed{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        session.RunSearch(crowd.phrases, SearchRequest());
+        elapsed += std::chrono::steady_clock::now() - start;
+    }
+    if (session.Rows().Count() != size_t(kPipelinedPhrases * kEngines * kPipelinedLinks)) {
+        state.SkipWithError("the search did not list every link");
+    }
+    state.counters["ms_per_run"] = Ms(elapsed) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_PipelinedSearch)
+    ->Args({1, 1, 0})
+    ->Args({16, 4, 0})
+    ->Args({16, 4, 2})
+    ->Args({16, 16, 0})
+    ->Args({16, 16, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same pages (with GET) and links (with HEAD) by curl, one at a time or 16 in flight: the
+// pages first, then the links, as curl cannot know the links before the pages.
+void BM_PipelinedSearchCurl(benchmark::State& state) {
+    if (std::system("command -v curl >/dev/null 2>&1") != 0) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    const int c = static_cast<int>(state.range(0));
+    const std::string parallel =
+        c > 1 ? " --parallel --parallel-max " + std::to_string(c) : std::string();
+    const SlowCrowd& crowd = SharedSlowCrowd();
+    const std::string command = "curl -s --http1.0 --config '" + crowd.dir.File("pages.cfg") + "'" +
+                                parallel + " >/dev/null 2>&1 && curl -s -I --http1.0 " +
+                                "--config '" + crowd.dir.File("links.cfg") + "'" + parallel +
+                                " >/dev/null 2>&1";
+    std::chrono::steady_clock::duration elapsed{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+        }
+        elapsed += std::chrono::steady_clock::now() - start;
+    }
+    state.counters["ms_per_run"] = Ms(elapsed) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_PipelinedSearchCurl)
+    ->Arg(1)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vestrel

@@ -135,6 +135,9 @@ void SearchRun::AskPhrase(const std::vector<std::string>& phrases, std::size_t i
         ahead_.pop_front();
         if (made.Lists == ListsAsRead()) {
             search = std::move(made.Search);
+        } else {
+            // The phrases after it were made from the same lists, or older ones.
+            ahead_.clear();
         }
     }
     if (!search) {

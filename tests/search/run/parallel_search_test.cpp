@@ -94,35 +94,30 @@ TEST_F(ParallelSearchTest, RowsAndSavedFileAreThoseOfOneAtATime) {
 }
 
 TEST_F(ParallelSearchTest, ExcludedLinksAreNeverRequestedAndARunAsksNoLinkTwice) {
+    // Each phrase's probes end before the next phrase's pages are asked, so the server's log
+    // tells the phrases' probes apart.
+    RunSettings settings = session->Settings();
+    settings.PhrasesAhead = 0;
+    session->Apply(settings);
     session->Net().Limits = TransferLimits{16, 16};
-    // The probes of the first phrase alone, and then of both: the second phrase's pages may be
-    // asked while the first one's probes run, so the probes are told apart by what they ask.
-    const auto probes = [&](const std::string& phrases, int& pagesSeen) {
-        server.ClearRequests();
-        SearchRequest inputs;
-        inputs.MultiMode = true;
-        inputs.PhraseFile = WriteFile("these.txt", phrases);
-        session->RunSearch(inputs);
-        std::map<std::string, int> heads;
-        pagesSeen = 0;
-        for (const SeenRequest& request : server.Requests()) {
-            if (request.method == "GET") {
-                ++pagesSeen;
-                continue;
-            }
-            EXPECT_EQ(request.target.find("excluded/direct"), std::string::npos) << request.target;
-            ++heads[request.target];
-        }
-        return heads;
-    };
-    int firstPages = 0;
-    const std::map<std::string, int> first = probes("red fox\r\n", firstPages);
+    SearchRequest inputs;
+    inputs.MultiMode = true;
+    inputs.PhraseFile = phraseFile;
+    session->RunSearch(inputs);
+
+    std::map<std::string, int> heads;
     int pagesSeen = 0;
-    std::map<std::string, int> heads = probes("red fox\r\nblue whale\r\n", pagesSeen);
-    EXPECT_EQ(firstPages, 2);
+    for (const SeenRequest& request : server.Requests()) {
+        if (request.method == "GET") {
+            ++pagesSeen;
+            continue;
+        }
+        EXPECT_EQ(request.target.find("excluded/direct"), std::string::npos) << request.target;
+        // The second phrase meets only links the first one probed: nothing is asked again.
+        EXPECT_LE(pagesSeen, 2) << "probe in the second phrase: " << request.target;
+        ++heads[request.target];
+    }
     EXPECT_EQ(pagesSeen, 4);
-    // The second phrase meets only links the first one probed: nothing is asked again.
-    EXPECT_EQ(heads, first);
     // Links that start a chain or end nowhere else are asked once, however often they appear.
     for (int i = 0; i < 8; ++i) {
         const std::string k = std::to_string(i);

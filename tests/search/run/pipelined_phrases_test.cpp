@@ -1,7 +1,7 @@
 // The next phrases' result pages asked while this phrase's probes run: rows, details, the saved
-// file and the report are those of a run one phrase at a time; each engine is still asked in
-// phrase order at its pace; Stop and a blocking engine act as they would without it; an engine
-// list edited meanwhile counts from the next phrase.
+// file, the report and the journal are those of a run one phrase at a time; each engine is still
+// asked in phrase order at its pace; Stop and a blocking engine act as they would without it; an
+// engine list edited meanwhile counts from the next phrase.
 #include "documents/saved_search.h"
 #include "search/search_run_fixture.h"
 #include "support/serp_pages.h"
@@ -91,7 +91,8 @@ protected:
         session->Apply(settings);
     }
 
-    void SearchPhrases(const std::vector<std::string>& phrases) {
+    // With `journal`, the run writes its journal there.
+    void SearchPhrases(const std::vector<std::string>& phrases, const std::string& journal = {}) {
         std::string lines;
         for (const std::string& phrase : phrases) {
             lines += phrase + "\r\n";
@@ -99,23 +100,27 @@ protected:
         SearchRequest request;
         request.MultiMode = true;
         request.PhraseFile = WriteFile("phrases.txt", lines);
+        request.Journal.Path = journal;
         session->RunSearch(request);
     }
 
-    // All a run leaves: rows with their details, the saved file, the report and the status.
+    // All a run leaves: rows with their details, the saved file, the report, the status and
+    // the journal's bytes.
     struct Outcome {
         std::vector<ResultRow> rows;
         std::vector<std::optional<ResultDetails>> details;
         std::vector<std::string> saved;
         std::vector<EngineOutcome> report;
         std::string status;
+        std::string journal;
         bool operator==(const Outcome&) const = default;
     };
-    Outcome Left() const {
+    Outcome Left(const std::string& journal) const {
         SearchDocument document;
         document.Rows = session->Rows().Rows();
-        return {session->Rows().Rows(), session->Rows().AllDetails(), SearchFileLines(document),
-                session->LastRun().Outcomes(), port.StatusText()};
+        return {session->Rows().Rows(),    session->Rows().AllDetails(),
+                SearchFileLines(document), session->LastRun().Outcomes(),
+                port.StatusText(),         ReadFileBytes(journal)};
     }
 
     // The position in the server's log of the first GET of a page for `phrase`.
@@ -142,11 +147,12 @@ protected:
     }
 };
 
-TEST_F(PipelinedPhrasesTest, RowsDetailsFilesAndReportAreThoseOfOnePhraseAtATime) {
+TEST_F(PipelinedPhrasesTest, RowsDetailsFilesReportAndJournalAreThoseOfOnePhraseAtATime) {
     Settle(1, 1, 2);
-    SearchPhrases(kPhrases);
-    const Outcome one = Left();
+    SearchPhrases(kPhrases, dir.File("one.journal"));
+    const Outcome one = Left(dir.File("one.journal"));
     ASSERT_GT(one.rows.size(), 150u);
+    ASSERT_GT(one.journal.size(), 1000u);
     // The second pages are plain pages without links: each engine says so.
     ASSERT_TRUE(one.status.starts_with("Completed Search")) << one.status;
     // One at a time, no page of a phrase is asked before the one before it is done.
@@ -164,8 +170,10 @@ TEST_F(PipelinedPhrasesTest, RowsDetailsFilesAndReportAreThoseOfOnePhraseAtATime
                      " phrases ahead");
         server.ClearRequests();
         Settle(c.parallel, c.perHost, c.ahead);
-        SearchPhrases(kPhrases);
-        EXPECT_EQ(Left(), one);
+        const std::string journal =
+            dir.File(std::to_string(c.parallel) + "-" + std::to_string(c.ahead) + ".journal");
+        SearchPhrases(kPhrases, journal);
+        EXPECT_EQ(Left(journal), one);
         EXPECT_EQ(CacheFileCount(), 0u);
         if (c.ahead > 0) {
             // The next phrase's pages were asked while this phrase's own links were probed.
