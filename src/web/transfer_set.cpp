@@ -148,6 +148,11 @@ void TransferSet::Drop(TransferId id) {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), id), queue_.end());
     completed_.erase(std::remove(completed_.begin(), completed_.end(), id), completed_.end());
     waiting_.erase(id);
+    // An abort asked for transfers that are all gone has nothing left to end: it must not end
+    // the next run's.
+    if (transfers_.empty()) {
+        abortRequested_ = false;
+    }
 }
 
 void TransferSet::RunAll() {

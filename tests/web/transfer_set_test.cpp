@@ -196,6 +196,23 @@ TEST(TransferSetTest, AbortWhileIdleLeavesLaterTransfersAlone) {
     EXPECT_TRUE(result.Succeeded()) << result.Error;
 }
 
+TEST(TransferSetTest, AnAbortWhoseTransfersWereAllDroppedLeavesLaterTransfersAlone) {
+    TestServer server;
+    server.Get("/page", TestServer::Text("ok"));
+    server.Get("/silent", server.SlowBody(30s, "late"));
+    TransferSet set;
+    // Stop comes while a request is under way, and its owner drops it before the next step.
+    const TransferId id = set.Add(Head(server.Url("/silent")), [](const HttpResult&) {});
+    set.Step();
+    set.AbortAll();
+    set.Drop(id);
+    HttpResult result;
+    set.Add(Head(server.Url("/page")), [&](const HttpResult& r) { result = r; });
+    set.RunAll();
+    EXPECT_TRUE(result.Succeeded()) << result.Error;
+    EXPECT_FALSE(result.Aborted);
+}
+
 TEST(TransferSetTest, ADoneCallbackMayQueueTheNextRequest) {
     TestServer server;
     server.Get("/page", TestServer::Text("ok"));

@@ -105,7 +105,10 @@ void RestoreTest::init() {
                                              "text/html");
                     });
     }
-    server_.Otherwise([](const httplib::Request&, httplib::Response& response) {
+    server_.Otherwise([this](const httplib::Request&, httplib::Response& response) {
+        // Each probe takes a while, so the window pumps between two rows also when the next
+        // phrases' pages were fetched while earlier links were probed.
+        server_.Sleep(10ms);
         response.set_content("page", "text/plain");
     });
     window_.reset();
