@@ -57,8 +57,27 @@ std::uint32_t ResultDetailsStore::EngineNumber(std::string_view title) {
     return static_cast<std::uint32_t>(engines_.size() - 1);
 }
 
+std::uint32_t ResultDetailsStore::CountOf(const Slot& slot) {
+    return slot.FoundCount == kOneInline ? 1 : slot.FoundCount;
+}
+
+ResultDetailsStore::Found ResultDetailsStore::EntryOf(const Slot& slot, std::uint32_t k) const {
+    return slot.FoundCount == kOneInline ? Found{slot.FoundAt, slot.Rank}
+                                         : found_[slot.FoundAt + k];
+}
+
+std::size_t ResultDetailsStore::FoundBytes(const Slot& slot) {
+    return slot.FoundCount == kOneInline ? 0 : std::size_t(slot.FoundCount) * sizeof(Found);
+}
+
 void ResultDetailsStore::PutFoundBy(Slot& slot, const std::vector<EngineRank>& foundBy) {
-    deadBytes_ += std::size_t(slot.FoundCount) * sizeof(Found);
+    deadBytes_ += FoundBytes(slot);
+    // Most results are listed by their own row's engine alone, at the row's rank.
+    if (foundBy.size() == 1 && ClampedNumber(foundBy[0].Rank) == slot.Rank) {
+        slot.FoundAt = EngineNumber(foundBy[0].Engine);
+        slot.FoundCount = kOneInline;
+        return;
+    }
     slot.FoundAt = static_cast<std::uint32_t>(found_.size());
     slot.FoundCount = static_cast<std::uint32_t>(foundBy.size());
     for (const EngineRank& engine : foundBy) {
@@ -102,8 +121,7 @@ void ResultDetailsStore::Forget(RowId id) {
     if (slot == nullptr) {
         return;
     }
-    deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength +
-                  std::size_t(slot->FoundCount) * sizeof(Found);
+    deadBytes_ += std::size_t(slot->TitleLength) + slot->SnippetLength + FoundBytes(*slot);
     const std::size_t at = std::size_t(slot - slots_.data());
     slots_.erase(slots_.begin() + std::ptrdiff_t(at));
     ids_.Erase(at);
@@ -128,7 +146,10 @@ void ResultDetailsStore::Reserve(const std::vector<std::optional<ResultDetails>>
         if (details) {
             ++records;
             text += details->Title.size() + details->Snippet.size();
-            found += details->FoundBy.size();
+            const bool inSlot =
+                details->FoundBy.size() == 1 &&
+                ClampedNumber(details->FoundBy[0].Rank) == ClampedNumber(details->Rank);
+            found += inSlot ? 0 : details->FoundBy.size();
         }
     }
     slots_.reserve(slots_.size() + records);
@@ -158,8 +179,22 @@ void ResultDetailsStore::Add(RowId id, int rank, int page, std::string_view titl
 }
 
 void ResultDetailsStore::AddFoundBy(std::string_view engine, int rank) {
-    found_.push_back({EngineNumber(engine), ClampedNumber(rank)});
-    ++slots_.back().FoundCount;
+    Slot& slot = slots_.back();
+    const Found entry{EngineNumber(engine), ClampedNumber(rank)};
+    if (slot.FoundCount == 0 && entry.Rank == slot.Rank) {
+        slot.FoundAt = entry.Engine;
+        slot.FoundCount = kOneInline;
+        return;
+    }
+    if (slot.FoundCount == kOneInline) {
+        // A second engine: the first goes out to found_ too, the last slot's entries at its end.
+        const Found first{slot.FoundAt, slot.Rank};
+        slot.FoundAt = static_cast<std::uint32_t>(found_.size());
+        slot.FoundCount = 1;
+        found_.push_back(first);
+    }
+    found_.push_back(entry);
+    ++slot.FoundCount;
 }
 
 void ResultDetailsStore::Take(ResultDetailsStore&& other, RowId offset) {
@@ -176,8 +211,8 @@ void ResultDetailsStore::Take(ResultDetailsStore&& other, RowId offset) {
         Add(other.ids_.At(n) + offset, int(slot.Rank), int(slot.Page),
             texts.substr(slot.TextAt, slot.TitleLength),
             texts.substr(slot.TextAt + slot.TitleLength, slot.SnippetLength));
-        for (std::uint32_t k = 0; k < slot.FoundCount; ++k) {
-            const Found& found = other.found_[slot.FoundAt + k];
+        for (std::uint32_t k = 0; k < CountOf(slot); ++k) {
+            const Found found = other.EntryOf(slot, k);
             AddFoundBy(other.engines_[found.Engine], int(found.Rank));
         }
     }
@@ -197,6 +232,9 @@ void ResultDetailsStore::CompactIfWasteful() {
         const std::size_t at = texts.size();
         texts.append(texts_, slot.TextAt, length);
         slot.TextAt = at;
+        if (slot.FoundCount == kOneInline) {
+            continue;
+        }
         const auto first = found_.begin() + slot.FoundAt;
         slot.FoundAt = static_cast<std::uint32_t>(found.size());
         found.insert(found.end(), first, first + slot.FoundCount);
@@ -246,8 +284,8 @@ std::string_view ResultDetailsStore::SnippetOf(RowId id) const {
 std::vector<EngineRank> ResultDetailsStore::FoundByOf(RowId id) const {
     std::vector<EngineRank> foundBy;
     if (const Slot* slot = Find(id); slot != nullptr) {
-        for (std::uint32_t k = 0; k < slot->FoundCount; ++k) {
-            const Found& found = found_[slot->FoundAt + k];
+        for (std::uint32_t k = 0; k < CountOf(*slot); ++k) {
+            const Found found = EntryOf(*slot, k);
             foundBy.push_back({engines_[found.Engine], static_cast<int>(found.Rank)});
         }
     }
@@ -256,14 +294,14 @@ std::vector<EngineRank> ResultDetailsStore::FoundByOf(RowId id) const {
 
 std::size_t ResultDetailsStore::FoundCountOf(RowId id) const {
     const Slot* slot = Find(id);
-    return slot == nullptr ? 0 : slot->FoundCount;
+    return slot == nullptr ? 0 : CountOf(*slot);
 }
 
 std::string ResultDetailsStore::FoundByText(RowId id) const {
     std::string text;
     if (const Slot* slot = Find(id); slot != nullptr) {
-        for (std::uint32_t k = 0; k < slot->FoundCount; ++k) {
-            const Found& found = found_[slot->FoundAt + k];
+        for (std::uint32_t k = 0; k < CountOf(*slot); ++k) {
+            const Found found = EntryOf(*slot, k);
             if (k > 0) {
                 text += ", ";
             }

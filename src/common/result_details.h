@@ -104,9 +104,14 @@ private:
         std::uint32_t SnippetLength = 0;
         std::uint32_t Rank = 0;
         std::uint32_t Page = 0;
-        std::uint32_t FoundAt = 0; // in found_
+        std::uint32_t FoundAt = 0; // in found_; with kOneInline the one engine's number
         std::uint32_t FoundCount = 0;
     };
+    // A "found by" of one engine at the slot's own rank, held in the slot itself.
+    static constexpr std::uint32_t kOneInline = 0xffffffffu;
+    static std::uint32_t CountOf(const Slot& slot);
+    Found EntryOf(const Slot& slot, std::uint32_t k) const;
+    static std::size_t FoundBytes(const Slot& slot);
 
     const Slot* Find(RowId id) const;
     Slot* Find(RowId id);

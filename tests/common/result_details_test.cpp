@@ -159,3 +159,75 @@ TEST(ResultDetails, MixedRowsKeepTheirOwnThroughChanges) {
 
 } // namespace
 } // namespace vestrel
+
+namespace vestrel {
+namespace {
+
+// A "found by" of the row's own engine alone at its rank needs no room of its own, and reads
+// back the same through every change: more engines, fewer, another rank, a reader's rows and a
+// store taken over.
+TEST(ResultDetails, AFoundByOfOneEngineTakesNoRoomAndReadsBackTheSame) {
+    const ResultDetails alone{3, 1, "t", "s", {{"Bing", 3}}};
+    const ResultDetails otherRank{3, 1, "t", "s", {{"Bing", 4}}};
+    const ResultDetails two{3, 1, "t", "s", {{"Bing", 3}, {"Yahoo", 1}}};
+    const ResultDetails none{3, 1, "t", "s", {}};
+    ResultDetailsStore store;
+    ResultDetailsStore bare; // the same rows found by none
+    for (RowId id = 1; id <= 1000; ++id) {
+        store.Set(id, alone);
+        bare.Set(id, none);
+    }
+    EXPECT_LE(store.Bytes(), bare.Bytes() + 64); // the engine's title, no entry a row
+    store.SetFoundBy(5, two.FoundBy);
+    store.SetFoundBy(6, otherRank.FoundBy);
+    store.SetFoundBy(7, none.FoundBy);
+    store.Set(8, two);
+    store.SetFoundBy(8, alone.FoundBy);
+    EXPECT_EQ(store.Get(4), alone);
+    EXPECT_EQ(store.Get(5), two);
+    EXPECT_EQ(store.Get(6), otherRank);
+    EXPECT_EQ(store.Get(7), none);
+    EXPECT_EQ(store.Get(8), alone);
+    EXPECT_EQ(store.FoundByText(5), "Bing 3, Yahoo 1");
+    EXPECT_EQ(store.FoundByText(4), "Bing 3");
+    EXPECT_EQ(store.FoundByOf(4), alone.FoundBy);
+    EXPECT_EQ(store.FoundCountOf(4), 1u);
+    EXPECT_EQ(store.FoundCountOf(5), 2u);
+    EXPECT_EQ(store.FoundCountOf(7), 0u);
+
+    // A reader's way: one engine, two, none, another rank.
+    ResultDetailsStore read;
+    read.Add(1, 3, 1, "t", "s");
+    read.AddFoundBy("Bing", 3);
+    read.Add(2, 3, 1, "t", "s");
+    read.AddFoundBy("Bing", 3);
+    read.AddFoundBy("Yahoo", 1);
+    read.Add(3, 3, 1, "t", "s");
+    read.Add(4, 3, 1, "t", "s");
+    read.AddFoundBy("Bing", 4);
+    EXPECT_EQ(read.Get(1), alone);
+    EXPECT_EQ(read.Get(2), two);
+    EXPECT_EQ(read.Get(3), none);
+    EXPECT_EQ(read.Get(4), otherRank);
+
+    store.Take(std::move(read), 1000);
+    EXPECT_EQ(store.Get(1001), alone);
+    EXPECT_EQ(store.Get(1002), two);
+    EXPECT_EQ(store.Get(1003), none);
+    EXPECT_EQ(store.Get(1004), otherRank);
+    EXPECT_EQ(store.Get(5), two);
+
+    // Rewrites until the store compacts keep every row's own.
+    for (int round = 0; round < 300; ++round) {
+        for (RowId id = 1; id <= 20; ++id) {
+            store.Set(id, id % 2 == 0 ? two : alone);
+        }
+    }
+    EXPECT_EQ(store.Get(2), two);
+    EXPECT_EQ(store.Get(3), alone);
+    EXPECT_EQ(store.Get(1002), two);
+    EXPECT_EQ(store.Get(1004), otherRank);
+}
+
+} // namespace
+} // namespace vestrel
