@@ -89,8 +89,7 @@ std::size_t ProbeMemory::SlotOf(std::string_view address, std::uint64_t hash) co
     const std::uint64_t tag = hash >> kPlaceBits;
     for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
-        if (slot != kGone && slot >> kPlaceBits == tag &&
-            Holds(Read((slot & kPlaceMask) - 1), address)) {
+        if (slot >> kPlaceBits == tag && Holds(Read((slot & kPlaceMask) - 1), address)) {
             return i;
         }
     }
@@ -98,6 +97,9 @@ std::size_t ProbeMemory::SlotOf(std::string_view address, std::uint64_t hash) co
 }
 
 std::optional<std::string> ProbeMemory::Find(std::string_view address) const {
+    if (selves_.find(address) != selves_.end()) {
+        return std::string(address);
+    }
     const std::size_t slot = SlotOf(address, Hash(address));
     if (slot >= slots_.size()) {
         return std::nullopt;
@@ -108,21 +110,22 @@ std::optional<std::string> ProbeMemory::Find(std::string_view address) const {
 void ProbeMemory::Place(std::uint64_t hash, std::size_t at) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i] != 0 && slots_[i] != kGone) {
+    while (slots_[i] != 0) {
         i = (i + 1) & mask;
-    }
-    if (slots_[i] == kGone) {
-        --gone_;
     }
     slots_[i] = (hash >> kPlaceBits << kPlaceBits) | (at + 1);
 }
 
 void ProbeMemory::Emplace(std::string_view address, std::string_view final) {
     const std::uint64_t hash = Hash(address);
-    if (SlotOf(address, hash) < slots_.size()) {
+    if (selves_.find(address) != selves_.end() || SlotOf(address, hash) < slots_.size()) {
         return;
     }
-    if ((used_ + gone_ + 1) * 2 > slots_.size()) {
+    if (final == address) {
+        selves_.emplace(address);
+        return;
+    }
+    if ((used_ + 1) * 2 > slots_.size()) {
         Rebuild(std::bit_ceil(std::max<std::size_t>(16, (used_ + 1) * 2)));
     }
     const std::size_t start = CommonPrefix(address, final);
@@ -144,68 +147,41 @@ void ProbeMemory::Emplace(std::string_view address, std::string_view final) {
 }
 
 void ProbeMemory::ForgetIfSelf(std::string_view address) {
-    const std::size_t slot = SlotOf(address, Hash(address));
-    if (slot >= slots_.size()) {
-        return;
+    if (const auto self = selves_.find(address); self != selves_.end()) {
+        selves_.erase(self);
     }
-    const std::size_t at = (slots_[slot] & kPlaceMask) - 1;
-    const Entry entry = Read(at);
-    if (FinalOf(entry) != address) {
-        return;
-    }
-    slots_[slot] = kGone;
-    ++gone_;
-    --used_;
-    deadBytes_ += entry.End - at;
-    // A redirect's target is mostly let go as its row comes in: its bytes are not kept long.
-    if (Wasteful()) {
-        Rebuild(slots_.size());
-    }
-}
-
-bool ProbeMemory::Wasteful() const {
-    return deadBytes_ > (std::size_t(1) << 16) && deadBytes_ * 3 > bytes_.size();
 }
 
 void ProbeMemory::Rebuild(std::size_t slots) {
-    const bool compact = Wasteful();
     std::vector<std::uint64_t> old = std::move(slots_);
     slots_.assign(slots, 0);
-    gone_ = 0;
-    std::deque<char> moved;
     std::string address;
     for (const std::uint64_t slot : old) {
-        if (slot == 0 || slot == kGone) {
+        if (slot == 0) {
             continue;
         }
-        std::size_t at = (slot & kPlaceMask) - 1;
+        const std::size_t at = (slot & kPlaceMask) - 1;
         const Entry entry = Read(at);
         address.assign(bytes_.begin() + std::ptrdiff_t(entry.At),
                        bytes_.begin() + std::ptrdiff_t(entry.At + entry.AddressSize));
-        if (compact) {
-            const std::size_t to = moved.size();
-            moved.insert(moved.end(), bytes_.begin() + std::ptrdiff_t(at),
-                         bytes_.begin() + std::ptrdiff_t(entry.End));
-            at = to;
-        }
         Place(Hash(address), at);
-    }
-    if (compact) {
-        bytes_ = std::move(moved);
-        deadBytes_ = 0;
     }
 }
 
 std::size_t ProbeMemory::Bytes() const {
-    return bytes_.size() + slots_.capacity() * sizeof(std::uint64_t);
+    std::size_t selves = selves_.bucket_count() * sizeof(void*);
+    for (const std::string& self : selves_) {
+        selves += sizeof(std::string) + self.capacity() + 2 * sizeof(void*);
+    }
+    return bytes_.size() + slots_.capacity() * sizeof(std::uint64_t) + selves;
 }
 
 bool operator==(const ProbeMemory& a, const ProbeMemory& b) {
-    if (a.used_ != b.used_) {
+    if (a.used_ != b.used_ || a.selves_ != b.selves_) {
         return false;
     }
     for (const std::uint64_t slot : a.slots_) {
-        if (slot == 0 || slot == ProbeMemory::kGone) {
+        if (slot == 0) {
             continue;
         }
         const ProbeMemory::Entry entry = a.Read((slot & ProbeMemory::kPlaceMask) - 1);

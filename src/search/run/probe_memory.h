@@ -4,17 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vestrel {
 
 // A run asks no address twice: the first answer for an address is kept, a later one for it is
-// not. Each entry is its address's bytes once, with where it ended written as what differs
-// from the address (a redirect mostly keeps the host and the end of the path), back to back in
-// one buffer; a table of 8-byte slots, at most half full, finds them.
+// not. A redirect is its address's bytes once, with where it ended written as what differs
+// from the address (it mostly keeps the host and the end of the path), back to back in one
+// buffer that only grows; a table of 8-byte slots, at most half full, finds them. An address
+// that ended where it is waits apart until its row comes in, which lets it go.
 class ProbeMemory {
 public:
     ProbeMemory() = default;
@@ -28,8 +31,8 @@ public:
     // Lets go of the entry of `address` when it ended where it is.
     void ForgetIfSelf(std::string_view address);
 
-    std::size_t size() const { return used_; }
-    bool empty() const { return used_ == 0; }
+    std::size_t size() const { return used_ + selves_.size(); }
+    bool empty() const { return size() == 0; }
     // About how much memory the entries take.
     std::size_t Bytes() const;
 
@@ -41,7 +44,6 @@ private:
     // of its hash above.
     static constexpr int kPlaceBits = 40;
     static constexpr std::uint64_t kPlaceMask = (std::uint64_t(1) << kPlaceBits) - 1;
-    static constexpr std::uint64_t kGone = kPlaceMask; // a slot whose entry was let go
 
     struct Entry {
         std::size_t At = 0;          // where its address begins in bytes_
@@ -56,17 +58,22 @@ private:
     // The slot of `address`, or slots_.size() when it has none.
     std::size_t SlotOf(std::string_view address, std::uint64_t hash) const;
     void Place(std::uint64_t hash, std::size_t at);
-    // A table for the living entries, their bytes moved together when the dead ones are many.
+    // A larger table for the entries held.
     void Rebuild(std::size_t slots);
-    bool Wasteful() const;
     void PutNumber(std::size_t number);
     std::size_t ReadNumber(std::size_t& at) const;
 
     std::deque<char> bytes_; // grows without moving what it holds
     std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
-    std::size_t gone_ = 0;      // slots marked kGone
-    std::size_t deadBytes_ = 0; // of entries let go
+    // Addresses that ended where they are.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_set<std::string, TextHash, std::equal_to<>> selves_;
 };
 
 } // namespace vestrel
