@@ -3,6 +3,7 @@
 #include "engines/engine_list.h"
 #include "gui/engines/engine_edit_dialog.h"
 #include "gui/engines/engine_editor_dialog.h"
+#include "gui/gui_test_run.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
@@ -764,5 +765,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(EngineEditorTest)
+int main(int argc, char* argv[]) {
+    return vestrel::test::RunGuiTest<EngineEditorTest>(argc, argv);
+}
+
 #include "engine_editor_gui_test.moc"

@@ -5,6 +5,7 @@
 #include "gui/exclusions/exclude_command_dialog.h"
 #include "gui/exclusions/exclude_link_dialog.h"
 #include "gui/exclusions/exclusion_editor_dialog.h"
+#include "gui/gui_test_run.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
@@ -540,5 +541,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExclusionEditorTest)
+int main(int argc, char* argv[]) {
+    return vestrel::test::RunGuiTest<ExclusionEditorTest>(argc, argv);
+}
+
 #include "exclusion_editor_gui_test.moc"

@@ -1,5 +1,6 @@
 // The about box and the other commands of the "Help" page.
 #include "common/program_paths.h"
+#include "gui/gui_test_run.h"
 #include "gui/window/about_dialog.h"
 #include "gui/window/app_icon.h"
 #include "gui/window/help_commands.h"
@@ -271,12 +272,7 @@ void AboutDialogTest::applicationIcon() {
 }
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    AboutDialogTest test;
-    return QTest::qExec(&test, argc, argv);
+    return vestrel::test::RunGuiTest<AboutDialogTest>(argc, argv);
 }
 
 #include "about_dialog_gui_test.moc"

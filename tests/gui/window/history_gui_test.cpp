@@ -282,5 +282,8 @@ void HistoryWindowTest::theDomainChartTakesTheRegistrableDomain() {
     QCOMPARE(domainLines[0].Points, (std::vector<std::pair<HistoryRunId, int>>{{1, 1}, {2, 1}}));
 }
 
-QTEST_MAIN(HistoryWindowTest)
+int main(int argc, char* argv[]) {
+    return vestrel::test::RunGuiTest<HistoryWindowTest>(argc, argv);
+}
+
 #include "history_gui_test.moc"

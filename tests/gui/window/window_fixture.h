@@ -5,14 +5,12 @@
 #include "common/line_file.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/text_bytes.h"
+#include "gui/gui_test_run.h"
 #include "gui/window/link_opener.h"
 #include "gui/window/main_window.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <deque>
@@ -255,32 +253,5 @@ public:
 private:
     DesktopOpener previousOpener_;
 };
-
-// The settings store of the run: empty again before each test.
-inline void ClearSettings() {
-    QSettings("Brannock", "Vestrel").clear();
-    QSettings("Brannock", "Vestrel").sync();
-}
-
-// Runs a Qt Test object with the settings kept in a temporary folder (never the user's) and on
-// the offscreen platform unless another one is asked for.
-template <class Test> int RunGuiTest(int argc, char* argv[]) {
-    QTemporaryDir configHome;
-    if (!configHome.isValid()) {
-        return 1;
-    }
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, configHome.path());
-    }
-    QApplication app(argc, argv);
-    Test test;
-    return QTest::qExec(&test, argc, argv);
-}
 
 } // namespace vestrel::test
