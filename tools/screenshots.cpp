@@ -383,10 +383,24 @@ int main(int argc, char* argv[]) {
         const std::vector<RunSummary> listed = history.ListRuns();
         const RunRecord first = history.Load(listed.front().Id);
         const RunRecord last = history.Load(listed.back().Id);
-        TfrmCompare compare(last.Rows, first.Summary, first.Rows, {}, w.window.get());
+        // The last run listed in the window, marked against the first; the gone results apart.
+        ResultList& shown = w.window->Core().Rows();
+        shown.Clear();
+        std::vector<ResultRow> lastRows;
+        std::vector<std::optional<ResultDetails>> lastDetails;
+        for (const RecordedRow& row : last.Rows) {
+            lastRows.push_back(row.Row);
+            lastDetails.push_back(DetailsOf(row));
+        }
+        shown.AppendRows(std::move(lastRows), &lastDetails);
+        w.window->CompareWithRun(first.Summary.Id);
+        QApplication::processEvents();
+        Save(*w.window, out, "window-compare");
+        TfrmCompare compare(MarkRows(shown, first), {}, w.window.get());
         compare.show();
         QApplication::processEvents();
         Save(compare, out, "compare");
+        w.window->ClearCompare();
         const std::string url = "https://en.wikipedia.org/wiki/Blue_whale";
         const std::string domain = RegistrableDomainOf(url); // as the window charts it
         TfrmRankChart chart(url, domain, history.Ranks(url, "blue whales"),

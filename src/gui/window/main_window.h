@@ -6,6 +6,7 @@
 #include "common/run_port.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/secret_store.h"
+#include "gui/search/compare_marks.h"
 #include "gui/window/form_storage.h"
 #include "gui/window/long_operation.h"
 #include "session/run_settings.h"
@@ -146,6 +147,12 @@ public slots:
     void btnHistoryClick();
     // The selected row's rank over the recorded runs, as a chart.
     void RankChartClick();
+    // Marks each listed row against a recorded run (the Change column, the rows' colours) and
+    // offers the results gone since; a new search, Open or ClearCompare takes the marks off.
+    void CompareWithRun(HistoryRunId run);
+    void ClearCompare();
+    // The results gone since the run compared with, in a dialog.
+    void ShowGoneResults();
     void btnEditEnginesClick();
     void JvTransparentButton1Click();
     void btnExclusionsEditorClick();
@@ -224,8 +231,8 @@ private:
     void ApplyHistory();
     // Lists a recorded run's rows, with their details, in place of the rows listed now.
     void OpenRun(HistoryRunId run);
-    // Marks each listed row against a recorded run and lists the results gone since.
-    void CompareWithRun(HistoryRunId run);
+    // The status bar's part that shows while rows are compared: the gone results, Clear.
+    QWidget* BuildComparePanel(QWidget* parent);
     void ShowRankChart(const ResultRow& row);
     // Journals (main_window_journal.cpp).
     // Where the next run keeps its journal.
@@ -328,6 +335,11 @@ private:
     CommandButton* btnLearn_ = nullptr;
     QToolButton* btnLastRun_ = nullptr;
     QToolButton* btnHistory_ = nullptr;
+    QWidget* pnlCompare_ = nullptr;
+    QToolButton* btnCompareGone_ = nullptr;
+    QToolButton* btnClearCompare_ = nullptr;
+    // The compare the rows' marks come from (its marks are the model's).
+    CompareMarks compared_;
     CommandButton* btnEditEngines_ = nullptr;
     CommandButton* JvTransparentButton1_ = nullptr;
     CommandButton* btnExclusionsEditor_ = nullptr;

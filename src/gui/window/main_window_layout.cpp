@@ -177,6 +177,7 @@ void TfrmVestrel::BuildLayout() {
     sbarCounts_ = new QLabel(sbar_);
     sbarCounts_->setObjectName("sbarCounts");
     sbar_->addPermanentWidget(sbarCounts_);
+    sbar_->addPermanentWidget(BuildComparePanel(sbar_));
     sbar_->addPermanentWidget(cbView_);
     txtFilter_ = new QLineEdit(sbar_);
     txtFilter_->setObjectName("txtFilter");

@@ -52,6 +52,8 @@ QString ResultModel::Heading(int column) {
         return QStringLiteral("Snippet");
     case kFoundBy:
         return QStringLiteral("Found by");
+    case kChange:
+        return QStringLiteral("Change");
     default:
         return {};
     }
@@ -90,6 +92,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && index.column() == kRank) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // A marked row is tinted across, so its change shows with the Change column hidden too.
+    if (role == Qt::BackgroundRole) {
+        const RowMark* mark = MarkOf(at);
+        return mark != nullptr ? QVariant(MarkTint(ToQString(mark->Text))) : QVariant();
     }
     const ResultRow& row = rows_.At(at);
     // The whole address, over any cell of the row: the column is seldom wide enough for it.
@@ -131,6 +138,10 @@ QVariant ResultModel::DisplayText(size_t at, int column) const {
         return Shown(details.SnippetOf(id));
     case kFoundBy:
         return Shown(details.FoundByText(id));
+    case kChange: {
+        const RowMark* mark = MarkOf(at);
+        return mark != nullptr ? ToQString(mark->Text) : QString();
+    }
     default:
         return {};
     }
@@ -144,6 +155,9 @@ QVariant ResultModel::SortKey(size_t at, int column) const {
     }
     if (column == kFoundBy) {
         return int(details.FoundCountOf(rows_.IdAt(at)));
+    }
+    if (column == kChange) {
+        return MarkOrder(MarkOf(at));
     }
     return DisplayText(at, column);
 }
@@ -221,14 +235,41 @@ void ResultModel::AfterRemove() {
     }
 }
 
+// The list is emptied only to hold other rows (a new search, Open): the marks were the old
+// rows'.
 void ResultModel::BeforeReset() {
     beginResetModel();
+    marksDropped_ = !marks_.empty();
+    marks_.clear();
 }
 
 void ResultModel::AfterReset() {
     shown_ = int(rows_.Count());
     dirtyFirst_ = dirtyLast_ = -1;
     endResetModel();
+    if (marksDropped_) {
+        marksDropped_ = false;
+        emit MarksDropped();
+    }
+}
+
+void ResultModel::SetMarks(std::unordered_map<RowId, RowMark> marks) {
+    marks_ = std::move(marks);
+    if (shown_ > 0) {
+        emit dataChanged(index(0, 0), index(shown_ - 1, kColumnCount - 1));
+    }
+}
+
+void ResultModel::ClearMarks() {
+    SetMarks({});
+}
+
+const RowMark* ResultModel::MarkOf(size_t row) const {
+    if (marks_.empty()) {
+        return nullptr;
+    }
+    const auto found = marks_.find(rows_.IdAt(row));
+    return found != marks_.end() ? &found->second : nullptr;
 }
 
 void ResultModel::RowChanged(size_t row) {

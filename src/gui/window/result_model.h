@@ -1,14 +1,17 @@
 // The result list as a Qt table model: reads the core's rows and their details in place and
-// forwards the core's change notices, so there is no second copy of the rows.
+// forwards the core's change notices, so there is no second copy of the rows; and the marks of a
+// compare with a recorded run, kept by the rows' lasting ids.
 #pragma once
 
 #include "common/result_list.h"
+#include "gui/search/compare_marks.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vestrel {
 
@@ -16,7 +19,7 @@ class ResultModel : public QAbstractTableModel, private ResultListObserver {
     Q_OBJECT
 
 public:
-    // The row's four columns, then its details'.
+    // The row's four columns, then its details', then its mark against a recorded run.
     enum Column {
         kEngine = 0,
         kPhrase,
@@ -26,11 +29,12 @@ public:
         kTitle,
         kSnippet,
         kFoundBy,
+        kChange,
         kColumnCount
     };
     static constexpr int kRowColumnCount = kRank;
     // What a heading click sorts by: the text shown, a rank as a number (an unknown one
-    // last), "found by" by how many engines found the row.
+    // last), "found by" by how many engines found the row, a change as MarkOrder puts it.
     static constexpr int kSortRole = Qt::UserRole;
     static QString Heading(int column);
 
@@ -64,6 +68,17 @@ public:
     void HoldNotices(bool hold);
     void Flush();
 
+    // The rows' marks against a recorded run (a row without one shows none); they go when the
+    // list is emptied (a new search, Open) or cleared here.
+    void SetMarks(std::unordered_map<RowId, RowMark> marks);
+    void ClearMarks();
+    bool HasMarks() const { return !marks_.empty(); }
+    const RowMark* MarkOf(size_t row) const;
+
+signals:
+    // The marks went with the list's rows.
+    void MarksDropped();
+
 private:
     QVariant DisplayText(size_t row, int column) const;
     QVariant SortKey(size_t row, int column) const;
@@ -83,6 +98,8 @@ private:
     bool telling_ = false; // an insert or removal told to the view is under way
     int dirtyFirst_ = -1;  // changed rows not yet told, while held
     int dirtyLast_ = -1;
+    std::unordered_map<RowId, RowMark> marks_;
+    bool marksDropped_ = false; // by the reset under way
 };
 
 } // namespace vestrel

@@ -230,6 +230,8 @@ double ResultView::UndraggedShare(int column) {
     switch (column) {
     case ResultModel::kRank:
         return 0.4;
+    case ResultModel::kChange:
+        return 0.5;
     case ResultModel::kSnippet:
         return 2.0;
     default:

@@ -116,13 +116,13 @@ void ResultColumnsTest::modelShowsTheDetails() {
     rows.Append({"Bing", "fox", "http://plain/", "Pending", kImagePending});
     rows.SetDetails(first, {12, 2, "Red foxes", "Foxes & <dens>.", {{"Bing", 12}, {"Yahoo", 3}}});
 
-    QCOMPARE(model.columnCount(), 8);
+    QCOMPARE(model.columnCount(), 9);
     QStringList headings;
     for (int c = 0; c < model.columnCount(); ++c) {
         headings << model.headerData(c, Qt::Horizontal).toString();
     }
     QCOMPARE(headings, (QStringList{"Engine", "Phrase", "URL", "Status", "Rank", "Title", "Snippet",
-                                    "Found by"}));
+                                    "Found by", "Change"}));
     const struct {
         int column;
         QString withDetails;
@@ -163,8 +163,8 @@ void ResultColumnsTest::modelShowsTheDetails() {
 void ResultColumnsTest::columnsAreShownFromTheHeadingMenuAndKept() {
     const ProgramFolder folder;
     folder.WriteEngines(kEngines);
-    const QStringList all = {"Engine", "Phrase", "URL",     "Status",
-                             "Rank",   "Title",  "Snippet", "Found by"};
+    const QStringList all = {"Engine", "Phrase",  "URL",      "Status", "Rank",
+                             "Title",  "Snippet", "Found by", "Change"};
     {
         WindowUnderTest w(folder);
         w.Start();

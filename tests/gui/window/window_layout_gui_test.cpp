@@ -417,7 +417,7 @@ void WindowLayoutTest::resultModel() {
     rows.Append({"Gamma", "caf\xc3\xa9", "http://c/", "Failed", kImageFailed});
     rows.Append({"Delta", "x", "http://d/", "Kept", 7});
     QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(model.columnCount(), 8);
+    QCOMPARE(model.columnCount(), 9);
     const QModelIndex b = model.index(1, 0);
     QCOMPARE(model.data(b).toString(), QString("Beta"));
     QCOMPARE(model.data(model.index(1, 1)).toString(), QString("red fox"));
