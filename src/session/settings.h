@@ -38,7 +38,7 @@ struct Settings {
     std::optional<bool> ResultsOnly; // chkResultsOnly
     // "Remember runs": every search that ends is recorded in the run history.
     std::optional<bool> RememberRuns; // chkRememberRuns
-    std::optional<bool> KeepCookies; // chkKeepCookies
+    std::optional<bool> KeepCookies;  // chkKeepCookies
 
     // The starting folders of the folder dialog (Get All) and the open dialog (Open).
     std::optional<std::string> DirInitialDir;
@@ -71,6 +71,8 @@ struct Settings {
     std::optional<std::string> ProxyAddress;
     // "CA certificates": the bundle file TLS peers must chain to; empty for the system's.
     std::optional<std::string> CaFile;
+    // "Accept-Language" of the browser style; empty: from the user's locale.
+    std::optional<std::string> AcceptLanguage;
     std::optional<std::string> ProxyListFile;
     // "Request style": 0 Classic, 1 Browser.
     std::optional<int> RequestStyleChoice;

@@ -55,6 +55,7 @@ constexpr const char* kAgentField = "txtAgent";
 constexpr const char* kProxyField = "txtProxy";
 constexpr const char* kProxyChoice = "cbProxy";
 constexpr const char* kCaFileField = "txtCaFile";
+constexpr const char* kAcceptLanguageField = "txtAcceptLanguage";
 constexpr const char* kProxyListField = "feProxyList";
 constexpr const char* kStyleChoice = "cbRequestStyle";
 
@@ -210,6 +211,10 @@ void FormStorage::RestoreProperties(QMainWindow& window, const Settings& setting
     if (caFile && settings.CaFile) {
         caFile->setText(ToQString(*settings.CaFile));
     }
+    auto* languages = window.findChild<QLineEdit*>(QString::fromLatin1(kAcceptLanguageField));
+    if (languages && settings.AcceptLanguage) {
+        languages->setText(ToQString(*settings.AcceptLanguage));
+    }
 }
 
 void FormStorage::Save(QMainWindow& window, bool destroying) {
@@ -286,6 +291,10 @@ void FormStorage::Save(QMainWindow& window, bool destroying) {
     }
     if (const auto* caFile = window.findChild<QLineEdit*>(QString::fromLatin1(kCaFileField))) {
         settings.CaFile = ToBytes(caFile->text().trimmed());
+    }
+    if (const auto* languages =
+            window.findChild<QLineEdit*>(QString::fromLatin1(kAcceptLanguageField))) {
+        settings.AcceptLanguage = ToBytes(languages->text().trimmed());
     }
     SaveSettings(settings, ScreenSizeSuffix(screen), destroying);
 }

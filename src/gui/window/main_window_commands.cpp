@@ -215,6 +215,7 @@ RunSettings TfrmVestrel::ShownRunSettings() const {
     settings.Style = settingsDialog_->ShownStyle();
     settings.KeepCookies = settingsDialog_->KeepCookies()->isChecked();
     settings.CaFile = ToBytes(settingsDialog_->CaFile()->text().trimmed());
+    settings.AcceptLanguage = settingsDialog_->ShownAcceptLanguage();
     return settings;
 }
 

@@ -22,6 +22,16 @@ namespace {
 
 constexpr int kAddressMaxLength = 2048;
 
+// A header value is one line: no control character, CR and LF above all.
+bool IsHeaderValue(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QSpinBox* SpinBox(const QString& objectName, const SettingRange& range, const QString& hint,
                   QWidget* parent) {
     auto* box = new QSpinBox(parent);
@@ -85,6 +95,18 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     chkKeepCookies_->setObjectName("chkKeepCookies");
     chkKeepCookies_->setToolTip("The browser style keeps the cookies each engine sets between "
                                 "runs, in a file of your data folder only you can read");
+    txtAcceptLanguage_ = new QLineEdit(this);
+    txtAcceptLanguage_->setObjectName("txtAcceptLanguage");
+    txtAcceptLanguage_->setMaxLength(kFieldMaxLength);
+    txtAcceptLanguage_->setPlaceholderText(ToQString(AcceptLanguageFor(EnvironmentLocale())));
+    txtAcceptLanguage_->setToolTip("The languages the browser style asks the engines for, as a "
+                                   "browser writes them (de-CH,de;q=0.9,en;q=0.5); empty: those "
+                                   "of your locale");
+    lblAcceptLanguageProblem_ = new QLabel(this);
+    lblAcceptLanguageProblem_->setObjectName("lblAcceptLanguageProblem");
+    lblAcceptLanguageProblem_->setStyleSheet("color: #b00000;");
+    lblAcceptLanguageProblem_->setWordWrap(true);
+    lblAcceptLanguageProblem_->hide();
     cbProxy_ = new QComboBox(this);
     cbProxy_->setObjectName("cbProxy");
     for (const char* choice : kProxyChoices) {
@@ -147,6 +169,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
     form->addRow("Size limit (MB)", seSizeLimit_);
     form->addRow("Request style", cbRequestStyle_);
     form->addRow(QString(), chkKeepCookies_);
+    form->addRow("Accept-Language", txtAcceptLanguage_);
+    form->addRow(QString(), lblAcceptLanguageProblem_);
     form->addRow("User agent", txtAgent_);
     form->addRow("Proxy", cbProxy_);
     form->addRow("Proxy address", txtProxy_);
@@ -180,6 +204,10 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         emit Changed();
     });
     connect(feProxyList_, &QLineEdit::textChanged, this, &NetworkSettingsDialog::Changed);
+    connect(txtAcceptLanguage_, &QLineEdit::textChanged, this, [this] {
+        CheckAcceptLanguage();
+        emit Changed();
+    });
     connect(chkKeepCookies_, &QCheckBox::toggled, this, &NetworkSettingsDialog::Changed);
     connect(btnProxyList_, &QToolButton::clicked, this, &NetworkSettingsDialog::BrowseProxyList);
     connect(cbRequestStyle_, &QComboBox::currentIndexChanged, this, [this] {
@@ -192,6 +220,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
             txtAgent_->setText(isBrowser ? browser : classic);
         }
         txtAgent_->setPlaceholderText(isBrowser ? browser : classic);
+        txtAcceptLanguage_->setEnabled(isBrowser);
         emit Changed();
     });
     connect(cbProxy_, &QComboBox::currentIndexChanged, this, [this] {
@@ -199,6 +228,8 @@ NetworkSettingsDialog::NetworkSettingsDialog(QWidget* parent) : QDialog(parent) 
         emit Changed();
     });
     ShowProxyMode();
+    // The classic style sends no Accept-Language.
+    txtAcceptLanguage_->setEnabled(ShownStyle() == RequestStyle::Browser);
     setMinimumWidth(420);
 }
 
@@ -208,6 +239,19 @@ void NetworkSettingsDialog::CheckCaFile() {
     const bool usable = path.isEmpty() || (file.isFile() && file.isReadable());
     lblCaFileProblem_->setText(usable ? QString() : "Cannot open file " + path);
     lblCaFileProblem_->setVisible(!usable);
+}
+
+void NetworkSettingsDialog::CheckAcceptLanguage() {
+    const bool usable = IsHeaderValue(txtAcceptLanguage_->text().trimmed());
+    lblAcceptLanguageProblem_->setText(
+        usable ? QString()
+               : "No line break or control character here: the locale's languages are sent");
+    lblAcceptLanguageProblem_->setVisible(!usable);
+}
+
+std::string NetworkSettingsDialog::ShownAcceptLanguage() const {
+    const QString text = txtAcceptLanguage_->text().trimmed();
+    return IsHeaderValue(text) ? ToBytes(text) : std::string();
 }
 
 void NetworkSettingsDialog::ShowProxyMode() {

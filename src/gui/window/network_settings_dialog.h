@@ -1,5 +1,6 @@
 // The network settings in a dialog of their own, opened from the Tools page: requests in flight,
-// the pause per engine, the download limits, the user agent, the proxy and the CA certificates;
+// the pause per engine, the download limits, the request style with its Accept-Language, the user
+// agent, the proxy and the CA certificates;
 // and whether runs are remembered in the run history. The window keeps it for its whole life, so
 // its fields are stored and applied like the window's own.
 #pragma once
@@ -36,6 +37,11 @@ public:
     QComboBox* RequestStyleChoice() const { return cbRequestStyle_; }
     QCheckBox* KeepCookies() const { return chkKeepCookies_; }
     RequestStyle ShownStyle() const;
+    // "Accept-Language" of the browser style; empty for the locale's (its placeholder).
+    QLineEdit* AcceptLanguage() const { return txtAcceptLanguage_; }
+    // What the field asks to send: empty while it is empty or holds what no header line may
+    // (a line break or another control character, said below it).
+    std::string ShownAcceptLanguage() const;
     QLineEdit* ProxyAddress() const { return txtProxy_; }
     // "CA certificates": a bundle file to trust instead of the system's; empty for the system's.
     QLineEdit* CaFile() const { return txtCaFile_; }
@@ -60,6 +66,7 @@ private:
     void ShowProxyMode();
     // Says below the field when the file named cannot be read.
     void CheckCaFile();
+    void CheckAcceptLanguage();
 
     QSpinBox* seParallel_ = nullptr;
     QSpinBox* sePerHost_ = nullptr;
@@ -71,6 +78,8 @@ private:
     QComboBox* cbProxy_ = nullptr;
     QComboBox* cbRequestStyle_ = nullptr;
     QCheckBox* chkKeepCookies_ = nullptr;
+    QLineEdit* txtAcceptLanguage_ = nullptr;
+    QLabel* lblAcceptLanguageProblem_ = nullptr;
     QLineEdit* txtProxy_ = nullptr;
     QLineEdit* feProxyList_ = nullptr;
     QToolButton* btnProxyList_ = nullptr;

@@ -37,12 +37,13 @@ struct TextValue {
     const char* name;
     std::optional<std::string> Settings::*value;
 };
-constexpr std::array<TextValue, 6> kTexts = {{
+constexpr std::array<TextValue, 7> kTexts = {{
     {"dlgDir_InitialDir", &Settings::DirInitialDir},
     {"dlgOpen_InitialDir", &Settings::OpenInitialDir},
     {"txtAgent_Text", &Settings::UserAgent},
     {"txtProxy_Text", &Settings::ProxyAddress},
     {"txtCaFile_Text", &Settings::CaFile},
+    {"txtAcceptLanguage_Text", &Settings::AcceptLanguage},
     {"feProxyList_Text", &Settings::ProxyListFile},
 }};
 struct NumberValue {

@@ -2,12 +2,14 @@
 // stored, a proxy password never reaches the settings file (the keyring keeps it, or the session
 // asks once), a bad proxy address is refused where it is typed, and a long status or a long run
 // never widens the window; the CA certificates picked are stored and decide which HTTPS servers
-// are trusted.
+// are trusted; the browser style's Accept-Language typed is stored, refused with a line break
+// and the one the engine sees.
 #include "gui/window/file_name_edit.h"
 #include "gui/window/main_window.h"
 #include "support/scoped_environment.h"
 #include "support/test_server.h"
 #include "support/tiny_proxy.h"
+#include "web/browser_request.h"
 #include "web/proxy.h"
 #include "window_fixture.h"
 #include "window_search_helpers.h"
@@ -21,6 +23,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace vestrel;
 using namespace vestrel::test;
@@ -42,6 +47,7 @@ private slots:
     void aLongStatusNeverWidensTheWindow();
     void theCountsShowTheRunsProgress();
     void caCertificatesArePickedStoredAndTrusted();
+    void acceptLanguageIsCheckedStoredAndSent();
 
 private:
     // Picks Manual and types the address as a user would, ending with Enter.
@@ -414,6 +420,84 @@ void NetworkSettingsTest::caCertificatesArePickedStoredAndTrusted() {
     again.window->show();
     QCOMPARE(again.Find<QLineEdit>("txtCaFile")->text(), bundle);
     QCOMPARE(again.window->Core().Net().CaFile, TestServer::CaFile());
+}
+
+void NetworkSettingsTest::acceptLanguageIsCheckedStoredAndSent() {
+    TestServer server;
+    std::mutex lock;
+    std::vector<std::string> seen; // each query's Accept-Language, "+X-Evil" when that came too
+    server.Get("/serp", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            seen.push_back(request.get_header_value("Accept-Language") +
+                           (request.has_header("X-Evil") ? "+X-Evil" : ""));
+        }
+        response.set_content(Page(server, {"/hit"}), "text/html");
+    });
+    server.Get("/hit", TestServer::Text("hit"));
+    const ProgramFolder folder;
+    folder.WriteEngines({EngineLine(server, "E", "/serp")});
+    folder.WriteExclusions({});
+    const std::string locale = AcceptLanguageFor(EnvironmentLocale());
+    const auto lastSeen = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        return seen.empty() ? std::string("(none)") : seen.back();
+    };
+    {
+        WindowUnderTest w(folder);
+        w.Start();
+        w.window->show();
+        Click(w, "btnSettings");
+        auto* field = w.Find<QLineEdit>("txtAcceptLanguage");
+        auto* problem = w.Find<QLabel>("lblAcceptLanguageProblem");
+        QVERIFY(field != nullptr && problem != nullptr);
+        // The classic style sends none: nothing to type.
+        QVERIFY(!field->isEnabled());
+        w.Find<QComboBox>("cbRequestStyle")->setCurrentIndex(int(RequestStyle::Browser));
+        QVERIFY(field->isEnabled());
+        QCOMPARE(field->placeholderText(), QString::fromStdString(locale));
+        w.Find<QLineEdit>("txtKeywords")->setText("fox");
+
+        // Empty: the locale's.
+        Click(w, "btnGo");
+        QCOMPARE(w.window->Core().Rows().Count(), size_t(1));
+        QCOMPARE(lastSeen(), locale);
+
+        // Typed: sent as typed.
+        field->setText("de-CH,de;q=0.9,en;q=0.5");
+        QVERIFY(!problem->isVisible());
+        QCOMPARE(w.window->Core().Net().Headers.AcceptLanguage,
+                 std::string("de-CH,de;q=0.9,en;q=0.5"));
+        Click(w, "btnGo");
+        QCOMPARE(lastSeen(), std::string("de-CH,de;q=0.9,en;q=0.5"));
+
+        // A line break would start a header line of its own: refused, said, the locale's sent.
+        field->setText("de\r\nX-Evil: 1");
+        QVERIFY(problem->isVisible());
+        QVERIFY(problem->text().startsWith("No line break or control character here"));
+        if (!qEnvironmentVariableIsEmpty("VESTREL_SCREENSHOTS")) {
+            w.Find<QWidget>("dlgSettings")
+                ->grab()
+                .save(qEnvironmentVariable("VESTREL_SCREENSHOTS") +
+                      "/settings_accept_language.png");
+        }
+        Click(w, "btnGo");
+        QCOMPARE(lastSeen(), locale);
+
+        field->setText("fr-FR,fr;q=0.8");
+        QVERIFY(!problem->isVisible());
+        w.window->close();
+    }
+    QSettings store("Brannock", "Vestrel");
+    QCOMPARE(store.value("Vestrel/txtAcceptLanguage_Text").toString(), QString("fr-FR,fr;q=0.8"));
+    WindowUnderTest again(folder);
+    again.Start();
+    again.window->show();
+    QCOMPARE(again.Find<QLineEdit>("txtAcceptLanguage")->text(), QString("fr-FR,fr;q=0.8"));
+    QCOMPARE(again.window->Core().Net().Headers.AcceptLanguage, std::string("fr-FR,fr;q=0.8"));
+    again.Find<QLineEdit>("txtKeywords")->setText("fox");
+    Click(again, "btnGo");
+    QCOMPARE(lastSeen(), std::string("fr-FR,fr;q=0.8"));
 }
 
 int main(int argc, char* argv[]) {

@@ -293,12 +293,14 @@ void WindowLayoutTest::enginesAndToolsPages() {
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QString("Settings"));
     QStringList dialogLabels = LabelTexts(dialog);
-    // The proxy address's and the CA file's problems, shown only when they have one.
+    // The Accept-Language's, the proxy address's and the CA file's problems, shown only when
+    // they have one.
     dialogLabels.removeAll(QString());
-    QCOMPARE(dialogLabels, (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
-                                        "Time limit (min)", "Size limit (MB)", "Request style",
-                                        "User agent", "Proxy", "Proxy address", "Proxy list",
-                                        "CA certificates", "Remember link checks for"}));
+    QCOMPARE(dialogLabels,
+             (QStringList{"Parallel requests", "Per host", "Pause per engine (s)",
+                          "Time limit (min)", "Size limit (MB)", "Request style", "Accept-Language",
+                          "User agent", "Proxy", "Proxy address", "Proxy list", "CA certificates",
+                          "Remember link checks for"}));
 
     // The network settings: range, default, and the dialog they sit in.
     const struct {
