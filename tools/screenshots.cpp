@@ -317,8 +317,17 @@ int main(int argc, char* argv[]) {
     const auto outcome = [](const char* engine, EngineVerdict verdict, int status,
                             std::uint64_t bytes, size_t links, size_t rowCount, const char* reason,
                             int retries) {
-        return EngineOutcome{engine, "blue whales", verdict, status, bytes,
-                             links,  rowCount,      reason,  retries};
+        EngineOutcome outcome;
+        outcome.Engine = engine;
+        outcome.Phrase = "blue whales";
+        outcome.Verdict = verdict;
+        outcome.Status = status;
+        outcome.PageBytes = bytes;
+        outcome.Links = links;
+        outcome.Rows = rowCount;
+        outcome.Reason = reason;
+        outcome.Retries = retries;
+        return outcome;
     };
     report.Add(outcome("DuckDuckGo", EngineVerdict::Answered, 200, 31 * 1024, 62, 24, "", 0));
     report.Add(outcome("Bing", EngineVerdict::Blocked, 429, 0, 0, 0, "HTTP 429", 2));
