@@ -9,6 +9,7 @@
 #include "gui/window/result_view.h"
 #include "gui/window/window_fixture.h"
 #include "loopback_search.h"
+#include "shown_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,38 +102,9 @@ bool Report(benchmark::State& state, const std::string& name, const ProgramRun& 
     return true;
 }
 
-struct Window {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<test::ProgramFolder> folder;
-    std::unique_ptr<test::WindowUnderTest> window;
-};
-
-Window& Shown() {
-    static Window w;
-    return w;
-}
-
 void OpenTheWindow(Loopback& servers) {
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(servers.dir.File("window-config")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    static int argc = 1;
     static char name[] = "big_saved_search_gui_bench";
-    static char* argv[] = {name, nullptr};
-    Window& w = Shown();
-    w.app = std::make_unique<QApplication>(argc, argv);
-    w.folder = std::make_unique<test::ProgramFolder>();
-    w.folder->WriteEngines({"Alpha,http://alpha.example/?q=,@"});
-    w.folder->WriteExclusions({});
-    w.window = std::make_unique<test::WindowUnderTest>(*w.folder);
-    w.window->Start();
-    w.window->window->resize(1000, 700);
-    w.window->window->show();
-    if (!QTest::qWaitForWindowExposed(w.window->window.get())) {
-        throw std::runtime_error("the window was not shown");
-    }
+    ShowTheWindow(name, servers.dir.File("window-config"));
     QCoreApplication::processEvents();
 }
 

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace vestrel::bench {
 
@@ -25,9 +26,12 @@ inline ShownWindow& Shown() {
     return w;
 }
 
-// `program` names the process to Qt; it must outlive the application.
-inline test::WindowUnderTest& ShowTheWindow(char* program) {
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(InputFolder::Shared().File("config")));
+// `program` names the process to Qt; it must outlive the application. The window's settings
+// live in `configFolder`, by default the benchmarks' input folder.
+inline test::WindowUnderTest& ShowTheWindow(char* program, const std::string& configFolder = {}) {
+    qputenv("XDG_CONFIG_HOME",
+            QByteArray::fromStdString(configFolder.empty() ? InputFolder::Shared().File("config")
+                                                           : configFolder));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
