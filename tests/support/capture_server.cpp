@@ -1,8 +1,8 @@
 #include "support/capture_server.h"
 
+#include "support/loopback_port.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -31,17 +31,7 @@ CaptureServer::CaptureServer(std::vector<Reply> replies, AfterReply after)
     }
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listenFd_, 8) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("capture server: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listenFd_ = ListenOnLoopback(8, port_, "capture server");
     thread_ = std::thread([this] { Serve(); });
 }
 

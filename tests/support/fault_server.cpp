@@ -1,5 +1,7 @@
 #include "support/fault_server.h"
 
+#include "support/loopback_port.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -21,24 +23,6 @@ namespace {
 
 // How often a waiting thread looks whether the server stops.
 constexpr int kTickMs = 50;
-
-int ListenOnLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw std::runtime_error("fault server: cannot listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 std::string Redirect(const std::string& location) {
     return "HTTP/1.0 302 Found\r\nLocation: " + location +
@@ -307,9 +291,9 @@ private:
 
 FaultServer::FaultServer() : tls_(std::make_unique<Tls>(files_)) {
     GzipBombBody(); // made now, not while a client waits for its answer
-    plainFd_ = ListenOnLoopback(plainPort_);
+    plainFd_ = ListenOnLoopback(64, plainPort_, "fault server");
     try {
-        tlsFd_ = ListenOnLoopback(tlsPort_);
+        tlsFd_ = ListenOnLoopback(64, tlsPort_, "fault server");
     } catch (...) {
         ::close(plainFd_);
         throw;

@@ -1,7 +1,7 @@
 #include "support/silent_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/loopback_port.h"
+
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -10,17 +10,7 @@
 namespace vestrel::test {
 
 SilentProxy::SilentProxy() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listenFd_, 64) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("the silent proxy cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    listenFd_ = ListenOnLoopback(64, port_, "the silent proxy");
     listener_ = std::thread([this] {
         while (!stopping_) {
             pollfd ready{listenFd_, POLLIN, 0};
