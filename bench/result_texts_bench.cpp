@@ -2,9 +2,8 @@
 // how many titles match the annotation, how many snippets reach a word F1 of 0.8, and on how many
 // pages the ranks keep the annotated order, by the shipped rules and by rules learned from two
 // marked results with the engine's other pages; printed once. Then what the details cost the
-// harvest: each page harvested as a search did before (its links, and under "Results only" their
-// contexts and the rule, and each listed link's address), and as it does now with each listed
-// link's title, snippet and rank, side by side. The goal: the harvest with details costs at
+// harvest: each page read from its file and harvested as a search harvests it (see HarvestOnce),
+// without the details and with them, side by side. The goal: the harvest with details costs at
 // most 1.2 times the one without.
 #include "common/line_file.h"
 #include "common/result_list.h"
@@ -12,9 +11,11 @@
 #include "documents/saved_search.h"
 #include "engines/result_profiles.h"
 #include "search/harvest/harvest.h"
+#include "search/paging/next_link.h"
 #include "search/paging/next_page_rule.h"
 #include "search/rules/result_texts.h"
 #include "search/rules/rule_learner.h"
+#include "search/run/results_only.h"
 #include "support/real_pages.h"
 #include "web/same_result.h"
 #include "web/url_tools.h"
@@ -107,79 +108,81 @@ void PrintTables() {
     std::fflush(stdout);
 }
 
-struct PageBytes {
-    std::string Bytes;
+// One page as a search reads it: saved to a file, with its engine's rules.
+struct PageFile {
+    std::string Path;
     std::string Base;
-    const ResultRule* Rule = nullptr;
-    const ResultBlock* Block = nullptr;
+    std::size_t Bytes = 0;
+    const ProfileRules* Rules = nullptr; // null for an engine without a rule
 };
 
-const std::vector<PageBytes>& Pages() {
-    static const std::vector<PageBytes> pages = [] {
+const std::vector<PageFile>& Pages() {
+    static const std::vector<PageFile> pages = [] {
         static std::map<std::string, ProfileRules> rules;
-        std::vector<PageBytes> all;
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / "vestrel_result_texts_bench_pages";
+        std::filesystem::create_directories(folder);
+        std::vector<PageFile> all;
         for (const RealPage& page : RealPages()) {
-            PageBytes bytes;
-            const std::string folder = std::filesystem::exists(std::string(VESTREL_TEST_DATA_DIR) +
-                                                               "/serp-dev/" + page.Name + ".html")
-                                           ? "/serp-dev/"
-                                           : "/serp/";
-            bytes.Bytes =
-                ReadFileBytes(std::string(VESTREL_TEST_DATA_DIR) + folder + page.Name + ".html");
-            bytes.Base = page.Base;
+            const std::string from = std::string(VESTREL_TEST_DATA_DIR) +
+                                     (std::filesystem::exists(std::string(VESTREL_TEST_DATA_DIR) +
+                                                              "/serp-dev/" + page.Name + ".html")
+                                          ? "/serp-dev/"
+                                          : "/serp/") +
+                                     page.Name + ".html";
+            PageFile file;
+            file.Path = (folder / (page.Name + ".html")).string();
+            std::filesystem::copy_file(from, file.Path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            file.Base = page.Base;
+            file.Bytes = std::filesystem::file_size(file.Path);
             if (kShippedEngines.contains(page.Engine)) {
-                const auto [at, added] = rules.emplace(page.Engine, ShippedRules(page.Engine));
-                bytes.Rule = &at->second.Results;
-                bytes.Block = at->second.Block ? &*at->second.Block : nullptr;
+                file.Rules = &rules.emplace(page.Engine, ShippedRules(page.Engine)).first->second;
             }
-            all.push_back(std::move(bytes));
+            all.push_back(std::move(file));
         }
         return all;
     }();
     return pages;
 }
 
-// 0: every link, no rule; 1: an engine with a rule, not "Results only"; 2: "Results only".
-enum Mode { kEveryLink = 0, kRuleNotFiltering = 1, kResultsOnly = 2 };
+// How a search reads a page: 0, an engine without a rule; 1, an engine with its rule, not
+// "Results only"; 2, "Results only"; 3, as 1 in the window, which keeps every page for "Learn
+// results".
+enum Mode { kEveryLink = 0, kRuleNotFiltering = 1, kResultsOnly = 2, kWindow = 3 };
 
-// The harvest of one page as a search did it before the details and as it does now.
-std::size_t HarvestOnce(const PageBytes& page, Mode mode, bool details) {
-    const bool rule = mode != kEveryLink && page.Rule != nullptr;
-    const bool filtering = rule && mode == kResultsOnly;
-    // Before, only "Results only" gathered the links' contexts; the details need them for a
-    // rule's blocks.
-    const bool contexts = filtering || (details && rule);
-    LinkContexts gathered;
-    const LinkList links =
-        HarvestPage(page.Bytes, page.Base, contexts ? &gathered : nullptr, details);
-    std::vector<bool> keep;
-    if (rule && (filtering || details)) {
-        keep = PageRule(*page.Rule, gathered).MatchAll();
-        keep.resize(links.size());
-    }
-    const LinkList listed = filtering ? links.Selected(keep) : links;
-    // Each listed link's address, read once: a search needs it with or without the details (to
-    // admit the link, to tell a next page), the details only its rank's key.
-    std::vector<std::string> addresses;
-    addresses.reserve(listed.size());
-    for (std::size_t n = 0; n < listed.size(); ++n) {
-        addresses.push_back(AdmittedAddress(listed[n]));
-    }
-    std::size_t work = listed.size();
+// One page harvested as a search harvests it, before the details (`details` false: its links, the
+// links' contexts where "Results only", learning or the next-page rule need them, each listed
+// link's address and the next page's candidates) and with them (also each listed link's title,
+// snippet and rank).
+std::size_t HarvestOnce(const PageFile& page, Mode mode, bool details) {
+    const ProfileRules* rules = mode == kEveryLink ? nullptr : page.Rules;
+    RunPages kept;
+    ResultFilter filter;
+    filter.ResultsOnly = mode == kResultsOnly;
+    filter.KeepPages = mode == kWindow ? &kept : nullptr;
+    const NextPageRule* next = rules != nullptr && rules->Next ? &*rules->Next : nullptr;
+    const bool nextByRule = next != nullptr && !next->Link.empty();
+    ResultsPage harvested(filter, rules != nullptr ? &rules->Results : nullptr, nextByRule,
+                          rules != nullptr && rules->Block ? &*rules->Block : nullptr);
+    NextLinkFinder finder(1);
+    harvested.Harvest(
+        page.Path, page.Base, [] { return true; },
+        [&finder](const HtmlElement& element) { finder.Take(element); }, details);
+    const std::vector<std::string> candidates =
+        nextByRule ? RuleLinks(harvested.EveryLink(), harvested.Contexts(), next->Link)
+                   : finder.Candidates();
+    std::size_t work = harvested.Listed().size() + candidates.size();
     if (details) {
-        // Under "Results only" the texts of the links the rule drops are not read.
-        const std::vector<ResultText> texts = ReadResultTexts(
-            links, contexts ? &gathered : nullptr, keep, page.Block, filtering ? &keep : nullptr);
+        // Each listed link's rank, as the search counts it.
         std::unordered_map<std::string, int> ranks;
-        std::size_t m = 0;
-        for (std::size_t n = 0; n < links.size(); ++n) {
-            if (filtering && !keep[n]) {
-                continue;
-            }
-            if (const std::string& address = addresses[m++]; !address.empty()) {
+        for (const std::string& address : harvested.ListedAddresses()) {
+            if (!address.empty()) {
                 ranks.emplace(SameResultKey(address), int(ranks.size()) + 1);
             }
-            work += texts[n].Title.size() + texts[n].Snippet.size();
+        }
+        for (const ResultText& text : harvested.ListedTexts()) {
+            work += text.Title.size() + text.Snippet.size();
         }
         work += ranks.size();
     }
@@ -196,15 +199,15 @@ void BM_Harvest(benchmark::State& state) {
     const bool details = state.range(1) != 0;
     std::size_t bytes = 0;
     // With a rule, the pages of the engines that have one.
-    std::vector<const PageBytes*> pages;
-    for (const PageBytes& page : Pages()) {
-        if (mode == kEveryLink || page.Rule != nullptr) {
+    std::vector<const PageFile*> pages;
+    for (const PageFile& page : Pages()) {
+        if (mode == kEveryLink || page.Rules != nullptr) {
             pages.push_back(&page);
-            bytes += page.Bytes.size();
+            bytes += page.Bytes;
         }
     }
     for (auto _ : state) {
-        for (const PageBytes* page : pages) {
+        for (const PageFile* page : pages) {
             benchmark::DoNotOptimize(HarvestOnce(*page, mode, details));
         }
     }
@@ -220,6 +223,8 @@ BENCHMARK(BM_Harvest)
     ->Args({kRuleNotFiltering, 1})
     ->Args({kResultsOnly, 0})
     ->Args({kResultsOnly, 1})
+    ->Args({kWindow, 0})
+    ->Args({kWindow, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
