@@ -14,6 +14,10 @@ constexpr std::array<std::string_view, 22> kTrackingParameters = {
     "gclid",   "gclsrc", "dclid",  "gbraid",  "wbraid",   "fbclid",     "msclkid", "yclid",
     "ttclid",  "twclid", "igshid", "mc_cid",  "mc_eid",   "_hsenc",     "_hsmi",   "mkt_tok",
     "srsltid", "_ga",    "_gl",    "vero_id", "wickedid", "oly_anon_id"};
+constexpr std::size_t kLongestTracking =
+    std::max_element(kTrackingParameters.begin(), kTrackingParameters.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })
+        ->size();
 
 } // namespace
 
@@ -24,9 +28,18 @@ bool IsTrackingParameter(std::string_view name) {
                std::equal(text.begin(), text.end(), lower.begin(),
                           [](char a, char b) { return AsciiLower(a) == b; });
     };
-    return (name.size() >= 4 && sameLetters(name.substr(0, 4), "utm_")) ||
-           std::any_of(kTrackingParameters.begin(), kTrackingParameters.end(),
-                       [&](std::string_view known) { return sameLetters(name, known); });
+    if (name.size() >= 4 && sameLetters(name.substr(0, 4), "utm_")) {
+        return true;
+    }
+    // Most names are none: told by length and first letter before any comparison.
+    if (name.empty() || name.size() > kLongestTracking) {
+        return false;
+    }
+    const char first = AsciiLower(name[0]);
+    return std::any_of(
+        kTrackingParameters.begin(), kTrackingParameters.end(), [&](std::string_view known) {
+            return known.size() == name.size() && known[0] == first && sameLetters(name, known);
+        });
 }
 
 std::string SameResultKey(std::string_view address) {

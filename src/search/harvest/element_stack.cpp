@@ -61,6 +61,19 @@ constexpr bool SlotsFollowTheNames() {
 }
 static_assert(SlotsFollowTheNames());
 
+// Told by the first letter before any comparison.
+bool EndsParagraph(std::string_view name) {
+    static constexpr std::array<bool, 256> kFirst = [] {
+        std::array<bool, 256> first{};
+        for (const std::string_view known : kEndsParagraph) {
+            first[static_cast<unsigned char>(known[0])] = true;
+        }
+        return first;
+    }();
+    return !name.empty() && kFirst[static_cast<unsigned char>(name[0])] &&
+           std::find(kEndsParagraph.begin(), kEndsParagraph.end(), name) != kEndsParagraph.end();
+}
+
 template <std::size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -125,28 +138,36 @@ std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
     return value;
 }
 
-void AttributeValueInto(const HtmlTag& tag, std::string_view key, std::string& out) {
+namespace {
+
+// The value of the tag's parameter i as AttributeValue reads it.
+void ParamValueInto(const HtmlTag& tag, std::size_t i, std::string& out) {
     const auto& params = tag.Params;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (params[i].Key != key) {
-            continue;
-        }
-        const std::string& value = params[i].Value;
-        // The tokenizer splits only outside double quotes: class='a b' arrives as "'a" and "b'".
-        if (value.starts_with('\'') && (value.size() == 1 || !value.ends_with('\''))) {
-            out = value;
-            for (std::size_t j = i + 1; j < params.size(); ++j) {
-                out += ' ';
-                out += params[j].Raw;
-                if (params[j].Raw.ends_with('\'')) {
-                    break;
-                }
+    const std::string& value = params[i].Value;
+    // The tokenizer splits only outside double quotes: class='a b' arrives as "'a" and "b'".
+    if (value.starts_with('\'') && (value.size() == 1 || !value.ends_with('\''))) {
+        out = value;
+        for (std::size_t j = i + 1; j < params.size(); ++j) {
+            out += ' ';
+            out += params[j].Raw;
+            if (params[j].Raw.ends_with('\'')) {
+                break;
             }
-            out.assign(WithoutSingleQuotes(std::string(out)));
+        }
+        out.assign(WithoutSingleQuotes(std::string(out)));
+        return;
+    }
+    out.assign(WithoutSingleQuotes(value));
+}
+
+} // namespace
+
+void AttributeValueInto(const HtmlTag& tag, std::string_view key, std::string& out) {
+    for (std::size_t i = 0; i < tag.Params.size(); ++i) {
+        if (tag.Params[i].Key == key) {
+            ParamValueInto(tag, i, out);
             return;
         }
-        out.assign(WithoutSingleQuotes(value));
-        return;
     }
     out.clear();
 }
@@ -199,8 +220,21 @@ void ElementStack::Push(const HtmlTag& tag, std::string_view name) {
     }
     OpenElement& element = open_[depth_++];
     element.Name.assign(name);
-    AttributeValueInto(tag, "CLASS", element.Classes);
-    AttributeValueInto(tag, "ID", element.Id);
+    // The first CLASS and the first ID, found in one pass over the parameters.
+    element.Classes.clear();
+    element.Id.clear();
+    bool classSeen = false;
+    bool idSeen = false;
+    for (std::size_t i = 0; i < tag.Params.size() && !(classSeen && idSeen); ++i) {
+        const std::string& key = tag.Params[i].Key;
+        if (!classSeen && key == "CLASS") {
+            ParamValueInto(tag, i, element.Classes);
+            classSeen = true;
+        } else if (!idSeen && key == "ID") {
+            ParamValueInto(tag, i, element.Id);
+            idSeen = true;
+        }
+    }
     element.Mark = OpenElement::kUnmarked;
     element.TextAt = 0;
     element.Slot = SlotOf(name);
@@ -257,7 +291,7 @@ void ElementStack::CloseImplied(std::string_view name) {
         }
     };
 
-    if (openOfSlot_[0] > 0 && IsOneOf(name, kEndsParagraph)) {
+    if (openOfSlot_[0] > 0 && EndsParagraph(name)) {
         close({FindOpen("P", {"BUTTON", "TABLE", "TD", "TH", "CAPTION", "HTML", "OBJECT",
                               "TEMPLATE", "MARQUEE", "APPLET", "SVG", "MATH"})});
     }

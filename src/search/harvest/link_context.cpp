@@ -36,38 +36,6 @@ std::string_view ElementName(const HtmlTag& tag) {
 
 } // namespace
 
-// The copy's index points into its own map.
-StringPool::StringPool(const StringPool& other)
-    : ids_(other.ids_), texts_(other.texts_.size()), bytes_(other.bytes_) {
-    for (const auto& [text, id] : ids_) {
-        texts_[id] = &text;
-    }
-}
-
-StringPool& StringPool::operator=(const StringPool& other) {
-    if (this != &other) {
-        StringPool copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-uint32_t StringPool::Intern(std::string_view text) {
-    if (const auto found = ids_.find(text); found != ids_.end()) {
-        return found->second;
-    }
-    const auto id = static_cast<uint32_t>(texts_.size());
-    const auto [at, added] = ids_.emplace(std::string(text), id);
-    texts_.push_back(&at->first);
-    bytes_ += text.size() + sizeof(std::string) + 4 * sizeof(void*);
-    return id;
-}
-
-uint32_t StringPool::Find(std::string_view text) const {
-    const auto found = ids_.find(text);
-    return found == ids_.end() ? kNoString : found->second;
-}
-
 std::string LinkContexts::Describe(std::size_t n) const {
     std::string out;
     for (const ContextNode* node = &Link(n); node != nullptr; node = Parent(*node)) {

@@ -4,6 +4,7 @@
 
 #include "search/harvest/element_stack.h"
 #include "search/harvest/page_text.h"
+#include "search/harvest/string_pool.h"
 #include "web/html_parser.h"
 
 #include <cstddef>
@@ -17,37 +18,6 @@
 #include <vector>
 
 namespace vestrel {
-
-inline constexpr uint32_t kNoString = UINT32_MAX;
-
-// The texts of one page's contexts, each held once and named by its number.
-class StringPool {
-public:
-    StringPool() = default;
-    StringPool(const StringPool& other);
-    StringPool& operator=(const StringPool& other);
-    StringPool(StringPool&&) noexcept = default;
-    StringPool& operator=(StringPool&&) noexcept = default;
-    ~StringPool() = default;
-
-    uint32_t Intern(std::string_view text);
-    // kNoString when the page has no such text.
-    uint32_t Find(std::string_view text) const;
-    std::string_view operator[](uint32_t id) const { return *texts_[id]; }
-    std::size_t size() const { return texts_.size(); }
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
-    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> ids_;
-    std::vector<const std::string*> texts_; // the map's keys, which never move
-    std::size_t bytes_ = 0;
-};
 
 // One element that a link is inside (or the link's own "A" tag). Tag names are upper-cased as
 // the tokenizer gives them, attribute names lower-cased; classes and ids stay as written.

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace vestrel {
 namespace {
@@ -82,21 +83,55 @@ void AppendBlank(std::string& out) {
 
 } // namespace
 
-// The bytes Append looks at one by one; every other byte is copied in runs.
-constexpr std::array<bool, 256> kSpecial = [] {
-    std::array<bool, 256> special{};
-    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f', '&', '\xC2'}) {
-        special[c] = true;
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of each byte of `word` that is zero, exactly (no borrow runs into the next byte).
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & kLows) + kLows) | word | kLows);
+}
+
+// The high bit of each byte below 0x20: the control bytes and the blanks other than " ".
+constexpr std::uint64_t ControlBytes(std::uint64_t word) {
+    return ~(((word & kLows) + kOnes * (0x80 - 0x20)) | word | kLows);
+}
+
+// How far from `from` the raw text folds to itself byte for byte: no control byte, "&" or 0xC2,
+// and no blank after a blank (`afterBlank`: the text so far ends with one, or is empty).
+std::size_t VerbatimEnd(std::string_view raw, std::size_t from, bool afterBlank) {
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= raw.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, raw.data() + at, 8);
+            const std::uint64_t blanks = ZeroBytes(word ^ (kOnes * ' '));
+            const std::uint64_t stops = ControlBytes(word) | ZeroBytes(word ^ (kOnes * '&')) |
+                                        ZeroBytes(word ^ (kOnes * 0xC2)) |
+                                        (blanks & ((blanks << 8) | (afterBlank ? 0x80 : 0)));
+            if (stops != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(stops) / 8);
+            }
+            afterBlank = (blanks >> 63) != 0;
+        }
     }
-    return special;
-}();
+    for (; at < raw.size(); ++at) {
+        const auto c = static_cast<unsigned char>(raw[at]);
+        if (c < 0x20 || c == '&' || c == 0xC2 || (c == ' ' && afterBlank)) {
+            break;
+        }
+        afterBlank = c == ' ';
+    }
+    return at;
+}
+
+} // namespace
 
 void PageText::Append(std::string_view raw) {
     for (std::size_t k = 0; k < raw.size(); ++k) {
-        std::size_t run = k;
-        while (run < raw.size() && !kSpecial[static_cast<unsigned char>(raw[run])]) {
-            ++run;
-        }
+        // Most of a text folds to itself: a sentence is copied in one run.
+        const std::size_t run = VerbatimEnd(raw, k, text_.empty() || text_.back() == ' ');
         text_.append(raw.data() + k, run - k);
         if (run == raw.size()) {
             return;
@@ -104,7 +139,11 @@ void PageText::Append(std::string_view raw) {
         k = run;
         const char c = raw[k];
         if (IsFoldedBlank(c)) {
+            // A run of blanks (a page's indentation) folds to one.
             AppendBlank(text_);
+            while (k + 1 < raw.size() && IsFoldedBlank(raw[k + 1])) {
+                ++k;
+            }
             continue;
         }
         if (c == '&') {
@@ -149,30 +188,41 @@ bool BreaksText(std::string_view tagName) {
     if (tagName.ends_with('/')) {
         tagName.remove_suffix(1);
     }
-    // Every tag of a page comes here: told by length first.
-    const auto oneOf = [tagName](std::initializer_list<std::string_view> names) {
-        return std::find(names.begin(), names.end(), tagName) != names.end();
-    };
+    // Every tag of a page comes here: told by length and first letter before any comparison.
+    const auto is = [tagName](std::string_view name) { return tagName == name; };
     switch (tagName.size()) {
     case 1:
         return tagName[0] == 'P';
     case 2:
-        if (tagName[0] == 'H') {
+        switch (tagName[0]) {
+        case 'H':
             return (tagName[1] >= '1' && tagName[1] <= '6') || tagName[1] == 'R';
+        case 'B':
+            return tagName[1] == 'R';
+        case 'D':
+            return tagName[1] == 'D' || tagName[1] == 'L' || tagName[1] == 'T';
+        case 'L':
+            return tagName[1] == 'I';
+        case 'O':
+        case 'U':
+            return tagName[1] == 'L';
+        case 'T':
+            return tagName[1] == 'D' || tagName[1] == 'R';
+        default:
+            return false;
         }
-        return oneOf({"BR", "DD", "DL", "DT", "LI", "OL", "TD", "TR", "UL"});
     case 3:
-        return oneOf({"DIV", "NAV"});
+        return is("DIV") || is("NAV");
     case 4:
-        return oneOf({"FORM", "MAIN"});
+        return is("FORM") || is("MAIN");
     case 5:
-        return oneOf({"ASIDE", "TABLE"});
+        return is("ASIDE") || is("TABLE");
     case 6:
-        return oneOf({"FIGURE", "FOOTER", "HEADER"});
+        return is("FIGURE") || is("FOOTER") || is("HEADER");
     case 7:
-        return oneOf({"ADDRESS", "ARTICLE", "SECTION"});
+        return is("ADDRESS") || is("ARTICLE") || is("SECTION");
     case 10:
-        return tagName == "BLOCKQUOTE";
+        return is("BLOCKQUOTE");
     default:
         return false;
     }
@@ -185,20 +235,16 @@ std::string TextWithout(const std::string& text, TextRange range, std::vector<Te
               [](const TextRange& a, const TextRange& b) { return a.Begin < b.Begin; });
     std::string out;
     std::uint32_t at = range.Begin;
-    // The runs between blanks are copied whole.
+    // A page's text has no two blanks in a row, so only a blank where a piece starts can
+    // meet one already kept; the rest of the piece is copied whole.
     const auto take = [&](std::uint32_t end) {
-        while (at < end) {
-            const void* blank = std::memchr(text.data() + at, ' ', end - at);
-            const auto stop =
-                blank == nullptr
-                    ? end
-                    : static_cast<std::uint32_t>(static_cast<const char*>(blank) - text.data());
-            out.append(text, at, stop - at);
-            at = stop;
-            if (at < end) {
-                AppendBlank(out);
-                ++at;
-            }
+        if (at < end && text[at] == ' ') {
+            AppendBlank(out);
+            ++at;
+        }
+        if (at < end) {
+            out.append(text, at, end - at);
+            at = end;
         }
     };
     for (const TextRange& cut : cuts) {

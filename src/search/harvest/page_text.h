@@ -1,5 +1,6 @@
 // A page's text as a person reads it, gathered beside the harvest: character references decoded
-// to UTF-8, blanks folded, words on either side of a block element's edge kept apart. Links
+// to UTF-8, blanks folded (it never starts with a blank nor holds two in a row), words on either
+// side of a block element's edge kept apart. Links
 // and elements name their text by where it stands in it.
 #pragma once
 
@@ -36,8 +37,8 @@ private:
 // Whether a tag (upper-case name, "/" in front for an end tag) ends a line of text in a browser.
 bool BreaksText(std::string_view tagName);
 
-// The text of `range` without the pieces in `cuts` (in any order, overlapping or not), blanks
-// folded and trimmed, at most `limit` bytes (cut before a character, "..." added).
+// The text of `range` of a page's text without the pieces in `cuts` (in any order, overlapping or
+// not), blanks folded and trimmed, at most `limit` bytes (cut before a character, "..." added).
 std::string TextWithout(const std::string& text, TextRange range, std::vector<TextRange> cuts,
                         std::size_t limit);
 

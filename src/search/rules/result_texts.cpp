@@ -273,6 +273,9 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
         }
     }
     const std::vector<const ContextNode*> blocks = Blocks(links, *contexts, isResult, block);
+    // Whether each entry's link shows only an address (or nothing), read once when first asked.
+    enum Shows : std::uint8_t { kUnknown, kAddressOnly, kMore };
+    std::vector<Shows> shows(links.size(), kUnknown);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
         if (blocks[n] == nullptr || !isWanted(n)) {
             continue;
@@ -289,9 +292,12 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
         // A rule may keep a result's picture or address link: its title is then that of the
         // block's first link to the same address that has one.
         const auto addressOnly = [&](std::size_t m) {
-            const std::string all =
-                TextWithout(links.PageText(), links.TextOf(m), {}, kMaxTitleBytes);
-            return all.empty() || IsShownAddress(all);
+            if (shows[m] == kUnknown) {
+                const std::string all =
+                    TextWithout(links.PageText(), links.TextOf(m), {}, kMaxTitleBytes);
+                shows[m] = all.empty() || IsShownAddress(all) ? kAddressOnly : kMore;
+            }
+            return shows[m] == kAddressOnly;
         };
         std::size_t titled = n;
         if (addressOnly(n)) {
