@@ -8,6 +8,7 @@
 #include "support/file_bytes.h"
 #include "support/small_tmpfs.h"
 #include "support/test_server.h"
+#include "support/tiny_proxy.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,6 +68,23 @@ std::vector<std::string> DetailTexts(const RowDetails& details, size_t rows) {
 
 std::vector<std::string> DetailTexts(const ResultList& rows) {
     return DetailTexts(rows.AllDetails(), rows.Count());
+}
+
+// The journal without its records of these kinds, as a build that wrote none of them left it;
+// empty when it held none.
+std::string WithoutRecords(const std::string& journal, const std::set<std::string>& kinds) {
+    std::istringstream lines(journal);
+    std::string kept;
+    bool dropped = false;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t kind = line.find(' ') + 1;
+        if (kinds.count(line.substr(kind, line.find('\t', kind) - kind)) != 0) {
+            dropped = true;
+        } else {
+            kept += line + "\n";
+        }
+    }
+    return dropped ? kept : std::string();
 }
 
 // Report lines without the time a suspension ends.
@@ -148,6 +167,9 @@ protected:
         s.ParallelRequests = 4;
         s.PerHost = 4;
         s.ResultPages = kPages;
+        if (proxy) {
+            s.Proxy = *proxy;
+        }
         return s;
     }
 
@@ -197,6 +219,7 @@ protected:
     TestServer server;
     std::vector<std::string> snapshots;
     bool keeping = true;
+    std::optional<ProxySetting> proxy; // the settings' own when none
 };
 
 TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
@@ -314,19 +337,9 @@ TEST_F(RunJournalTest, AJournalWrittenBeforeRowsHadDetailsGoesOnWithout) {
     session->SetJournalAside();
     ASSERT_GT(snapshots.size(), 10u);
     // Cut half way.
-    std::istringstream lines(snapshots[snapshots.size() / 2]);
-    std::string older;
-    bool dropped = false;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t kind = line.find(' ') + 1;
-        const std::string word = line.substr(kind, line.find('\t', kind) - kind);
-        if (word == "det" || word == "found" || word == "ranks" || word == "seen") {
-            dropped = true;
-        } else {
-            older += line + "\n";
-        }
-    }
-    ASSERT_TRUE(dropped);
+    const std::string older =
+        WithoutRecords(snapshots[snapshots.size() / 2], {"det", "found", "ranks", "seen"});
+    ASSERT_FALSE(older.empty());
     WriteBytes(journal, older);
     const std::optional<JournaledRun> held = ReadRunJournal(journal);
     ASSERT_TRUE(held);
@@ -347,6 +360,65 @@ TEST_F(RunJournalTest, AJournalWrittenBeforeRowsHadDetailsGoesOnWithout) {
             EXPECT_NE(after[k], "-") << k;
         }
     }
+}
+
+// Through a list of proxies, each page's outcome names the proxy it came through; a run that
+// goes on names it for the pages the cut run finished too. A journal of an earlier build, which
+// kept no proxy, goes on as it did: its finished pages name none.
+TEST_F(RunJournalTest, ASearchThroughAProxyListGoesOnNamingEachPagesProxy) {
+    const TinyProxy through({}, {}, "p1");
+    proxy = ProxySetting{ProxyMode::List, {}, {}, {through.Url()}};
+    session->Apply(settings());
+    KeepSnapshots();
+    session->RunSearch(phrases, request);
+    ASSERT_TRUE(session->LastRunComplete());
+    const std::vector<ResultRow> rows = session->Rows().Rows();
+    const std::vector<std::string> report = session->LastRun().Lines();
+    for (const EngineOutcome& outcome : session->LastRun().Outcomes()) {
+        // A suspended engine is not asked at all.
+        EXPECT_EQ(outcome.Proxy, outcome.Verdict == EngineVerdict::Suspended ? "" : through.Url());
+    }
+    session->SetJournalAside();
+    ASSERT_GT(snapshots.size(), 10u);
+
+    // Goes on from the journal as it stands.
+    const auto goOn = [&] {
+        Restart();
+        SearchRequest resume = request;
+        resume.Journal.Resume = true;
+        session->RunSearch(phrases, resume);
+        EXPECT_TRUE(session->LastRunComplete());
+        EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
+    };
+    size_t named = 0;
+    for (size_t k = 0; k < snapshots.size(); ++k) {
+        SCOPED_TRACE("moment " + std::to_string(k));
+        WriteBytes(journal, snapshots[k]);
+        const std::optional<JournaledRun> held = ReadRunJournal(journal);
+        for (const FinishedPage& page : held ? held->Search.Pages : std::vector<FinishedPage>()) {
+            named += !page.Outcome.Proxy.empty();
+        }
+        goOn();
+        EXPECT_EQ(WithoutTimes(session->LastRun().Lines()), WithoutTimes(report));
+        session->SetJournalAside();
+    }
+    EXPECT_GT(named, 0u);
+
+    const std::string older = WithoutRecords(snapshots[snapshots.size() / 2], {"proxy"});
+    ASSERT_FALSE(older.empty());
+    WriteBytes(journal, older);
+    const std::optional<JournaledRun> held = ReadRunJournal(journal);
+    ASSERT_TRUE(held);
+    const size_t finished = held->Search.Pages.size();
+    ASSERT_GT(finished, 0u);
+    goOn();
+    const std::vector<EngineOutcome>& outcomes = session->LastRun().Outcomes();
+    ASSERT_EQ(outcomes.size(), report.size());
+    for (size_t k = 0; k < outcomes.size(); ++k) {
+        const bool asked = k >= finished && outcomes[k].Verdict != EngineVerdict::Suspended;
+        EXPECT_EQ(outcomes[k].Proxy, asked ? through.Url() : "") << k;
+    }
+    session->SetJournalAside();
 }
 
 TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {

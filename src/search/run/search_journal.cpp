@@ -60,6 +60,10 @@ bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
         resume.PendingRanks = f;
         return true;
     }
+    if (record.Kind == "proxy" && f.size() == 1) {
+        resume.PendingProxy = f[0];
+        return true;
+    }
     if (record.Kind == "seen" && f.size() == 3) {
         SeenResult seen{f[0], {f[1], 0}};
         if (!ReadJournalNumber(f[2], seen.Engine.Rank)) {
@@ -90,6 +94,8 @@ bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume) {
     page.Fresh.assign(f.begin() + kPageFields, f.end());
     page.Ranked = std::move(resume.PendingRanks);
     resume.PendingRanks.clear();
+    o.Proxy = std::move(resume.PendingProxy);
+    resume.PendingProxy.clear();
     resume.Pages.push_back(std::move(page));
     return true;
 }
@@ -102,6 +108,11 @@ void SearchJournal::PageFinished(const FinishedPage& page) {
     // Written just before its page, which takes it; a page that ends its engine's needs none.
     if (page.LeadsOn() && !page.Ranked.empty()) {
         file_.Add({"ranks", page.Ranked});
+    }
+    // Apart from the page record, whose fields end in its fresh addresses, and only where there
+    // is one, so a page asked directly is written as before.
+    if (!page.Outcome.Proxy.empty()) {
+        file_.Add({"proxy", {page.Outcome.Proxy}});
     }
     if (page.Engine < numbers_.size() && numbers_[page.Engine] != std::size_t(-1)) {
         FinishedPage numbered = page;

@@ -52,10 +52,13 @@ struct SearchResume {
     std::vector<SeenResult> Seen;
     // The ranks record read last, for the page record that follows it.
     std::vector<std::string> PendingRanks;
+    // The proxy record read last, for the page record that follows it.
+    std::string PendingProxy;
 };
 
-// Reads a search record ("page", "ranks", "seen", "phrase-done", "norule") into `resume`; false for
-// a record of another kind or one that does not read.
+// Reads a search record ("page", "ranks", "proxy", "seen", "phrase-done", "norule") into `resume`;
+// false for a record of another kind or one that does not read. A journal without "proxy"
+// records (none was used, or an earlier build wrote it) reads as pages asked without a proxy.
 bool ApplySearchRecord(const JournalRecord& record, SearchResume& resume);
 
 // Writes a search's steps into its journal; each finished page or phrase reaches the file at
