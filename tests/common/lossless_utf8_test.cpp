@@ -2,8 +2,8 @@
 // every string of up to two bytes, long random strings, and the validity of the text as an
 // independent UTF-8 checker (nlohmann's strict serializer) sees it.
 #include "common/lossless_utf8.h"
+#include "support/case_name.h"
 
-#include <cctype>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -85,13 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"just below the block", "\xee\xbd\xbf", "\xee\xbd\xbf"},
         MappingCase{"just above the block", "\xef\x80\x80", "\xef\x80\x80"},
         MappingCase{"every byte from 0x80 up", EveryHighByte(), EveryHighByteText()}),
-    [](const testing::TestParamInfo<MappingCase>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.name)) {
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    test::NamedByCase());
 
 TEST(LosslessUtf8, ByteCharactersAreTheReservedBlock) {
     EXPECT_EQ(ByteChar(0x80), char32_t(0xEF80));

@@ -10,18 +10,37 @@
 namespace vestrel {
 namespace {
 
+// A set of tag names that every tag of a page is looked up in: most tags are in none, so the
+// first letter is told before any comparison.
+template <std::size_t N> class NameSet {
+public:
+    constexpr explicit NameSet(const std::array<std::string_view, N>& names) : names_(names) {
+        for (const std::string_view name : names) {
+            first_[static_cast<unsigned char>(name[0])] = true;
+        }
+    }
+    constexpr bool Contains(std::string_view name) const {
+        return !name.empty() && first_[static_cast<unsigned char>(name[0])] &&
+               std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
+
+private:
+    std::array<std::string_view, N> names_;
+    std::array<bool, 256> first_{};
+};
+
 // Elements that never have content, so never stay open.
-constexpr std::array<std::string_view, 16> kVoid = {
-    "AREA", "BASE",  "BASEFONT", "BGSOUND", "BR",   "COL",    "EMBED", "HR",
-    "IMG",  "INPUT", "KEYGEN",   "LINK",    "META", "SOURCE", "TRACK", "WBR"};
+constexpr NameSet kVoid(std::array<std::string_view, 16>{
+    "AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "HR", "IMG", "INPUT", "KEYGEN",
+    "LINK", "META", "SOURCE", "TRACK", "WBR"});
 
 // Starts that end an open paragraph.
-constexpr std::array<std::string_view, 38> kEndsParagraph = {
+constexpr NameSet kEndsParagraph(std::array<std::string_view, 38>{
     "ADDRESS", "ARTICLE", "ASIDE",   "BLOCKQUOTE", "CENTER",   "DD",         "DETAILS", "DIALOG",
     "DIR",     "DIV",     "DL",      "DT",         "FIELDSET", "FIGCAPTION", "FIGURE",  "FOOTER",
     "FORM",    "H1",      "H2",      "H3",         "H4",       "H5",         "H6",      "HEADER",
     "HGROUP",  "HR",      "LI",      "MAIN",       "MENU",     "NAV",        "OL",      "P",
-    "PRE",     "SECTION", "SUMMARY", "TABLE",      "UL",       "XMP"};
+    "PRE",     "SECTION", "SUMMARY", "TABLE",      "UL",       "XMP"});
 
 // The names that a start may close implicitly, each with its slot of the open counts.
 constexpr std::array<std::string_view, 12> kSlotNames = {
@@ -60,24 +79,6 @@ constexpr bool SlotsFollowTheNames() {
     return true;
 }
 static_assert(SlotsFollowTheNames());
-
-// Told by the first letter before any comparison.
-bool EndsParagraph(std::string_view name) {
-    static constexpr std::array<bool, 256> kFirst = [] {
-        std::array<bool, 256> first{};
-        for (const std::string_view known : kEndsParagraph) {
-            first[static_cast<unsigned char>(known[0])] = true;
-        }
-        return first;
-    }();
-    return !name.empty() && kFirst[static_cast<unsigned char>(name[0])] &&
-           std::find(kEndsParagraph.begin(), kEndsParagraph.end(), name) != kEndsParagraph.end();
-}
-
-template <std::size_t N>
-bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // A tag name as markup writes one; the tokenizer also makes "tags" of the "<" and ">" in
 // scripts and running text, which open nothing.
@@ -121,15 +122,7 @@ std::string_view WithoutSingleQuotes(std::string_view value) {
 } // namespace
 
 bool IsVoidElement(std::string_view name) {
-    // Most tags are none: told by the first letter before any comparison.
-    static constexpr std::array<bool, 256> kFirst = [] {
-        std::array<bool, 256> first{};
-        for (const std::string_view known : kVoid) {
-            first[static_cast<unsigned char>(known[0])] = true;
-        }
-        return first;
-    }();
-    return !name.empty() && kFirst[static_cast<unsigned char>(name[0])] && IsOneOf(name, kVoid);
+    return kVoid.Contains(name);
 }
 
 std::string AttributeValue(const HtmlTag& tag, std::string_view key) {
@@ -291,7 +284,7 @@ void ElementStack::CloseImplied(std::string_view name) {
         }
     };
 
-    if (openOfSlot_[0] > 0 && EndsParagraph(name)) {
+    if (openOfSlot_[0] > 0 && kEndsParagraph.Contains(name)) {
         close({FindOpen("P", {"BUTTON", "TABLE", "TD", "TH", "CAPTION", "HTML", "OBJECT",
                               "TEMPLATE", "MARQUEE", "APPLET", "SVG", "MATH"})});
     }

@@ -4,6 +4,7 @@
 #include "search/harvest/harvest.h"
 #include "search/harvest/link_context.h"
 #include "search/harvest_fixture.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -107,13 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"comments and declarations open nothing",
                     "<!DOCTYPE html><!-- <div class=c> --><div class=d><a href=/x>x</a>",
                     "a[href] in div.d"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    NamedByCase());
 
 // Each entry keeps its own link's context, also for "A" tags that repeat the link before them.
 TEST(LinkContexts, OnePerEntryInPageOrder) {

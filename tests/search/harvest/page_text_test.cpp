@@ -1,8 +1,8 @@
 // A page's text as the details read it: blanks folded across the pieces the tokenizer hands over,
 // references decoded, the tags that end a line, and a range of it read without its cuts.
 #include "search/harvest/page_text.h"
+#include "support/case_name.h"
 
-#include <cctype>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -61,13 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"long text past many words",
                  {"The quick brown fox jumps over the lazy dog, again and again and again."},
                  "The quick brown fox jumps over the lazy dog, again and again and again."}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    NamedByCase());
 
 // The fold written plainly, one byte at a time, for what holds no reference.
 void PlainFold(std::string& out, const std::string& raw) {
@@ -171,13 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         WithoutCase{"a range past the text", "one two", {4, 40}, {}, 100, "two"},
         WithoutCase{"limited before a character", "ab\xC3\xA9\xC3\xA9", {0, 6}, {}, 3, "ab..."},
         WithoutCase{"limited after a blank", "abc def", {0, 7}, {}, 4, "abc ..."}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    NamedByCase());
 
 } // namespace
 } // namespace vestrel::test
