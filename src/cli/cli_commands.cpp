@@ -412,14 +412,9 @@ int ExportCommand(const CommonOptions& common, const std::string& searchFile,
     ResultDetailsStore details;
     SearchDocument document = ReadWholeSearch(searchFile, details);
     if (view != ExportView::Rows) {
-        RowDetails each;
-        if (details.size() > 0) {
-            each.reserve(document.Rows.size());
-            for (size_t row = 0; row < document.Rows.size(); ++row) {
-                each.push_back(details.Get(row));
-            }
-        }
-        const std::vector<MergedResult> merged = MergeResults(document.Rows, each);
+        // The details are keyed by the row's position, and read there one row at a time.
+        const std::vector<MergedResult> merged =
+            MergeResults(document.Rows, details, [](size_t row) { return RowId(row); });
         WriteLines(output, view == ExportView::Merged
                                ? MergedViewLines(*format, merged)
                                : DomainViewLines(*format, merged, GroupByDomain(merged)));

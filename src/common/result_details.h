@@ -86,6 +86,8 @@ public:
     // How many engines found it, and their text ("Bing 2, Yahoo 5"), without a list made.
     std::size_t FoundCountOf(RowId id) const;
     std::string FoundByText(RowId id) const;
+    // Calls each(engine, rank) for each engine that found it, in order, without a list made.
+    template <typename Each> void ForEachFoundBy(RowId id, Each&& each) const;
 
     // How many rows have details.
     std::size_t size() const { return slots_.size(); }
@@ -127,5 +129,14 @@ private:
     std::vector<std::string> engines_;
     std::size_t deadBytes_ = 0; // texts and found entries no slot points to any more
 };
+
+template <typename Each> void ResultDetailsStore::ForEachFoundBy(RowId id, Each&& each) const {
+    if (const Slot* slot = Find(id); slot != nullptr) {
+        for (std::uint32_t k = 0; k < CountOf(*slot); ++k) {
+            const Found found = EntryOf(*slot, k);
+            each(std::string_view(engines_[found.Engine]), static_cast<int>(found.Rank));
+        }
+    }
+}
 
 } // namespace vestrel

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "common/result_details.h"
+#include "common/result_list.h"
 #include "common/result_row.h"
+#include "common/row_ids.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +26,21 @@ struct MergedResult {
     int BestRank = 0;              // the smallest rank among FoundBy; 0 when none is known
     double Score = 0;              // the sum over FoundBy of 1 / rank
     std::vector<std::size_t> Rows; // its rows, in list order
+
+    bool operator==(const MergedResult&) const = default;
 };
 
 // The distinct results of the rows (`details` one entry per row, or empty), best first: by
 // score, then best rank, then the order of their first rows.
 std::vector<MergedResult> MergeResults(const std::vector<ResultRow>& rows,
                                        const std::vector<std::optional<ResultDetails>>& details);
+// The same with each row's details read where they are kept, one row at a time: row `row`'s
+// under the id `idOf(row)` in `details`. No copy of every row's details is made.
+std::vector<MergedResult> MergeResults(const std::vector<ResultRow>& rows,
+                                       const ResultDetailsStore& details,
+                                       const std::function<RowId(std::size_t)>& idOf);
+// The rows of the list, their details read from its store.
+std::vector<MergedResult> MergeResults(const ResultList& list);
 
 struct DomainGroup {
     std::string Domain;               // registrable domain, in small letters

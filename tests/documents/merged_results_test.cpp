@@ -1,5 +1,6 @@
 // The merged view and the domain view of a search's rows.
 #include "common/errors.h"
+#include "common/result_list.h"
 #include "documents/export_formats.h"
 #include "documents/merged_export.h"
 #include "documents/merged_results.h"
@@ -61,6 +62,42 @@ TEST(MergedResults, GroupedByRegistrableDomain) {
     EXPECT_EQ(domains[0].Engines, 2u);
     EXPECT_EQ(domains[1].Domain, "127.0.0.1");
     EXPECT_EQ(domains[2].Domain, "example.com");
+}
+
+// The details read where a list or a reader keeps them merge as their copies do, also once
+// rows are deleted and the ids no longer follow the positions.
+TEST(MergedResults, TheStoreReadInPlaceMergesAsItsCopy) {
+    ResultList list;
+    list.AppendRows(kRows, &kDetails);
+    EXPECT_EQ(MergeResults(list), MergeResults(kRows, kDetails));
+
+    ResultDetailsStore byPosition;
+    for (size_t row = 0; row < kDetails.size(); ++row) {
+        if (kDetails[row]) {
+            byPosition.Set(row, *kDetails[row]);
+        }
+    }
+    EXPECT_EQ(MergeResults(kRows, byPosition, [](size_t row) { return RowId(row); }),
+              MergeResults(kRows, kDetails));
+
+    // Without the BBC X row, and with a row found by three engines at the end.
+    ASSERT_TRUE(list.Remove(1));
+    list.Append(Row("Yahoo", "cat", "https://www.example.com/a"));
+    ASSERT_TRUE(list.SetDetails(list.IdAt(list.Count() - 1),
+                                {5, 1, "", "", {{"Yahoo", 5}, {"Bing", 3}, {"Brave Search", 4}}}));
+    const std::vector<MergedResult> merged = MergeResults(list);
+    EXPECT_EQ(merged, MergeResults(list.Rows(), list.AllDetails()));
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].Title, "Example A");
+    EXPECT_EQ(merged[0].FoundBy,
+              (std::vector<EngineRank>{
+                  {"Bing", 2}, {"Yahoo", 1}, {"Bing", 3}, {"Yahoo", 5}, {"Brave Search", 4}}));
+    EXPECT_EQ(merged[0].Engines, 3u);
+    EXPECT_EQ(merged[0].Rows, (std::vector<size_t>{0, 1, 3, 5}));
+    EXPECT_EQ(merged[1].Url, "https://bbc.co.uk/y");
+    EXPECT_EQ(merged[1].Rows, (std::vector<size_t>{2}));
+    EXPECT_EQ(merged[2].FoundBy, (std::vector<EngineRank>{{"Brave Search", 0}}));
+    EXPECT_EQ(merged[2].Rows, (std::vector<size_t>{4}));
 }
 
 struct DomainCase {

@@ -128,7 +128,7 @@ void TfrmVestrel::RefreshMerged() {
     }
     QElapsedTimer took;
     took.start();
-    std::vector<MergedResult> merged = MergeResults(rows.Rows(), rows.AllDetails());
+    std::vector<MergedResult> merged = MergeResults(rows);
     std::vector<DomainGroup> domains = GroupByDomain(merged);
     std::vector<RowId> ids(rows.Count());
     for (size_t row = 0; row < ids.size(); ++row) {
