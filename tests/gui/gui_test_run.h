@@ -1,7 +1,9 @@
-// How every GUI test runs: settings in a folder of the run's own, never the user's.
+// How every GUI test runs: settings, data and caches in folders of the run's own, never the
+// user's, so that runs side by side share nothing.
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,23 +30,46 @@ inline void ClearSettings() {
     QSettings("Brannock", "Vestrel").sync();
 }
 
-// Runs a Qt Test object with the settings kept in a temporary folder (never the user's) and on
-// the offscreen platform unless another one is asked for.
-template <class Test> int RunGuiTest(int argc, char* argv[]) {
-    QTemporaryDir configHome;
-    if (!configHome.isValid()) {
-        return 1;
+// The XDG folders of one run (settings, data such as journals and the run history, caches,
+// state) in a temporary folder of its own, and the offscreen platform unless another one is
+// asked for. A fixed folder named by the test's environment would be shared by every copy of
+// the test running at once.
+class GuiTestHome {
+public:
+    GuiTestHome() {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = root_.filePath(QString::fromLatin1(name).toLower());
+            valid_ = valid_ && QDir().mkpath(folder);
+            qputenv(name, folder.toLocal8Bit());
+        }
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
     }
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuiTestHome(const GuiTestHome&) = delete;
+    GuiTestHome& operator=(const GuiTestHome&) = delete;
+
+    bool IsValid() const { return valid_; }
+    QString ConfigFolder() const { return root_.filePath("xdg_config_home"); }
+
+private:
+    QTemporaryDir root_;
+    bool valid_ = root_.isValid();
+};
+
+// Runs a Qt Test object in a GuiTestHome, with the settings store pinned to its settings folder.
+template <class Test> int RunGuiTest(int argc, char* argv[]) {
+    const GuiTestHome home;
+    if (!home.IsValid()) {
+        return 1;
     }
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setDefaultFormat(QSettings::IniFormat);
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, configHome.path());
+        QSettings::setPath(format, QSettings::UserScope, home.ConfigFolder());
     }
-    TestSettingsFolder() = configHome.path();
+    TestSettingsFolder() = home.ConfigFolder();
     QApplication app(argc, argv);
     Test test;
     const int status = QTest::qExec(&test, argc, argv);

@@ -1,5 +1,6 @@
 // The settings store on a window that carries the stored check boxes and the mode handlers.
 #include "common/errors.h"
+#include "gui/gui_test_run.h"
 #include "gui/window/form_storage.h"
 #include "gui/window/settings_store.h"
 
@@ -15,7 +16,6 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -608,17 +608,14 @@ void FormStorageTest::settingsRoundTripWithoutAWindow() {
 }
 
 int main(int argc, char* argv[]) {
-    // Every run gets a settings folder of its own, so the user's settings are never touched.
-    QTemporaryDir configHome;
-    if (!configHome.isValid()) {
+    // The store is found through the run's own XDG_CONFIG_HOME, not pinned as RunGuiTest pins it:
+    // that lookup is what these tests check.
+    const vestrel::test::GuiTestHome home;
+    if (!home.IsValid()) {
         return 1;
     }
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     QApplication app(argc, argv);
-    FormStorageTest test(configHome.path());
+    FormStorageTest test(home.ConfigFolder());
     return QTest::qExec(&test, argc, argv);
 }
 
