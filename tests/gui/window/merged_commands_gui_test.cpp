@@ -7,8 +7,10 @@
 #include "gui/window/merged_model.h"
 #include "gui/window/merged_view.h"
 #include "gui/window/result_view.h"
+#include "merged_rows.h"
 #include "support/dialog_driver.h"
 #include "window_fixture.h"
+#include "window_search_helpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,34 +29,17 @@ using namespace vestrel::test;
 
 namespace {
 
-struct Listed {
-    const char* engine;
-    const char* url;
-    int rank;
-    const char* title;
-    std::vector<EngineRank> foundBy;
-};
-
-std::vector<RowId> AddRows(WindowUnderTest& w, const std::vector<Listed>& rows) {
-    ResultList& list = w.window->Core().Rows();
-    std::vector<RowId> ids;
-    for (const Listed& row : rows) {
-        ids.push_back(list.Append({row.engine, "fox", row.url, "Pending", kImagePending}));
-        list.SetDetails(ids.back(), {row.rank, 1, row.title, "", row.foundBy});
-    }
-    return ids;
-}
-
 // Merged, best first: dens (rows 0 and 2), other (1), news (3), then bare (4) and the ftp
 // address (5) without a rank: five lines. By domain: fox.example (dens, news, ftp), bare.example,
 // other.example.
 const std::vector<Listed> kRows = {
-    {"Bing", "https://www.fox.example/den/", 2, "Fox dens", {{"Bing", 2}, {"Yahoo", 1}}},
-    {"Bing", "https://blog.other.example/", 1, "Other", {{"Bing", 1}}},
-    {"Yahoo", "http://fox.example/den?utm_source=x", 1, "Fox dens", {{"Bing", 2}, {"Yahoo", 1}}},
-    {"Yahoo", "https://news.fox.example/", 4, "Fox news", {{"Yahoo", 4}}},
-    {"Brave", "https://bare.example/", 0, "Bare", {{"Brave", 0}}},
-    {"Brave", "ftp://files.fox.example/f", 0, "Files", {{"Brave", 0}}},
+    {"Bing", "https://www.fox.example/den/", Found(2, "Fox dens", {{"Bing", 2}, {"Yahoo", 1}})},
+    {"Bing", "https://blog.other.example/", Found(1, "Other", {{"Bing", 1}})},
+    {"Yahoo", "http://fox.example/den?utm_source=x",
+     Found(1, "Fox dens", {{"Bing", 2}, {"Yahoo", 1}})},
+    {"Yahoo", "https://news.fox.example/", Found(4, "Fox news", {{"Yahoo", 4}})},
+    {"Brave", "https://bare.example/", Found(0, "Bare", {{"Brave", 0}})},
+    {"Brave", "ftp://files.fox.example/f", Found(0, "Files", {{"Brave", 0}})},
 };
 
 enum View { kMerged = 1, kDomains = 2 };
@@ -118,12 +103,6 @@ QStringList Opened(const WindowUnderTest& w) {
         urls << url.toString();
     }
     return urls;
-}
-
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
 }
 
 void ShowActive(WindowUnderTest& w) {
@@ -247,10 +226,8 @@ void MergedCommandsTest::copyAndLaunchActOnTheLinesRows() {
          "Only http and https links are launched"},
     };
     for (const auto& c : cases) {
-        const ProgramFolder folder;
-        folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-        WindowUnderTest w(folder);
-        w.Start();
+        OneEngineWindow window;
+        WindowUnderTest& w = window.w;
         AddRows(w, kRows);
         ShowView(w, c.view);
         SelectLines(w, c.picked);
@@ -305,10 +282,8 @@ void MergedCommandsTest::deleteRemovesTheLinesRowsEverywhere() {
          "0 results"},
     };
     for (const auto& c : cases) {
-        const ProgramFolder folder;
-        folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-        WindowUnderTest w(folder);
-        w.Start();
+        OneEngineWindow window;
+        WindowUnderTest& w = window.w;
         const std::vector<RowId> ids = AddRows(w, kRows);
         ShowView(w, c.view);
         SelectLines(w, c.picked);
@@ -323,7 +298,7 @@ void MergedCommandsTest::deleteRemovesTheLinesRowsEverywhere() {
             const std::optional<size_t> row = rows.IndexOf(ids[k]);
             QCOMPARE(rows.DetailsOf(ids[k]).has_value(), row.has_value());
             if (row) {
-                QCOMPARE(rows.DetailsAt(*row)->Title, std::string(kRows[k].title));
+                QCOMPARE(rows.DetailsAt(*row)->Title, kRows[k].details->Title);
             }
         }
         ShowView(w, kMerged);
@@ -338,10 +313,8 @@ void MergedCommandsTest::deleteRemovesTheLinesRowsEverywhere() {
 }
 
 void MergedCommandsTest::keysAndDoubleClick() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     ShowActive(w);
     AddRows(w, kRows);
     ShowView(w, kDomains);
@@ -374,10 +347,8 @@ void MergedCommandsTest::keysAndDoubleClick() {
 }
 
 void MergedCommandsTest::contextMenuActsOnTheLinesSeen() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     ShowActive(w);
     AddRows(w, kRows);
     ShowView(w, kMerged);
@@ -397,7 +368,7 @@ void MergedCommandsTest::contextMenuActsOnTheLinesSeen() {
     // Delete takes the line that was clicked, and the lines are remade once it closes.
     ShowView(w, kDomains);
     UseMenu(w, {2}, "&Delete", [&] {
-        AddRows(w, {{"Bing", "https://zoo.example/", 3, "Zoo", {{"Bing", 3}}}});
+        AddRows(w, {{"Bing", "https://zoo.example/", Found(3, "Zoo", {{"Bing", 3}})}});
         QTest::qWait(800); // beyond the view's remake delay
         QCOMPARE(Titles(*Merged(w)->model()),
                  (QStringList{"fox.example", "bare.example", "other.example"}));
@@ -409,17 +380,14 @@ void MergedCommandsTest::contextMenuActsOnTheLinesSeen() {
 }
 
 void MergedCommandsTest::excludeVerifyAndChartTakeTheLinesRows() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    folder.WriteExclusions({"ads"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window({"ads"});
+    WindowUnderTest& w = window.w;
     ShowActive(w);
     // A port that refuses at once: a verified row fails quickly. The first two rows are one
     // result (the fragment is no part of it).
-    AddRows(w, {{"Bing", "http://127.0.0.1:1/a", 1, "A", {{"Bing", 1}, {"Yahoo", 2}}},
-                {"Bing", "http://127.0.0.1:1/b", 2, "B", {{"Bing", 2}}},
-                {"Yahoo", "http://127.0.0.1:1/a#top", 2, "A", {{"Bing", 1}, {"Yahoo", 2}}}});
+    AddRows(w, {{"Bing", "http://127.0.0.1:1/a", Found(1, "A", {{"Bing", 1}, {"Yahoo", 2}})},
+                {"Bing", "http://127.0.0.1:1/b", Found(2, "B", {{"Bing", 2}})},
+                {"Yahoo", "http://127.0.0.1:1/a#top", Found(2, "A", {{"Bing", 1}, {"Yahoo", 2}})}});
     ShowView(w, kMerged);
     QCOMPARE(Titles(*Merged(w)->model()), (QStringList{"A", "B"}));
 
@@ -434,7 +402,7 @@ void MergedCommandsTest::excludeVerifyAndChartTakeTheLinesRows() {
         UseMenu(w, {0}, "&Exclude");
         QCOMPARE(answerer.Answered(), 2);
     }
-    QCOMPARE(ReadFile(folder.File("exclude.lst")),
+    QCOMPARE(ReadFile(window.folder.File("exclude.lst")),
              std::string("ads\r\nhttp://127.0.0.1:1/a\r\nhttp://127.0.0.1:1/a#top\r\n"));
     QCOMPARE(rows.Count(), size_t(3)); // Exclude leaves the rows
 
@@ -449,10 +417,8 @@ void MergedCommandsTest::excludeVerifyAndChartTakeTheLinesRows() {
 }
 
 void MergedCommandsTest::rowsGoneSinceTheLinesWereMadeArePassedOver() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     AddRows(w, kRows);
     ShowView(w, kMerged);
     SelectLines(w, {{0}, {1}});
@@ -460,7 +426,7 @@ void MergedCommandsTest::rowsGoneSinceTheLinesWereMadeArePassedOver() {
     // rows they were made of, by id.
     ResultList& rows = w.window->Core().Rows();
     rows.Remove(0);
-    AddRows(w, {{"Bing", "https://late.example/", 5, "Late", {{"Bing", 5}}}});
+    AddRows(w, {{"Bing", "https://late.example/", Found(5, "Late", {{"Bing", 5}})}});
     QCOMPARE(Titles(*Merged(w)->model()).size(), 5); // not remade yet
     Click(w, "btnCopy");
     QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -476,18 +442,16 @@ void MergedCommandsTest::rowsGoneSinceTheLinesWereMadeArePassedOver() {
 }
 
 void MergedCommandsTest::openDomainsAndPickedLinesOutliveARemake() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     AddRows(w, kRows);
     ShowView(w, kDomains);
     MergedView* view = Merged(w);
     SelectLines(w, {{0, 1}, {2}}); // news under fox.example, and other.example
     QVERIFY(view->isExpanded(LineIndex(w, {0})));
     // A search adds a result to a domain, and a domain.
-    AddRows(w, {{"Bing", "https://fox.example/tail", 6, "Fox tail", {{"Bing", 6}}},
-                {"Bing", "https://zoo.example/", 3, "Zoo", {{"Bing", 3}}}});
+    AddRows(w, {{"Bing", "https://fox.example/tail", Found(6, "Fox tail", {{"Bing", 6}})},
+                {"Bing", "https://zoo.example/", Found(3, "Zoo", {{"Bing", 3}})}});
     QTRY_COMPARE(view->model()->rowCount(), 4);
     QVERIFY(view->isExpanded(LineIndex(w, {0})));
     QCOMPARE(Titles(*view->model(), LineIndex(w, {0})),
@@ -498,13 +462,13 @@ void MergedCommandsTest::openDomainsAndPickedLinesOutliveARemake() {
              QString("https://blog.other.example/\nhttps://news.fox.example/"));
     // A domain closed stays closed; the other view starts with every domain closed.
     view->collapse(LineIndex(w, {0}));
-    AddRows(w, {{"Bing", "https://yak.example/", 7, "Yak", {{"Bing", 7}}}});
+    AddRows(w, {{"Bing", "https://yak.example/", Found(7, "Yak", {{"Bing", 7}})}});
     QTRY_COMPARE(view->model()->rowCount(), 5);
     QVERIFY(!view->isExpanded(LineIndex(w, {0})));
     view->expand(LineIndex(w, {1}));
     ShowView(w, kMerged);
     ShowView(w, kDomains);
-    AddRows(w, {{"Bing", "https://elk.example/", 8, "Elk", {{"Bing", 8}}}});
+    AddRows(w, {{"Bing", "https://elk.example/", Found(8, "Elk", {{"Bing", 8}})}});
     QTRY_COMPARE(view->model()->rowCount(), 6);
     for (int line = 0; line < 6; ++line) {
         QVERIFY(!view->isExpanded(LineIndex(w, {line})));

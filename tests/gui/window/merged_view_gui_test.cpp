@@ -6,6 +6,7 @@
 #include "gui/window/merged_model.h"
 #include "gui/window/merged_view.h"
 #include "gui/window/result_view.h"
+#include "merged_rows.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -21,26 +22,6 @@ using namespace vestrel;
 using namespace vestrel::test;
 
 namespace {
-
-struct Listed {
-    const char* engine;
-    const char* url;
-    std::optional<ResultDetails> details;
-};
-
-void AddRows(WindowUnderTest& w, const std::vector<Listed>& rows) {
-    ResultList& list = w.window->Core().Rows();
-    for (const Listed& row : rows) {
-        const RowId id = list.Append({row.engine, "fox", row.url, "Pending", kImagePending});
-        if (row.details) {
-            list.SetDetails(id, *row.details);
-        }
-    }
-}
-
-ResultDetails Found(int rank, const char* title, std::vector<EngineRank> foundBy) {
-    return {rank, 1, title, "", std::move(foundBy)};
-}
 
 // One line of a view as it shows it: its cells joined by "|".
 QString Line(const QAbstractItemModel& model, const QModelIndex& index) {
@@ -112,10 +93,8 @@ void MergedViewTest::modelLinesAndDomains() {
 }
 
 void MergedViewTest::windowShowsTheMergedView() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     AddRows(w, kRows);
     auto* views = w.Find<QComboBox>("cbView");
     QCOMPARE(views->currentText(), QString("Rows"));
@@ -160,10 +139,8 @@ void MergedViewTest::windowShowsTheMergedView() {
 }
 
 void MergedViewTest::windowShowsTheDomainsAndFilters() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     AddRows(w, kRows);
     auto* views = w.Find<QComboBox>("cbView");
     views->setCurrentIndex(2);
@@ -198,10 +175,8 @@ void MergedViewTest::windowShowsTheDomainsAndFilters() {
 }
 
 void MergedViewTest::mergedViewFollowsTheRows() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    OneEngineWindow window;
+    WindowUnderTest& w = window.w;
     AddRows(w, {kRows[0]});
     auto* views = w.Find<QComboBox>("cbView");
     views->setCurrentIndex(1);
