@@ -2,6 +2,7 @@
 
 #include "common/rows_journal.h"
 #include "common/short_text.h"
+#include "web/same_result.h"
 
 #include <algorithm>
 
@@ -102,6 +103,37 @@ void KeepPhraseStart(const JournalRecord& record, std::size_t before, std::size_
     } else if (record.Kind == "gone" && after < before) {
         const std::size_t first = JournalNumber(record.Fields[0]);
         start -= std::min(start, first + (before - after)) - std::min(start, first);
+    }
+}
+
+// Rows of the phrase under way that leave the list ("gone", "clear") leave the engines that found
+// them to its results seen without a row: the search forgets none of them, so a later row of the
+// same result names them, and so does the run that goes on.
+void KeepFindersOfGoneRows(const JournalRecord& record, const std::vector<ResultRow>& rows,
+                           const RowDetails& details, std::size_t phraseStart,
+                           std::vector<SeenResult>& seen) {
+    std::size_t first = phraseStart;
+    std::size_t last = rows.size();
+    if (record.Kind == "gone" && record.Fields.size() == 2) {
+        first = std::max(first, JournalNumber(record.Fields[0]));
+        last = JournalNumber(record.Fields[1]);
+        last = last < rows.size() ? last + 1 : 0; // a record that does not fit is refused
+    } else if (record.Kind != "clear") {
+        return;
+    }
+    for (std::size_t row = first; row < last && row < details.size(); ++row) {
+        if (!details[row]) {
+            continue;
+        }
+        const std::string key = SameResultKey(rows[row].Url);
+        for (const EngineRank& engine : details[row]->FoundBy) {
+            const bool known = std::any_of(seen.begin(), seen.end(), [&](const SeenResult& s) {
+                return s.Key == key && s.Engine.Engine == engine.Engine;
+            });
+            if (!known) {
+                seen.push_back({key, engine});
+            }
+        }
     }
 }
 
@@ -282,6 +314,7 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
             }
             if (finished) {
                 const std::size_t before = run.Rows.size();
+                KeepFindersOfGoneRows(record, run.Rows, run.Details, phraseStart, run.Search.Seen);
                 ApplyRowRecord(record, run.Rows, run.Details);
                 KeepPhraseStart(record, before, run.Rows.size(), phraseStart);
             }

@@ -197,6 +197,57 @@ protected:
         return true;
     }
 
+    // The rows and details of a run in which the user deleted a row.
+    struct CutAfterDelete {
+        std::vector<ResultRow> Rows;
+        std::vector<std::string> Details;
+    };
+    // Searches, deleting the row of `url` listed by `engine` as soon as it is in; then goes on
+    // from every moment whose journal keeps the delete, expecting the rows and details of the run
+    // never cut, which it returns.
+    CutAfterDelete DeleteAndGoOn(const std::string& url, const std::string& engine) {
+        const auto isDeleted = [&](const ResultRow& r) {
+            return r.Url == url && r.Caption == engine;
+        };
+        size_t deletedAt = 0; // the first moment whose journal holds the delete
+        KeepSnapshots([&] {
+            ResultList& list = session->Rows();
+            for (size_t k = 0; deletedAt == 0 && k < list.Count(); ++k) {
+                if (isDeleted(list.At(k))) {
+                    list.Remove(k);
+                    deletedAt = snapshots.size();
+                }
+            }
+        });
+        session->RunSearch(phrases, request);
+        EXPECT_TRUE(session->LastRunComplete());
+        EXPECT_NE(deletedAt, 0u);
+        const CutAfterDelete whole{session->Rows().Rows(), DetailTexts(session->Rows())};
+        EXPECT_TRUE(std::none_of(whole.Rows.begin(), whole.Rows.end(), isDeleted));
+        session->SetJournalAside();
+        size_t tried = 0;
+        for (size_t k = deletedAt; deletedAt != 0 && k < snapshots.size(); ++k) {
+            SCOPED_TRACE("moment " + std::to_string(k));
+            WriteBytes(journal, snapshots[k]);
+            const std::optional<JournaledRun> held = ReadRunJournal(journal);
+            // A delete after the last finished step is undone with the rest of its page.
+            if (!held || std::any_of(held->Rows.begin(), held->Rows.end(), isDeleted)) {
+                continue;
+            }
+            Restart();
+            SearchRequest resume = request;
+            resume.Journal.Resume = true;
+            session->RunSearch(phrases, resume);
+            EXPECT_TRUE(session->LastRunComplete());
+            EXPECT_EQ(Texts(session->Rows().Rows()), Texts(whole.Rows));
+            EXPECT_EQ(DetailTexts(session->Rows()), whole.Details);
+            session->SetJournalAside();
+            ++tried;
+        }
+        EXPECT_GT(tried, 0u);
+        return whole;
+    }
+
     size_t PagesAsked() const {
         size_t pages = 0;
         for (const SeenRequest& seen : server.Requests()) {
@@ -419,6 +470,48 @@ TEST_F(RunJournalTest, ASearchThroughAProxyListGoesOnNamingEachPagesProxy) {
         EXPECT_EQ(outcomes[k].Proxy, asked ? through.Url() : "") << k;
     }
     session->SetJournalAside();
+}
+
+// The user deletes the one row of a result while its phrase is under way (the window's Del): a
+// later engine's link of it becomes a row naming the deleted row's engine too, and a run cut
+// after the delete goes on to name it as well.
+TEST_F(RunJournalTest, ARunGoneOnAfterAResultsRowWasDeletedStillNamesItsEngine) {
+    const std::string deleted = server.Url("/r/A/fox/1/1");
+    const CutAfterDelete run = DeleteAndGoOn(deleted, "A");
+    const auto row = std::find_if(run.Rows.begin(), run.Rows.end(),
+                                  [&](const ResultRow& r) { return r.Url == deleted; });
+    ASSERT_NE(row, run.Rows.end());
+    // B's link of it, a duplicate had A's row stayed, is its row now.
+    EXPECT_EQ(row->Caption, "B");
+    EXPECT_EQ(run.Details[size_t(row - run.Rows.begin())], "4 | 1 | again |  | A 1, B 4");
+}
+
+// After the delete, a link of the result that becomes no row (a duplicate of an earlier phrase's
+// row) is kept for the run that goes on as well, so the row a third engine's link becomes names
+// all three.
+TEST_F(RunJournalTest, ALinkOfADeletedRowsResultThatBecomesNoRowIsKeptForTheRunThatGoesOn) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> engines = {
+        {"D", {"/x", "/x?utm_source=d", "/d"}},
+        {"E", {"/e", "/x", "/e/cat"}},
+        {"F", {"/f", "/x?utm_source=f", "/f/cat"}},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [engine, links] : engines) {
+        server.Get("/" + engine,
+                   [this, links](const httplib::Request& request, httplib::Response& response) {
+                       const auto phrase =
+                           std::find(phrases.begin(), phrases.end(), request.get_param_value("q"));
+                       const std::string& link = links.at(size_t(phrase - phrases.begin()));
+                       response.set_content("<a href=\"" + server.Url(link) + "\">" + link + "</a>",
+                                            "text/html");
+                   });
+        lines.push_back(engine + "," + server.Url("/" + engine) + "?q=,@");
+    }
+    WriteLines(paths.EngineListPath(), lines);
+    const CutAfterDelete run = DeleteAndGoOn(server.Url("/x?utm_source=d"), "D");
+    ASSERT_EQ(run.Rows.size(), 7u);
+    EXPECT_EQ(run.Rows[3].Url, server.Url("/x?utm_source=f"));
+    EXPECT_EQ(run.Details[3], "1 | 1 | /x?utm_source=f |  | D 1, E 1, F 1");
 }
 
 TEST_F(RunJournalTest, AJournalOfAnotherRunIsRefusedSayingWhatDiffers) {

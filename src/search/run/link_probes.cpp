@@ -260,6 +260,9 @@ void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::st
                                                                        : SameResultKey(final))
             .first;
     SameResult& same = entry->second;
+    ResultList& rows = context_.Rows;
+    // Rows the user deleted name no engine any more: what they named is seen without a row.
+    std::erase_if(same.Rows, [&rows](RowId id) { return !rows.IndexOf(id); });
     const bool newEngine =
         std::none_of(same.Engines.begin(), same.Engines.end(),
                      [&title](const EngineRank& engine) { return engine.Engine == title; });
@@ -270,7 +273,6 @@ void LinkProbes::NoteDetails(Link& link, const std::string& final, const std::st
             journal_->ResultSeen(entry->first, same.Engines.back());
         }
     }
-    ResultList& rows = context_.Rows;
     if (newEngine) {
         for (const RowId id : same.Rows) {
             rows.SetFoundBy(id, same.Engines);
