@@ -3,7 +3,8 @@
 // by vestrel-cli and opened by the window's Open; and a saved search of over 2 GiB (its rows made
 // up of real-looking addresses, written by the program's own save) exported by vestrel-cli and
 // opened by the window. Each step runs in a process of its own: its time, and its peak memory
-// per row. The 1,200,000-row search takes many minutes: VESTREL_BENCH_BIG=1 runs the cases.
+// per row. The 1,200,000-row search takes many minutes: VESTREL_BENCH_BIG=1 runs those cases; a
+// search of 100,000 rows exported and verified runs always.
 #include "documents/details_file.h"
 #include "documents/saved_search.h"
 #include "gui/window/result_view.h"
@@ -18,12 +19,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,13 +59,25 @@ ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) 
             fs::copy_file(VESTREL_CLI_PATH, cli);
         }
     }
-    std::vector<std::string> words = {cli};
+    // The program runs under child_peak, which tells its own peak: the peak of a process
+    // forked from here would be at least this process's, servers and all.
+    const std::string peakReport = servers.dir.File("child-peak");
+    std::vector<std::string> words = {VESTREL_CHILD_PEAK_PATH, peakReport};
+    // For a heap profiler of the program alone ("valgrind --tool=massif"): its words go first.
+    if (const char* profiler = std::getenv("VESTREL_BENCH_CLI_PROFILER")) {
+        std::istringstream in(profiler);
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+    }
+    words.push_back(cli);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    fs::remove(peakReport);
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -74,17 +87,20 @@ ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) 
         if (std::freopen("/dev/null", "w", stdout) == nullptr) {
             ::_exit(126);
         }
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ProgramRun run;
     int status = 0;
-    rusage usage{};
-    if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         run.seconds = took.count();
-        run.peakMb = double(usage.ru_maxrss) / 1024.0;
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream report(peakReport);
+        long peakKb = 0;
+        if (report >> peakKb >> run.exitStatus) {
+            run.peakMb = double(peakKb) / 1024.0;
+        }
     }
     return run;
 }
@@ -161,76 +177,113 @@ double LinesOf(const std::string& path) {
     return lines;
 }
 
-// A search of 1,200,000 rows saved with its details, then: vestrel-cli export and verify of it
-// (verify asks every link of the loopback hosts), and the window's Open.
+// A search of about `targetRows` rows on the loopback servers, saved with its details into
+// `saved` in a child process; its rows (0 and the case skipped when it failed), its time and
+// sizes as counters.
+double SearchAndSave(benchmark::State& state, Loopback& servers, size_t targetRows,
+                     const std::string& saved) {
+    const size_t perPhrase = servers.RowsPerPhrase();
+    const std::vector<std::string> phrases = Phrases((targetRows + perPhrase - 1) / perPhrase);
+    ChildMeasure search;
+    std::string failure;
+    std::unique_ptr<QuietPort> port;
+    std::unique_ptr<Session> session;
+    const auto prepare = [&] {
+        port = std::make_unique<QuietPort>();
+        session = LoopbackSession(servers, *port);
+    };
+    const auto work = [&] {
+        session->RunSearch(phrases, SearchRequest{});
+        SearchDocument header;
+        header.Keywords = "bench";
+        WriteSearchFile(saved, header, session->Rows().Rows());
+        WriteDetailsFile(saved, session->Rows());
+        return std::to_string(session->Rows().Count());
+    };
+    if (!MeasureInChild(prepare, work, search, failure)) {
+        state.SkipWithError(failure.c_str());
+        return 0;
+    }
+    const double rows = std::strtod(search.note.c_str(), nullptr);
+    state.counters["rows"] = rows;
+    state.counters["search_s"] = search.seconds;
+    state.counters["search_peak_B_per_row"] = search.peakMb * 1048576 / rows;
+    state.counters["saved_MB"] = double(fs::file_size(saved)) / 1048576;
+    state.counters["details_MB"] = double(fs::file_size(DetailsFilePath(saved))) / 1048576;
+    return rows;
+}
+
+// vestrel-cli export and then verify of the saved search (verify asks every link of the
+// loopback hosts), each as counters; false when one failed.
+bool ExportAndVerify(benchmark::State& state, Loopback& servers, const std::string& saved,
+                     double rows) {
+    const std::string exported = servers.dir.File("searched.csv");
+    const std::string verified = servers.dir.File("verified.vsrk");
+    if (!Report(state, "cli_export", RunCli(servers, {"-q", "export", saved, exported}), rows)) {
+        return false;
+    }
+    // The export's header line and one line a row.
+    state.counters["exported_rows"] = LinesOf(exported) - 1;
+    fs::remove(exported);
+    const std::string parallel = std::to_string(kParallel);
+    const std::string perHost = std::to_string(kPerHost);
+    const ProgramRun verify = RunCli(servers, {"-q", "--parallel", parallel, "--per-host", perHost,
+                                               "verify", "--no-history", saved, "-o", verified});
+    // Verify's exit status tells of failed links; a redirected link is no failure here.
+    if (!Report(state, "cli_verify", verify, rows)) {
+        return false;
+    }
+    // Counted without reading the rows here: what this process holds shows in each child.
+    state.counters["verified_rows"] = LinesOf(verified) - kSearchFileHeaderLines;
+    fs::remove(verified);
+    fs::remove(DetailsFilePath(verified));
+    return true;
+}
+
+// A search of 1,200,000 rows saved with its details, then: vestrel-cli export and verify of it,
+// and the window's Open.
 void BM_SearchedSavedSearch(benchmark::State& state) {
     if (!Wanted(state)) {
         return;
     }
-    const size_t targetRows = size_t(state.range(0));
     Loopback& servers = Servers();
-    const size_t perPhrase = servers.RowsPerPhrase();
-    const std::vector<std::string> phrases = Phrases((targetRows + perPhrase - 1) / perPhrase);
     const std::string saved = servers.dir.File("searched.vsrk");
-    const std::string exported = servers.dir.File("searched.csv");
-    const std::string verified = servers.dir.File("verified.vsrk");
     for (auto _ : state) {
-        ChildMeasure search;
-        std::string failure;
-        std::unique_ptr<QuietPort> port;
-        std::unique_ptr<Session> session;
-        const auto prepare = [&] {
-            port = std::make_unique<QuietPort>();
-            session = LoopbackSession(servers, *port);
-        };
-        const auto work = [&] {
-            session->RunSearch(phrases, SearchRequest{});
-            SearchDocument header;
-            header.Keywords = "bench";
-            WriteSearchFile(saved, header, session->Rows().Rows());
-            WriteDetailsFile(saved, session->Rows());
-            return std::to_string(session->Rows().Count());
-        };
-        if (!MeasureInChild(prepare, work, search, failure)) {
-            state.SkipWithError(failure.c_str());
+        const double rows = SearchAndSave(state, servers, size_t(state.range(0)), saved);
+        if (rows == 0 || !ExportAndVerify(state, servers, saved, rows)) {
             return;
         }
-        const double rows = std::strtod(search.note.c_str(), nullptr);
-        state.counters["rows"] = rows;
-        state.counters["search_s"] = search.seconds;
-        state.counters["saved_MB"] = double(fs::file_size(saved)) / 1048576;
-        state.counters["details_MB"] = double(fs::file_size(DetailsFilePath(saved))) / 1048576;
-
-        if (!Report(state, "cli_export", RunCli(servers, {"-q", "export", saved, exported}),
-                    rows)) {
-            return;
-        }
-        // The export's header line and one line a row.
-        state.counters["exported_rows"] = LinesOf(exported) - 1;
-        fs::remove(exported);
-        const std::string parallel = std::to_string(kParallel);
-        const std::string perHost = std::to_string(kPerHost);
-        const ProgramRun verify =
-            RunCli(servers, {"-q", "--parallel", parallel, "--per-host", perHost, "verify",
-                             "--no-history", saved, "-o", verified});
-        // Verify's exit status tells of failed links; a redirected link is no failure here.
-        if (!Report(state, "cli_verify", verify, rows)) {
-            return;
-        }
-        // Counted without reading the rows here: what this process holds shows in each child.
-        state.counters["verified_rows"] = LinesOf(verified) - kSearchFileHeaderLines;
-        fs::remove(verified);
-        fs::remove(DetailsFilePath(verified));
         if (!WindowOpen(state, servers, saved, rows)) {
             return;
         }
-        state.SetIterationTime(search.seconds);
+        state.SetIterationTime(state.counters["search_s"]);
         fs::remove(saved);
         fs::remove(DetailsFilePath(saved));
     }
 }
 BENCHMARK(BM_SearchedSavedSearch)
     ->Arg(1200000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The same export and verify of a search of 100,000 rows, small enough to run always: verify's
+// peak per row beside the export's, which holds the rows alone.
+void BM_VerifiedSavedSearch(benchmark::State& state) {
+    Loopback& servers = Servers();
+    const std::string saved = servers.dir.File("verified-search.vsrk");
+    for (auto _ : state) {
+        const double rows = SearchAndSave(state, servers, size_t(state.range(0)), saved);
+        if (rows == 0 || !ExportAndVerify(state, servers, saved, rows)) {
+            return;
+        }
+        state.SetIterationTime(state.counters["cli_verify_s"]);
+        fs::remove(saved);
+        fs::remove(DetailsFilePath(saved));
+    }
+}
+BENCHMARK(BM_VerifiedSavedSearch)
+    ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

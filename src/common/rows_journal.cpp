@@ -83,10 +83,16 @@ void RowsJournal::FoundByChanged(size_t row, size_t kept) {
 }
 
 void JournalEveryRow(const ResultList& rows, JournalFile& file) {
+    // Written a few hundred kilobytes at a time: held whole until the end, the records of a
+    // million rows took more memory than the rows themselves.
+    constexpr size_t kRowsPerWrite = 1024;
     for (size_t row = 0; row < rows.Count(); ++row) {
         file.Add(RowRecord(rows.At(row)));
         if (const std::optional<ResultDetails> details = rows.DetailsAt(row)) {
             file.Add(DetailsRecord(0, rows.At(row), *details));
+        }
+        if ((row + 1) % kRowsPerWrite == 0) {
+            file.Flush();
         }
     }
 }

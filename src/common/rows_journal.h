@@ -38,7 +38,8 @@ private:
     size_t last_ = 0;
 };
 
-// Writes every row of the list, each with its details.
+// Writes every row of the list, each with its details; the records reach the file as they go,
+// the last of them at the caller's next Flush.
 void JournalEveryRow(const ResultList& rows, JournalFile& file);
 
 JournalRecord RowRecord(const ResultRow& row);

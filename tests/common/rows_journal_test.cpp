@@ -2,6 +2,7 @@
 // set, "found by" growing or changing) reads back as the list stood, details and all; details are
 // written without the fields that say nothing; a journal of rows without details reads as before.
 #include "common/rows_journal.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <functional>
@@ -162,6 +163,43 @@ TEST(RowsJournalTest, RecordsThatDoNotFitTheRowsAreRefused) {
     RowDetails details;
     ASSERT_TRUE(ApplyRowRecord({"det", {"0", "1", "1"}}, rows, details));
     EXPECT_FALSE(ApplyRowRecord({"found", {"0", "2", "B", "1"}}, rows, details)); // keeps 2 of 1
+}
+
+// Every row of a list of many, written as it goes: each row once and in order, with its
+// details, the very bytes of the same records written at once; only the rows after the last
+// whole write wait for the caller's Flush.
+TEST(RowsJournalTest, EveryRowOfManyReachesTheFileAsItGoesAndReadsBack) {
+    ResultList rows;
+    for (int k = 0; k < 3 * 1024 + 5; ++k) {
+        const RowId id = rows.Append(Row("A", "http://a/" + std::to_string(k)));
+        if (k % 3 != 0) {
+            rows.SetDetails(id, {k, 1, "Title " + std::to_string(k), "", {{"A", k}}});
+        }
+    }
+    TempDir dir;
+    const std::string path = dir.File("run.journal");
+    const std::string whole = dir.File("whole.journal");
+    {
+        JournalFile file(path);
+        file.Begin();
+        JournalEveryRow(rows, file);
+        const ReadBack early = Apply(Records(path));
+        EXPECT_EQ(early.Rows.size(), 3u * 1024);
+        file.Flush();
+        JournalFile at(whole);
+        at.Begin();
+        for (size_t row = 0; row < rows.Count(); ++row) {
+            at.Add(RowRecord(rows.At(row)));
+            if (const std::optional<ResultDetails> details = rows.DetailsAt(row)) {
+                at.Add(DetailsRecord(0, rows.At(row), *details));
+            }
+        }
+        at.Flush();
+    }
+    const ReadBack back = Apply(Records(path));
+    EXPECT_EQ(back.Rows, rows.Rows());
+    EXPECT_EQ(back.Details, rows.AllDetails());
+    EXPECT_EQ(ReadBytes(path), ReadBytes(whole));
 }
 
 } // namespace

@@ -636,6 +636,63 @@ TEST_F(RunJournalTest, AVerificationGoesOnWithTheRowsItDidNotMark) {
     EXPECT_THROW(session->VerifyRows(JournalChoice{journal, true}), JournalError);
 }
 
+// A verification of more rows than the journal takes in one write, cut halfway and resumed,
+// marks every row as one never cut: the journal holds each row once, details and all, and only
+// the rows not yet marked are asked again.
+TEST_F(RunJournalTest, AVerificationOfManyRowsCutHalfwayGoesOnToTheSameStatuses) {
+    constexpr int kMany = 2600;
+    std::vector<ResultRow> given;
+    RowDetails details;
+    for (int k = 1; k <= kMany; ++k) {
+        const std::string path = k % 7 == 0 ? "/gone" : "/r/v/" + std::to_string(k);
+        given.push_back({"A", "owl", server.Url(path), "Pending", kImagePending});
+        details.push_back(
+            k % 3 == 0 ? std::optional<ResultDetails>()
+                       : ResultDetails{k, 1, "Title " + std::to_string(k), "About", {{"A", k}}});
+    }
+    const std::vector<std::string> detailTexts = DetailTexts(details, given.size());
+    server.Get("/gone", TestServer::Text("no", 404));
+    server.KeepRequests(false);
+    session->Rows().AppendRows(given, &details);
+    session->VerifyRows(JournalChoice{journal, false});
+    const std::vector<ResultRow> verified = session->Rows().Rows();
+    ASSERT_EQ(verified[6].Status, "Failed");
+    ASSERT_EQ(verified[7].Status, "Passed");
+    ASSERT_EQ(verified[11].Url, server.Url("/moved/r/v/12"));
+    session->SetJournalAside();
+
+    Restart();
+    session->Rows().AppendRows(given, &details);
+    size_t pumps = 0;
+    port.When(
+        [&pumps](const PortCall& call) {
+            return call.kind == PortCall::ProcessMessages && ++pumps == kMany / 2;
+        },
+        [this] { session->RequestStop(); });
+    session->VerifyRows(JournalChoice{journal, false});
+    const std::optional<JournaledRun> held = ReadRunJournal(journal);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(Texts(held->RowsBeforePass), Texts(given));
+    EXPECT_EQ(DetailTexts(held->DetailsBeforePass, given.size()), detailTexts);
+    const size_t marked = held->Pass.Marked.size();
+    EXPECT_GT(marked, 0u);
+    EXPECT_LT(marked, given.size());
+
+    Restart();
+    session->Rows().AppendRows(given, &details);
+    server.KeepRequests(true);
+    server.ClearRequests();
+    session->VerifyRows(JournalChoice{journal, true});
+    EXPECT_EQ(Texts(session->Rows().Rows()), Texts(verified));
+    EXPECT_EQ(DetailTexts(session->Rows()), detailTexts);
+    size_t asked = 0; // rows asked, not the redirects they followed
+    for (const SeenRequest& seen : server.Requests()) {
+        asked += seen.method == "HEAD" && !seen.path.starts_with("/moved");
+    }
+    EXPECT_EQ(asked, given.size() - marked);
+    session->SetJournalAside();
+}
+
 // Get All cut at any moment goes on to the files of one never cut: the page a cut download
 // left half written is made again under its own name, not beside it.
 TEST_F(RunJournalTest, GetAllGoesOnToTheFilesOfARunNeverCut) {
