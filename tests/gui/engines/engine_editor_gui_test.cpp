@@ -4,9 +4,9 @@
 #include "gui/engines/engine_edit_dialog.h"
 #include "gui/engines/engine_editor_dialog.h"
 #include "gui/gui_test_run.h"
+#include "gui/list_editor_fixture.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
-#include "support/temp_dir.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -43,11 +43,6 @@ QList<QStringList> Rows(const QTableWidget& list) {
     return rows;
 }
 
-// A spot of the list below its last row.
-QPoint EmptySpot(const QTableWidget& list) {
-    return {20, list.viewport()->height() - 5};
-}
-
 std::function<void(TfrmEngineEdit&)> Fill(const QString& title, const QString& before,
                                           const QString& after) {
     return [=](TfrmEngineEdit& dialog) {
@@ -60,70 +55,31 @@ std::function<void(TfrmEngineEdit&)> Fill(const QString& title, const QString& b
 
 } // namespace
 
-class EngineEditorTest : public QObject {
+class EngineEditorTest : public QObject, public ListEditorFixture<TfrmVestrelEngineEditor> {
     Q_OBJECT
 
-private:
-    // Opens the editor on path, owned by owner_, as the Engines command does.
-    TfrmVestrelEngineEditor* Open(const std::string& path) {
-        auto* editor = new TfrmVestrelEngineEditor(path, recorder_.Reporter(kAppTitle), owner_);
-        editor->show();
-        return editor;
-    }
-
-    QWidget* owner_ = nullptr;
-    ReportRecorder recorder_;
+public:
+    EngineEditorTest() : ListEditorFixture("Vestrel.lst", kAppTitle) {}
 
 private slots:
-    void init() {
-        owner_ = new QWidget;
-        owner_->setGeometry(100, 100, 718, 500);
-        owner_->show();
-        recorder_ = ReportRecorder();
-    }
-
-    void cleanup() {
-        delete owner_;
-        owner_ = nullptr;
-    }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
 
     void layoutAsDesigned() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
 
         QCOMPARE(editor->windowTitle(), QString("Search Engine Editor"));
         QCOMPARE(editor->size(), QSize(510, 373));
-        QCOMPARE(editor->minimumSize(), editor->maximumSize());
-        QVERIFY(qAbs(editor->geometry().center().x() - owner_->geometry().center().x()) <= 1);
-        QVERIFY(qAbs(editor->geometry().center().y() - owner_->geometry().center().y()) <= 1);
+        VerifyFixedAndCentred(*editor, *owner_);
 
         QTableWidget* list = editor->findChild<QTableWidget*>("lvEngines");
         QVERIFY(list);
-        QCOMPARE(list->columnCount(), 3);
-        const QStringList titles{"Title", "Before Term", "After Term"};
-        const QList<int> widths{100, 250, 250};
-        for (int column = 0; column < 3; ++column) {
-            QCOMPARE(list->horizontalHeaderItem(column)->text(), titles[column]);
-            QCOMPARE(list->horizontalHeader()->sectionSize(column), widths[column]);
-        }
-        QVERIFY(list->showGrid());
-        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-
-        const QList<std::pair<const char*, QString>> buttons{{"btnAdd", "&Add"},
-                                                             {"btnEdit", "&Edit"},
-                                                             {"btnDelete", "&Delete"},
-                                                             {"Button4", "&OK"},
-                                                             {"btnCancel", "&Cancel"}};
-        for (const auto& [name, text] : buttons) {
-            auto* button = editor->findChild<QPushButton*>(name);
-            QVERIFY2(button, name);
-            QCOMPARE(button->text(), text);
-            QCOMPARE(button->height(), 25);
-        }
+        VerifyRowList(*list, {"Title", "Before Term", "After Term"}, {100, 250, 250});
+        VerifyButtons(*editor, {{"btnAdd", "&Add"},
+                                {"btnEdit", "&Edit"},
+                                {"btnDelete", "&Delete"},
+                                {"Button4", "&OK"},
+                                {"btnCancel", "&Cancel"}});
         QVERIFY(editor->btnDelete->x() < editor->Button4->x());
         QVERIFY(editor->Button4->x() < editor->btnCancel->x());
 
@@ -134,10 +90,8 @@ private slots:
     }
 
     void addWithEmptyAfterTermWritesPlaceholder() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, "Alpha,http://a.example/?q=,&n=1\r\n");
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor = OpenWritten("Alpha,http://a.example/?q=,&n=1\r\n");
 
         auto answered = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
             QCOMPARE(dialog.windowTitle(), QString("Edit Engine"));
@@ -172,10 +126,9 @@ private slots:
     }
 
     void editKeepsRowPlace() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile + "Delta,http://d.example/,x\r\n");
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor =
+            OpenWritten(kEngineFile + "Delta,http://d.example/,x\r\n");
         QCOMPARE(editor->lvEngines->rowCount(), 3);
 
         SelectRow(*editor->lvEngines, 1);
@@ -200,10 +153,7 @@ private slots:
     }
 
     void doubleClickOnRowEdits() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
 
         QString shownTitle;
         auto answered =
@@ -240,10 +190,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, before);
         QFETCH(bool, accepted);
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
         const QList<QStringList> before0 = Rows(*editor->lvEngines);
 
         if (edit) {
@@ -270,19 +217,11 @@ private slots:
     }
 
     void editWithoutSelectionAsks() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
 
         // Neither the button nor a double click on an empty spot opens the engine dialog.
-        auto opened = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit&) {});
-        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
-        DoubleClick(editor->lvEngines->viewport(), EmptySpot(*editor->lvEngines));
-        QCoreApplication::processEvents();
-        QVERIFY(!*opened);
-        QCOMPARE(recorder_.messages, (QStringList{kNoSelection, kNoSelection}));
-        QCOMPARE(recorder_.messageCaptions, (QStringList{kAppTitle, kAppTitle}));
+        VerifyEditAsksForARow<TfrmEngineEdit>(owner_, editor->btnEdit, *editor->lvEngines,
+                                              recorder_, kNoSelection, kAppTitle);
     }
 
     void engineDialogClosesOnlyByItsButtons() {
@@ -293,31 +232,15 @@ private slots:
         QVERIFY(!dialog.btnOK->isDefault() && !dialog.btnOK->autoDefault());
         QVERIFY(!dialog.btnCancel->isDefault() && !dialog.btnCancel->autoDefault());
 
-        QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
         QVERIFY(dialog.btnOK->x() < dialog.btnCancel->x());
         dialog.txtEngineTitle->setFocus();
-        for (QWidget* target :
-             {static_cast<QWidget*>(dialog.txtEngineTitle), static_cast<QWidget*>(dialog.txtAfter),
-              static_cast<QWidget*>(dialog.btnOK), static_cast<QWidget*>(&dialog)}) {
-            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-                QTest::keyClick(target, key);
-                QVERIFY2(dialog.isVisible(), qPrintable(target->objectName()));
-            }
-        }
-        QCOMPARE(finished.count(), 0);
-
-        // The close box counts as Cancel.
-        QVERIFY(dialog.close());
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        VerifyClosesOnlyByItsButtons(
+            dialog, {dialog.txtEngineTitle, dialog.txtAfter, dialog.btnOK, &dialog});
     }
 
     void closeBoxOnItemDialogCancels() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
 
         // Filled in, then closed through the close box: nothing is added.
         auto closed = AnswerNextModal<TfrmEngineEdit>(owner_, [](TfrmEngineEdit& dialog) {
@@ -342,10 +265,8 @@ private slots:
     }
 
     void deleteAllThenOkEmptiesFile() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
 
         // Without a selection Delete does nothing.
         QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
@@ -366,22 +287,13 @@ private slots:
     }
 
     // Every change followed by Cancel (or the close box) leaves the file as it was.
-    void cancelDiscardsChanges_data() {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("closeBox");
-        for (const char* change : {"add", "edit", "delete"}) {
-            QTest::addRow("%s, Cancel", change) << QString(change) << false;
-            QTest::addRow("%s, close box", change) << QString(change) << true;
-        }
-    }
+    void cancelDiscardsChanges_data() { AddCancelCases(); }
 
     void cancelDiscardsChanges() {
         QFETCH(QString, change);
         QFETCH(bool, closeBox);
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
         const int rows = editor->lvEngines->rowCount();
 
         if (change == "delete") {
@@ -398,26 +310,17 @@ private slots:
             QVERIFY(Rows(*editor->lvEngines).contains(QStringList{"T", "http://t/", "a"}));
         }
 
-        QSignalSpy finished(editor, &QDialog::finished);
-        if (closeBox) {
-            editor->close();
-        } else {
-            QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
-        }
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        CancelEditor(*editor, editor->btnCancel, closeBox);
         QCOMPARE(ReadFile(path), kEngineFile);
     }
 
     void shortAndLongLines() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, "Two,http://two.example/\r\n"
-                        "Four,http://f.example/,after,extra\r\n"
-                        "\r\n"
-                        "Five,http://v.example/,x,y,z\n"
-                        "Last,http://l.example/,@");
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor = OpenWritten("Two,http://two.example/\r\n"
+                                                      "Four,http://f.example/,after,extra\r\n"
+                                                      "\r\n"
+                                                      "Five,http://v.example/,x,y,z\n"
+                                                      "Last,http://l.example/,@");
         QCOMPARE(Rows(*editor->lvEngines),
                  (QList<QStringList>{{"Four", "http://f.example/", "after"},
                                      {"Five", "http://v.example/", "x"},
@@ -430,8 +333,7 @@ private slots:
     }
 
     void missingFileOpensEmptyAndOkCreatesIt() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
+        const std::string path = ListPath();
         TfrmVestrelEngineEditor* editor = Open(path);
         QCOMPARE(recorder_.errors,
                  QStringList{QString::fromStdString("Cannot open file " + path + ".")});
@@ -450,10 +352,8 @@ private slots:
     }
 
     void unwritableFileReportedAndEditorStillAccepts() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
         MakeUnwritable(path);
         // A folder in the list's place is a change since the editor read it: told to write all
         // the same, the editor reports why it cannot.
@@ -475,16 +375,14 @@ private slots:
     // than a line edit holds by default go through the editor and its dialog unchanged: rows
     // nobody touched, and rows edited through the dialog with their fields left as shown.
     void eightBitTextSurvivesTheEditor() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
+        const std::string path = ListPath();
         const std::string longBefore = "http://long.example/?" + std::string(40000, 'q') + "=";
         const std::string file = "Caf\xe9,http://c.example/?q=,&l=\xe9\r\n"
                                  "R\xc3\xa9sum\xc3\xa9,http://r.example/\xff?q=,@\r\n"
                                  "Block \xee\xbe\x80\xee\xbf\xbf,http://b.example/,\xc0\xaf\r\n"
                                  "Long," +
                                  longBefore + ",@\r\n";
-        WriteFile(path, file);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(file);
         QCOMPARE(editor->lvEngines->rowCount(), 4);
         QCOMPARE(editor->lvEngines->item(0, 0)->text(), QString("Caf") + QChar(0xEFE9));
         QCOMPARE(editor->lvEngines->item(1, 0)->text(), QString::fromUtf8("R\xc3\xa9sum\xc3\xa9"));
@@ -537,9 +435,8 @@ private slots:
     // Rules come from profiles.lst beside the list file, go through the dialog with their row,
     // and OK writes them for the rows' titles, leaving other lines as they were.
     void rulesTravelWithTheirRows() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        const std::string profiles = dir.File("profiles.lst");
+        const std::string path = ListPath();
+        const std::string profiles = File("profiles.lst");
         WriteFile(path, kEngineFile);
         WriteFile(profiles, "Alpha,.r\r\nOther,a.x\r\nBeta,a[data-pos]\r\n");
         TfrmVestrelEngineEditor* editor = Open(path);
@@ -596,9 +493,8 @@ private slots:
 
     // A renamed engine takes its rule to its new title, a deleted one takes it away.
     void renamedAndDeletedEnginesTakeTheirRules() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        const std::string profiles = dir.File("profiles.lst");
+        const std::string path = ListPath();
+        const std::string profiles = File("profiles.lst");
         WriteFile(path, kEngineFile);
         WriteFile(profiles, "Alpha,.r\r\nBeta,.s\r\nOther,a.x\r\n");
         TfrmVestrelEngineEditor* editor = Open(path);
@@ -638,10 +534,7 @@ private slots:
         QFETCH(bool, edit);
         QFETCH(QString, rule);
         QFETCH(QString, message);
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
         const QList<QStringList> before = Rows(*editor->lvEngines);
         const std::vector<EngineProfile> rulesBefore = editor->RowRules();
 
@@ -661,9 +554,8 @@ private slots:
     }
 
     void cancelLeavesTheRulesAlone() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        const std::string profiles = dir.File("profiles.lst");
+        const std::string path = ListPath();
+        const std::string profiles = File("profiles.lst");
         WriteFile(path, kEngineFile);
         WriteFile(profiles, "Alpha,.r\n");
         TfrmVestrelEngineEditor* editor = Open(path);
@@ -681,9 +573,8 @@ private slots:
     // A profiles file that cannot be read or written is reported at opening and at OK; the
     // engines are edited and saved all the same.
     void unusableProfilesReported() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        const std::string profiles = dir.File("profiles.lst");
+        const std::string path = ListPath();
+        const std::string profiles = File("profiles.lst");
         WriteFile(path, kEngineFile);
         std::filesystem::create_directory(profiles);
         TfrmVestrelEngineEditor* editor = Open(path);
@@ -726,15 +617,13 @@ private slots:
     // An engine the command line imports while the editor is open is not written over: OK asks,
     // and Reload shows the list as it now stands.
     void aChangeByTheCommandLineIsNotLostWithoutAQuestion() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
+        const std::string path = ListPath();
         WriteFile(path, kEngineFile);
-        WriteFile(dir.File("more.vsri"), "Delta,http://d.example/?q=,@\r\n");
+        WriteFile(File("more.vsri"), "Delta,http://d.example/?q=,@\r\n");
         recorder_.changedAnswers = {ChangedListAnswer::Reload};
         TfrmVestrelEngineEditor* editor = Open(path);
-        const ProcessOutcome imported =
-            RunProcess(VESTREL_CLI_PATH,
-                       {"-q", "--engines", path, "engines", "import", dir.File("more.vsri")});
+        const ProcessOutcome imported = RunProcess(
+            VESTREL_CLI_PATH, {"-q", "--engines", path, "engines", "import", File("more.vsri")});
         QCOMPARE(imported.exitCode, 0);
 
         QTest::mouseClick(editor->Button4, Qt::LeftButton);
@@ -751,10 +640,7 @@ private slots:
 
     // A field on two lines would make two lines of the list: the editor refuses it.
     void aFieldWithALineBreakIsRefused() {
-        TempDir dir;
-        const std::string path = dir.File("Vestrel.lst");
-        WriteFile(path, kEngineFile);
-        TfrmVestrelEngineEditor* editor = Open(path);
+        TfrmVestrelEngineEditor* editor = OpenWritten(kEngineFile);
         const auto before = Rows(*editor->lvEngines);
         AnswerNextModal<TfrmEngineEdit>(editor, Fill("Two\nlines", "http://t.example/?q=", ""));
         QTest::mouseClick(editor->btnAdd, Qt::LeftButton);

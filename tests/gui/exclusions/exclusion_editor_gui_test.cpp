@@ -6,9 +6,9 @@
 #include "gui/exclusions/exclude_link_dialog.h"
 #include "gui/exclusions/exclusion_editor_dialog.h"
 #include "gui/gui_test_run.h"
+#include "gui/list_editor_fixture.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
-#include "support/temp_dir.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -48,75 +48,38 @@ std::function<void(TfrmExcludeLink&)> Enter(const QString& text) {
 
 } // namespace
 
-class ExclusionEditorTest : public QObject {
+class ExclusionEditorTest : public QObject, public ListEditorFixture<TfrmExEdit> {
     Q_OBJECT
 
-private:
-    // Opens the editor on path, owned by owner_, as the Exclusions command does.
-    TfrmExEdit* Open(const std::string& path) {
-        auto* editor = new TfrmExEdit(path, recorder_.Reporter(kAppTitle), owner_);
-        editor->show();
-        return editor;
-    }
-
-    QWidget* owner_ = nullptr;
-    ReportRecorder recorder_;
+public:
+    ExclusionEditorTest() : ListEditorFixture("exclude.lst", kAppTitle) {}
 
 private slots:
-    void init() {
-        owner_ = new QWidget;
-        owner_->setGeometry(100, 100, 718, 500);
-        owner_->show();
-        recorder_ = ReportRecorder();
-    }
-
-    void cleanup() {
-        delete owner_;
-        owner_ = nullptr;
-    }
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
 
     void layoutAsDesigned() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
 
         QCOMPARE(editor->windowTitle(), QString("Exclusion List Editor"));
         QCOMPARE(editor->size(), QSize(485, 419));
-        QCOMPARE(editor->minimumSize(), editor->maximumSize());
-        QVERIFY(qAbs(editor->geometry().center().x() - owner_->geometry().center().x()) <= 1);
-        QVERIFY(qAbs(editor->geometry().center().y() - owner_->geometry().center().y()) <= 1);
+        VerifyFixedAndCentred(*editor, *owner_);
 
         QTableWidget* list = editor->findChild<QTableWidget*>("lvLinks");
         QVERIFY(list);
-        QCOMPARE(list->columnCount(), 1);
-        QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Link"));
-        QCOMPARE(list->horizontalHeader()->sectionSize(0), 455);
-        QVERIFY(list->showGrid());
-        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-
-        const QList<std::pair<const char*, QString>> buttons{{"btnAdd", "&Add"},
-                                                             {"btnEdit", "&Edit"},
-                                                             {"btnDelete", "&Delete"},
-                                                             {"btnOK", "&OK"},
-                                                             {"btnCancel", "&Cancel"}};
-        for (const auto& [name, text] : buttons) {
-            auto* button = editor->findChild<QPushButton*>(name);
-            QVERIFY2(button, name);
-            QCOMPARE(button->text(), text);
-            QCOMPARE(button->height(), 25);
-        }
+        VerifyRowList(*list, {"Link"}, {455});
+        VerifyButtons(*editor, {{"btnAdd", "&Add"},
+                                {"btnEdit", "&Edit"},
+                                {"btnDelete", "&Delete"},
+                                {"btnOK", "&OK"},
+                                {"btnCancel", "&Cancel"}});
         QVERIFY(editor->btnDelete->x() < editor->btnOK->x());
     }
 
     void emptyLinesKeptAndWrittenBack() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         // Mixed line ends and no break after the last line are read alike.
-        WriteFile(path, "ads.example\n\r\n  \rtracker");
-        TfrmExEdit* editor = Open(path);
+        TfrmExEdit* editor = OpenWritten("ads.example\n\r\n  \rtracker");
         QCOMPARE(Rows(*editor->lvLinks), (QStringList{"ads.example", "", "  ", "tracker"}));
 
         QTest::mouseClick(editor->btnOK, Qt::LeftButton);
@@ -127,10 +90,8 @@ private slots:
     }
 
     void addAndEditAreNotValidated() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
 
         // An empty entry and a repeated one are added like any other.
         for (const QString& text : {QString(), QString("tracker")}) {
@@ -185,38 +146,20 @@ private slots:
     }
 
     void editWithoutSelectionAsks() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
 
-        auto opened = AnswerNextModal<TfrmExcludeLink>(owner_, [](TfrmExcludeLink&) {});
-        QTest::mouseClick(editor->btnEdit, Qt::LeftButton);
-        DoubleClick(editor->lvLinks->viewport(),
-                    QPoint(20, editor->lvLinks->viewport()->height() - 5));
-        QCoreApplication::processEvents();
-        QVERIFY(!*opened);
-        QCOMPARE(recorder_.messages, (QStringList{kNoSelection, kNoSelection}));
-        QCOMPARE(recorder_.messageCaptions, (QStringList{kAppTitle, kAppTitle}));
+        VerifyEditAsksForARow<TfrmExcludeLink>(owner_, editor->btnEdit, *editor->lvLinks, recorder_,
+                                               kNoSelection, kAppTitle);
     }
 
     // Every change followed by Cancel (or the close box) leaves the file as it was.
-    void cancelDiscardsChanges_data() {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("closeBox");
-        for (const char* change : {"add", "edit", "delete"}) {
-            QTest::addRow("%s, Cancel", change) << QString(change) << false;
-            QTest::addRow("%s, close box", change) << QString(change) << true;
-        }
-    }
+    void cancelDiscardsChanges_data() { AddCancelCases(); }
 
     void cancelDiscardsChanges() {
         QFETCH(QString, change);
         QFETCH(bool, closeBox);
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
         const QStringList rows = Rows(*editor->lvLinks);
 
         if (change == "delete") {
@@ -232,22 +175,13 @@ private slots:
         }
         QVERIFY(Rows(*editor->lvLinks) != rows);
 
-        QSignalSpy finished(editor, &QDialog::finished);
-        if (closeBox) {
-            editor->close();
-        } else {
-            QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
-        }
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        CancelEditor(*editor, editor->btnCancel, closeBox);
         QCOMPARE(ReadFile(path), kExclusionFile);
     }
 
     void deleteAllThenOkEmptiesFile() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
 
         QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
         QCOMPARE(editor->lvLinks->rowCount(), 3);
@@ -265,8 +199,7 @@ private slots:
     }
 
     void missingFileOpensEmptyAndOkCreatesIt() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         TfrmExEdit* editor = Open(path);
         QCOMPARE(recorder_.errors,
                  QStringList{QString::fromStdString("Cannot open file " + path + ".")});
@@ -284,8 +217,7 @@ private slots:
     // Shown all the same (show, not exec): OK closes the editor and leaves the file it could not
     // read as it was.
     void fileTooLargeIsNeverOverwritten() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         WriteFile(path, kExclusionFile);
         std::filesystem::resize_file(path, kExclusionListLimit + 1);
         TfrmExEdit* editor = Open(path);
@@ -309,10 +241,8 @@ private slots:
     }
 
     void unwritableFileReportedAndEditorStillCloses() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
         MakeUnwritable(path);
         // A folder in the file's place is a change since the editor read it: told to write all
         // the same, the editor reports why it cannot.
@@ -339,26 +269,14 @@ private slots:
         QVERIFY(!dialog.btnOk->isDefault() && !dialog.btnOk->autoDefault());
         QVERIFY(!dialog.btnCancel->isDefault() && !dialog.btnCancel->autoDefault());
 
-        QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
         QVERIFY(dialog.btnOk->x() < dialog.btnCancel->x());
-        for (QWidget* target :
-             {static_cast<QWidget*>(dialog.txtLink), static_cast<QWidget*>(dialog.btnCancel),
-              static_cast<QWidget*>(&dialog)}) {
-            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-                QTest::keyClick(target, key);
-                QVERIFY(dialog.isVisible());
-            }
-        }
-        QCOMPARE(finished.count(), 0);
-        QVERIFY(dialog.close());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        VerifyClosesOnlyByItsButtons(dialog, {dialog.txtLink, dialog.btnCancel, &dialog});
     }
 
     // The Exclude command appends the field's text as it stands, repeated and empty included.
     void excludeAppendsFieldText() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         WriteFile(path, "tracker\n");
         const std::string url = "http://ads.example/landing?id=7";
 
@@ -392,15 +310,13 @@ private slots:
     // Bytes that are not UTF-8 and entries longer than a line edit holds by default go through
     // the editor, its dialog and the Exclude command unchanged.
     void eightBitEntriesSurvive() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         const std::string longEntry = "http://long.example/" + std::string(40000, 'x');
         const std::string file = "caf\xe9.example\r\n"
                                  "http://r.example/r\xc3\xa9sum\xc3\xa9\r\n"
                                  "\xee\xbe\x80\xff\r\n" +
                                  longEntry + "\r\n";
-        WriteFile(path, file);
-        TfrmExEdit* editor = Open(path);
+        TfrmExEdit* editor = OpenWritten(file);
         QCOMPARE(editor->lvLinks->rowCount(), 4);
         QCOMPARE(editor->lvLinks->item(0, 0)->text(), QString("caf") + QChar(0xEFE9) + ".example");
 
@@ -433,8 +349,7 @@ private slots:
     }
 
     void excludeCancelWritesNothing() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         WriteFile(path, kExclusionFile);
         for (const bool closeBox : {false, true}) {
             auto answered =
@@ -452,8 +367,7 @@ private slots:
     }
 
     void excludeWithMissingFileFailsAfterOk() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
+        const std::string path = ListPath();
         auto answered = AnswerNextModal<TfrmExcludeLink>(owner_, Enter("http://a.example/"));
         try {
             RunExcludeCommand(owner_, path, "http://a.example/");
@@ -525,10 +439,8 @@ private slots:
 
     // An entry holding a line break would come back as two: the editor refuses it.
     void anEntryWithALineBreakIsRefused() {
-        TempDir dir;
-        const std::string path = dir.File("exclude.lst");
-        WriteFile(path, kExclusionFile);
-        TfrmExEdit* editor = Open(path);
+        const std::string path = ListPath();
+        TfrmExEdit* editor = OpenWritten(kExclusionFile);
         for (const QString& entry : {QString("a\nb"), QString("c\rd")}) {
             AnswerNextModal<TfrmExcludeLink>(editor, Enter(entry));
             QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
