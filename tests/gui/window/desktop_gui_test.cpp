@@ -11,6 +11,7 @@
 #include "gui/window/result_view.h"
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -45,12 +46,6 @@ const std::vector<std::string> kEngines = {"Alpha,http://alpha.example/?q=,@",
                                            "Beta,http://beta.example/?q=,@",
                                            "Gamma,http://gamma.example/?q=,@"};
 
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
-}
-
 ResultRow Row(const std::string& url, const std::string& engine = "Alpha") {
     return {engine, "fox", url, "Pending", kImagePending};
 }
@@ -59,14 +54,6 @@ void AddRows(WindowUnderTest& w, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
         w.window->Core().Rows().Append(Row(url));
     }
-}
-
-std::vector<std::string> RowUrls(WindowUnderTest& w) {
-    std::vector<std::string> urls;
-    for (const ResultRow& row : w.window->Core().Rows().Rows()) {
-        urls.push_back(row.Url);
-    }
-    return urls;
 }
 
 std::vector<std::string> FileUrls(const std::string& path) {
@@ -134,12 +121,6 @@ private:
     int limit_;
     int answered_ = 0;
 };
-
-void ShowActive(WindowUnderTest& w) {
-    w.window->show();
-    w.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "gui/window/main_window.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -34,12 +35,6 @@ const std::vector<std::string> kEngines = {"Alpha,http://alpha.example/?q=,@"};
 
 QString Local(const std::string& text) {
     return ToQString(text);
-}
-
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
 }
 
 // The search inputs of the window, as the saved search holds them.

@@ -9,6 +9,7 @@
 #include "gui/window/result_view.h"
 #include "merged_rows.h"
 #include "support/dialog_driver.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 #include "window_search_helpers.h"
 
@@ -89,26 +90,12 @@ QStringList Titles(const QAbstractItemModel& model, const QModelIndex& parent = 
     return titles;
 }
 
-std::vector<std::string> RowUrls(WindowUnderTest& w) {
-    std::vector<std::string> urls;
-    for (const ResultRow& row : w.window->Core().Rows().Rows()) {
-        urls.push_back(row.Url);
-    }
-    return urls;
-}
-
 QStringList Opened(const WindowUnderTest& w) {
     QStringList urls;
     for (const QUrl& url : w.opened) {
         urls << url.toString();
     }
     return urls;
-}
-
-void ShowActive(WindowUnderTest& w) {
-    w.window->show();
-    w.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
 }
 
 // Opens the context menu on a line, lists its entries and triggers `action` in it; `whileOpen`

@@ -83,7 +83,7 @@ ColumnMenu UseColumnMenu(WindowUnderTest& w, const QString& trigger = {}) {
     return seen;
 }
 
-void ShowActive(WindowUnderTest& w) {
+void ShowExposed(WindowUnderTest& w) {
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
 }
@@ -168,7 +168,7 @@ void ResultColumnsTest::columnsAreShownFromTheHeadingMenuAndKept() {
     {
         WindowUnderTest w(folder);
         w.Start();
-        ShowActive(w);
+        ShowExposed(w);
         auto* view = w.Find<ResultView>("lvResults");
         QHeaderView* header = view->horizontalHeader();
         // The four columns of before, each a quarter of the width.
@@ -195,7 +195,7 @@ void ResultColumnsTest::columnsAreShownFromTheHeadingMenuAndKept() {
     }
     WindowUnderTest w(folder);
     w.Start();
-    ShowActive(w);
+    ShowExposed(w);
     auto* view = w.Find<ResultView>("lvResults");
     QCOMPARE(view->ShownColumns(), (QStringList{"Engine", "URL", "Status", "Title", "Found by"}));
     QVERIFY(view->horizontalHeader()->sectionSize(ResultModel::kEngine) <
@@ -222,7 +222,7 @@ void ResultColumnsTest::sortsByRankAsNumbers() {
     folder.WriteEngines(kEngines);
     WindowUnderTest w(folder);
     w.Start();
-    ShowActive(w);
+    ShowExposed(w);
     AddRows(w, {{"http://ten/", ResultDetails{10, 1, "Ten", "", {{"Alpha", 10}}}},
                 {"http://none/", std::nullopt},
                 {"http://two/", ResultDetails{2, 1, "Two", "", {{"Alpha", 2}}}},

@@ -13,6 +13,7 @@
 #include "support/dialog_driver.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 #include "window_search_helpers.h"
 
@@ -75,23 +76,6 @@ std::vector<std::pair<std::string, int>> Marks(WindowUnderTest& w) {
         marks.emplace_back(row.Status, row.ImageIndex);
     }
     return marks;
-}
-
-std::vector<std::string> RowUrls(WindowUnderTest& w) {
-    std::vector<std::string> urls;
-    for (const ResultRow& row : w.window->Core().Rows().Rows()) {
-        urls.push_back(row.Url);
-    }
-    return urls;
-}
-
-QStringList PickerTitles(const WindowUnderTest& w) {
-    QStringList titles;
-    const auto* picker = w.Find<QListWidget>("lbEngines");
-    for (int i = 0; i < picker->count(); ++i) {
-        titles << picker->item(i)->text();
-    }
-    return titles;
 }
 
 QList<bool> PickerTicks(const WindowUnderTest& w) {

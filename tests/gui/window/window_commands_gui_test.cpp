@@ -6,6 +6,7 @@
 #include "gui/window/main_window.h"
 #include "gui/window/result_view.h"
 #include "support/dialog_driver.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -31,15 +32,6 @@ namespace {
 const std::vector<std::string> kTwoEngines = {"Alpha,http://alpha.example/?q=,@",
                                               "Beta,http://beta.example/s?q=,&x=1"};
 
-QStringList PickerTitles(const WindowUnderTest& w) {
-    QStringList titles;
-    const auto* picker = w.Find<QListWidget>("lbEngines");
-    for (int i = 0; i < picker->count(); ++i) {
-        titles << picker->item(i)->text();
-    }
-    return titles;
-}
-
 bool AllTicked(const WindowUnderTest& w) {
     const auto* picker = w.Find<QListWidget>("lbEngines");
     for (int i = 0; i < picker->count(); ++i) {
@@ -54,24 +46,10 @@ QString Local(const std::string& text) {
     return ToQString(text);
 }
 
-void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
-}
-
 void AddRows(WindowUnderTest& w, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
         w.window->Core().Rows().Append({"Alpha", "fox", url, "Pending", 0});
     }
-}
-
-std::vector<std::string> RowUrls(WindowUnderTest& w) {
-    std::vector<std::string> urls;
-    for (const ResultRow& row : w.window->Core().Rows().Rows()) {
-        urls.push_back(row.Url);
-    }
-    return urls;
 }
 
 void SelectRow(const WindowUnderTest& w, int row) {

@@ -1,8 +1,9 @@
 // What the window tests that search against the loopback server share: result pages, engine
-// lines, the server's request log, clicks and delayed actions.
+// lines, the server's request log and delayed actions.
 #pragma once
 
 #include "support/test_server.h"
+#include "window_actions.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -48,12 +49,6 @@ inline std::vector<std::string> RequestedSorted(const TestServer& server,
     std::vector<std::string> targets = Requested(server, method);
     std::sort(targets.begin(), targets.end());
     return targets;
-}
-
-inline void Click(const WindowUnderTest& w, const char* name) {
-    auto* button = w.Find<QAbstractButton>(name);
-    QVERIFY2(button != nullptr, name);
-    button->click();
 }
 
 // Runs `action` once the window pumps messages `delay` from now (inside the run's requests).
