@@ -165,12 +165,8 @@ void LastRunTest::toolsPageShowsUserAgentAndLimits() {
 }
 
 void LastRunTest::userAgentAndLimitsReachTheRequests() {
-    server_.ClearRequests();
-    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
-    server_.Get("/hit", TestServer::Text("hit"));
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    folder.WriteExclusions({});
+    ServeOneHit(server_, folder);
     WindowUnderTest w(folder);
     w.Start();
     w.Find<QLineEdit>("txtAgent")->setText("Vestrel-Test/1.0");

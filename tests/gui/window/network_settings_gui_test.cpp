@@ -107,12 +107,8 @@ void NetworkSettingsTest::pauseAndProxyAreStoredWithoutThePassword() {
 
 void NetworkSettingsTest::aProxyPasswordIsAskedOncePerSessionWhereNoKeyringAnswers() {
     const TinyProxy proxy("alice", "s3cret");
-    server_.ClearRequests();
-    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
-    server_.Get("/hit", TestServer::Text("hit"));
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    folder.WriteExclusions({});
+    ServeOneHit(server_, folder);
     WindowUnderTest w(folder);
     w.secrets.answers = false;
     w.Start();
@@ -140,12 +136,8 @@ void NetworkSettingsTest::aProxyPasswordIsAskedOncePerSessionWhereNoKeyringAnswe
 
 void NetworkSettingsTest::aKeptPasswordIsTakenFromTheKeyring() {
     const TinyProxy proxy("alice", "s3cret");
-    server_.ClearRequests();
-    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
-    server_.Get("/hit", TestServer::Text("hit"));
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    folder.WriteExclusions({});
+    ServeOneHit(server_, folder);
     WindowUnderTest w(folder);
     const QString address =
         QString::fromStdString("http://alice@127.0.0.1:" + std::to_string(proxy.Port()));
@@ -218,12 +210,8 @@ void NetworkSettingsTest::aRefusedAddressKeepsItsPasswordOutOfTheFileAndTheProbl
 void NetworkSettingsTest::aProxyListSpreadsTheRunAndAsksEachPasswordOnce() {
     const TinyProxy guarded("alice", "s3cret", "guarded");
     const TinyProxy open({}, {}, "open");
-    server_.ClearRequests();
-    server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
-    server_.Get("/hit", TestServer::Text("hit"));
     const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    folder.WriteExclusions({});
+    ServeOneHit(server_, folder);
     const std::string refusing = "http://127.0.0.1:" + std::to_string(ClosedPort());
     const std::string user = "http://alice@127.0.0.1:" + std::to_string(guarded.Port());
     const QString list = QString::fromStdString(folder.File("proxies.txt"));

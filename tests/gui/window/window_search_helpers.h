@@ -32,6 +32,16 @@ inline std::string EngineLine(const TestServer& server, const std::string& title
     return title + "," + server.Url(path) + "?q=,@";
 }
 
+// A result page at /serp with one link, /hit, that answers; a program folder whose one engine,
+// "Local", asks that page, and no exclusions. The server's log starts empty.
+inline void ServeOneHit(TestServer& server, const ProgramFolder& folder) {
+    server.ClearRequests();
+    server.Get("/serp", TestServer::Text(Page(server, {"/hit"})));
+    server.Get("/hit", TestServer::Text("hit"));
+    folder.WriteEngines({EngineLine(server, "Local", "/serp")});
+    folder.WriteExclusions({});
+}
+
 // The request targets the server saw with this method, in order.
 inline std::vector<std::string> Requested(const TestServer& server, const std::string& method) {
     std::vector<std::string> targets;
