@@ -257,17 +257,20 @@ std::string TextWithout(const std::string& text, TextRange range, std::vector<Te
         at = std::max(at, std::min(cut.End, range.End));
     }
     take(range.End);
+    // Trimmed in place: no second string.
     const std::string_view kept = TrimAsciiBlanks(out);
-    std::string trimmed = kept.size() == out.size() ? std::move(out) : std::string(kept);
-    if (trimmed.size() > limit) {
+    const auto lead = static_cast<std::size_t>(kept.data() - out.data());
+    out.resize(lead + kept.size());
+    out.erase(0, lead);
+    if (out.size() > limit) {
         std::size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80) {
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
             --cut;
         }
-        trimmed.resize(cut);
-        trimmed += "...";
+        out.resize(cut);
+        out += "...";
     }
-    return trimmed;
+    return out;
 }
 
 namespace {

@@ -56,7 +56,7 @@ std::string TitleOf(const LinkList& links, const LinkContexts* contexts, std::si
     AddInside(contexts->Cites(), range, cuts);
     AddInside(contexts->ShownAddresses(), range, cuts);
     DropCovering(cuts, range);
-    std::string title = TextWithout(links.PageText(), range, cuts, kMaxTitleBytes);
+    std::string title = TextWithout(links.PageText(), range, std::move(cuts), kMaxTitleBytes);
     return title.empty() ? TextWithout(links.PageText(), range, {}, kMaxTitleBytes) : title;
 }
 
@@ -342,7 +342,7 @@ std::vector<ResultText> ReadResultTexts(const LinkList& links, const LinkContext
         if (!heading.Empty()) {
             cuts.push_back(heading);
         }
-        texts[n].Snippet = TextWithout(links.PageText(), range, cuts, kMaxSnippetBytes);
+        texts[n].Snippet = TextWithout(links.PageText(), range, std::move(cuts), kMaxSnippetBytes);
         if (!heading.Empty()) {
             texts[n].Title = TextWithout(links.PageText(), heading, {}, kMaxTitleBytes);
         } else if (titled != n) {
