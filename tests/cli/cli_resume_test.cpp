@@ -1,6 +1,7 @@
 // A long vestrel-cli run killed as a crash would (SIGKILL) and started again with --resume: the
 // rows written at the end are byte for byte those of a run never cut, and only what was in
-// flight is asked again. Also the journals that are refused, and a journal on a full disk.
+// flight is asked again, and the report names each page's proxy as that run's does. Also the
+// journals that are refused, and a journal on a full disk.
 #include "cli/cli_program.h"
 #include "common/line_file.h"
 #include "documents/saved_search.h"
@@ -10,6 +11,7 @@
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/tiny_proxy.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +215,52 @@ TEST_F(CliResumeTest, AKilledSearchGoesOnToTheRowsOfARunNeverCut) {
         EXPECT_EQ(PagesAsked(), pages - finished) << finished << " pages were finished";
         EXPECT_FALSE(fs::exists(journal));
     }
+}
+
+// Through a list of proxies (of one, so that every page names it), a killed run gone on writes
+// the report of a run never cut: the pages the killed run finished name their proxy too.
+TEST_F(CliResumeTest, AKilledSearchThroughAProxyListReportsEveryPagesProxy) {
+    const TinyProxy proxy({}, {}, "p1");
+    const std::string list = folder.File("proxies.txt");
+    WriteLines(list, {proxy.Url()});
+    const auto args = [&](const std::string& output, const std::string& report) {
+        std::vector<std::string> a = SearchArgs(output);
+        a.insert(a.begin() + 1, {"--proxy-list", list});
+        a.insert(a.end(), {"--report", report});
+        return a;
+    };
+    const auto outcomes = [](const std::string& report) {
+        return nlohmann::json::parse(ReadBytes(report))["outcomes"];
+    };
+    const std::string whole = folder.File("whole.vsrk");
+    const ProcessOutcome run = Run(args(whole, folder.File("whole.json")));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json expected = outcomes(folder.File("whole.json"));
+    ASSERT_EQ(expected.size(), size_t(kPhrases) * 2 * 2);
+    for (const nlohmann::json& outcome : expected) {
+        EXPECT_EQ(outcome["proxy"], proxy.Url());
+    }
+
+    const std::string output = folder.File("cut.vsrk");
+    server.ClearRequests();
+    {
+        ChildProcess child(cli, Killed(args(output, folder.File("cut.json"))));
+        const bool reached = WaitFor([](const SeenRequest& r) {
+            return r.method == "HEAD" && r.path == "/r/A/phrase5/1/2";
+        });
+        child.Signal(SIGKILL);
+        const ProcessOutcome killed = child.Wait();
+        ASSERT_TRUE(reached) << killed.err;
+    }
+    const std::optional<JournaledRun> held = ReadRunJournal(output + ".journal");
+    ASSERT_TRUE(held);
+    ASSERT_FALSE(held->Search.Pages.empty());
+    std::vector<std::string> resume = args(output, folder.File("cut.json"));
+    resume.push_back("--resume");
+    const ProcessOutcome resumed = Run(resume);
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(ReadBytes(output), ReadBytes(whole));
+    EXPECT_EQ(outcomes(folder.File("cut.json")), expected);
 }
 
 TEST_F(CliResumeTest, JournalsThatAreNotThisRunsAreRefusedAndLeftInPlace) {

@@ -48,7 +48,8 @@ struct SearchResume {
     // Where the rows of the phrase under way begin in the rows the run goes on with, so that
     // the results they are can be found again by the engines still to come.
     std::size_t PhraseRowsFrom = 0;
-    // The phrase under way's results seen without a row, in the order seen.
+    // The phrase under way's results seen without a row (a link that became none, or a row that
+    // was deleted), in the order seen.
     std::vector<SeenResult> Seen;
     // The ranks record read last, for the page record that follows it.
     std::vector<std::string> PendingRanks;
