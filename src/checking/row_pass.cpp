@@ -15,6 +15,18 @@ std::vector<RowId> AllRowIds(const ResultList& rows) {
     return ids;
 }
 
+bool AreAllRowIds(const ResultList& rows, const std::vector<RowId>& ids) {
+    if (ids.size() != rows.Count()) {
+        return false;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] != rows.IdAt(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void RunRowPass(const PassContext& context, const RowCheck& check, const std::vector<RowId>& ids) {
     RunPort& port = context.Port;
     ResultList& rows = context.Rows;

@@ -51,5 +51,7 @@ void RunRowPass(const PassContext& context, const RowCheck& check, const std::ve
 // The ids of the rows listed now, in order: a pass over every row visits these, not the rows
 // added while it runs.
 std::vector<RowId> AllRowIds(const ResultList& rows);
+// Whether `ids` are those of every row listed now, in order; nothing is copied to tell.
+bool AreAllRowIds(const ResultList& rows, const std::vector<RowId>& ids);
 
 } // namespace vestrel

@@ -364,7 +364,7 @@ void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowI
     if (journaled && journal_) {
         if (resume == nullptr) {
             std::vector<size_t> named;
-            if (ids != AllRowIds(rows_)) {
+            if (!AreAllRowIds(rows_, ids)) {
                 for (const RowId id : ids) {
                     if (const auto row = rows_.IndexOf(id)) {
                         named.push_back(*row);
@@ -393,7 +393,7 @@ void Session::RunPass(PassKind kind, const std::string& folder, std::vector<RowI
     }
 }
 
-void Session::Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
+void Session::Pass(PassKind kind, const std::string& folder, std::vector<RowId> ids,
                    const JournalChoice& choice) {
     lastRunComplete_ = false;
     historyProblem_.clear();
@@ -422,7 +422,7 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
     lastSaved_ = {};
     std::unique_ptr<RememberedChecks> checks =
         kind == PassKind::Verify ? OpenRememberedChecks() : nullptr;
-    RunPass(kind, folder, held ? AllRowIds(rows_) : ids, journaled,
+    RunPass(kind, folder, held ? AllRowIds(rows_) : std::move(ids), journaled,
             held && held->Pass.Begun ? &held->Pass : nullptr, checks.get());
     CloseRememberedChecks(std::move(checks));
     lastRunComplete_ = !stop_.Requested();
@@ -442,7 +442,9 @@ void Session::Pass(PassKind kind, const std::string& folder, const std::vector<R
 }
 
 void Session::VerifyRows(const JournalChoice& journal) {
-    VerifyRows(AllRowIds(rows_), journal);
+    // The ids of a million rows are held once, by the pass.
+    Pass(PassKind::Verify, {}, AllRowIds(rows_), journal);
+    SignalCompletion(keys_, "Check Complete");
 }
 
 void Session::VerifyRows(const std::vector<RowId>& ids, const JournalChoice& journal) {

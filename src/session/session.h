@@ -153,7 +153,7 @@ private:
     // Keeps what the run found for later runs, and counts what it saved.
     void CloseRememberedChecks(std::unique_ptr<RememberedChecks> checks);
     // A pass of its own (not after a search): its journal holds the rows it was given.
-    void Pass(PassKind kind, const std::string& folder, const std::vector<RowId>& ids,
+    void Pass(PassKind kind, const std::string& folder, std::vector<RowId> ids,
               const JournalChoice& choice);
     std::string EndWords(std::string text) const;
     // Records the search that just ended with the rows listed now; a history that cannot be
