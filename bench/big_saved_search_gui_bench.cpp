@@ -268,13 +268,28 @@ BENCHMARK(BM_SearchedSavedSearch)
     ->Unit(benchmark::kSecond);
 
 // The same export and verify of a search of 100,000 rows, small enough to run always: verify's
-// peak per row beside the export's, which holds the rows alone.
+// peak per row beside the export's, which holds the rows alone; and a verify that keeps each
+// link's check in the history.
 void BM_VerifiedSavedSearch(benchmark::State& state) {
     Loopback& servers = Servers();
     const std::string saved = servers.dir.File("verified-search.vsrk");
     for (auto _ : state) {
         const double rows = SearchAndSave(state, servers, size_t(state.range(0)), saved);
         if (rows == 0 || !ExportAndVerify(state, servers, saved, rows)) {
+            return;
+        }
+        // Once more keeping every link's check in a history of its own: what the run holds of
+        // the checks it has not yet written there.
+        const std::string history = servers.dir.File("checks.sqlite");
+        const std::string verified = servers.dir.File("verified.vsrk");
+        const ProgramRun remembering =
+            RunCli(servers, {"-q", "--history", history, "--parallel", std::to_string(kParallel),
+                             "--per-host", std::to_string(kPerHost), "verify", "--no-history",
+                             "--remember-checks", "24", saved, "-o", verified});
+        fs::remove(history);
+        fs::remove(verified);
+        fs::remove(DetailsFilePath(verified));
+        if (!Report(state, "cli_verify_remembering", remembering, rows)) {
             return;
         }
         state.SetIterationTime(state.counters["cli_verify_s"]);

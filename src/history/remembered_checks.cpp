@@ -35,6 +35,9 @@ std::optional<std::string> RememberedChecks::Recall(CheckKind kind, const std::s
 
 void RememberedChecks::Keep(CheckKind kind, const std::string& address, const std::string& final) {
     pending_[{kind, address}] = {kind, address, final, Now()};
+    if (pending_.size() >= kSaveEvery) {
+        Save();
+    }
 }
 
 void RememberedChecks::Save() {

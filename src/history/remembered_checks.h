@@ -6,6 +6,7 @@
 #include "history/run_history.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,10 @@ public:
                      std::chrono::hours age, Clock clock = {});
 
     std::optional<std::string> Recall(CheckKind kind, const std::string& address) override;
+    // Kept checks reach the history in blocks of this many, and the rest at Save: a pass over
+    // a million links holds no more than a block of addresses.
+    static constexpr std::size_t kSaveEvery = 4096;
+
     void Keep(CheckKind kind, const std::string& address, const std::string& final) override;
 
     // Writes the checks kept since the last save in one transaction. A history that cannot be

@@ -79,6 +79,35 @@ TEST_F(RememberedChecksTest, ANewerCheckReplacesTheOlderAndOldOnesAreForgotten) 
     EXPECT_EQ(history.RecallCheck(CheckKind::Probe, "http://b.test/", 0), "http://b.test/");
 }
 
+// A pass over many links keeps its checks a block at a time: the blocks already reach the
+// history while it goes on, the run recalls each check it kept, and after its save a later run
+// recalls every one.
+TEST_F(RememberedChecksTest, ChecksOfManyLinksReachTheHistoryInBlocks) {
+    const size_t many = 2 * RememberedChecks::kSaveEvery + 7;
+    const auto address = [](size_t k) { return "http://a.test/" + std::to_string(k); };
+    const auto final = [](size_t k) { return "http://a.test/final/" + std::to_string(k); };
+    {
+        RememberedChecks checks(path, milliseconds(2000), hours(1), [] { return kStart; });
+        for (size_t k = 0; k < many; ++k) {
+            checks.Keep(CheckKind::Verify, address(k), final(k));
+        }
+        RunHistory meanwhile(path);
+        EXPECT_EQ(meanwhile.RecallCheck(CheckKind::Verify, address(0), 0), final(0));
+        EXPECT_EQ(meanwhile.RecallCheck(CheckKind::Verify, address(many - 8), 0), final(many - 8));
+        EXPECT_FALSE(meanwhile.RecallCheck(CheckKind::Verify, address(many - 1), 0));
+        for (const size_t k : {size_t(0), RememberedChecks::kSaveEvery, many - 1}) {
+            EXPECT_EQ(checks.Recall(CheckKind::Verify, address(k)), final(k)) << k;
+        }
+        checks.Save();
+        ASSERT_EQ(checks.Problem(), "");
+    }
+    RememberedChecks later(path, milliseconds(2000), hours(1), [] { return kStart + 60; });
+    for (size_t k = 0; k < many; ++k) {
+        ASSERT_EQ(later.Recall(CheckKind::Verify, address(k)), final(k)) << k;
+    }
+    EXPECT_EQ(later.Saved().Verifications, many);
+}
+
 TEST_F(RememberedChecksTest, AHistoryOfTheFirstSchemaGainsTheTableAndReadsAsBefore) {
     // Written by the build before link checks were remembered: one run of two verified rows.
     std::filesystem::copy_file(std::string(VESTREL_TEST_DATA_DIR) + "/history/version1.sqlite",
