@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,7 +52,10 @@ struct ProgramRun {
     int exitStatus = -1;
 };
 
-ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) {
+// `cutAfter`, when given: the program is killed then, as a crash would end it (its journal
+// stays), unless it ended before.
+ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments,
+                  std::chrono::milliseconds cutAfter = {}) {
     const std::string cli = servers.dir.File("vestrel-cli");
     if (!fs::exists(cli)) {
         std::error_code failed;
@@ -82,6 +87,7 @@ ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) 
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setpgid(0, 0); // the program and child_peak are killed together
         ::setenv("XDG_DATA_HOME", servers.dir.File("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", servers.dir.File("config").c_str(), 1);
         if (std::freopen("/dev/null", "w", stdout) == nullptr) {
@@ -92,6 +98,17 @@ ProgramRun RunCli(Loopback& servers, const std::vector<std::string>& arguments) 
     }
     ProgramRun run;
     int status = 0;
+    if (child > 0 && cutAfter.count() > 0) {
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - start >= cutAfter) {
+                ::kill(-child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return run;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return run;
+    }
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
         WEXITSTATUS(status) == 0) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -268,8 +285,8 @@ BENCHMARK(BM_SearchedSavedSearch)
     ->Unit(benchmark::kSecond);
 
 // The same export and verify of a search of 100,000 rows, small enough to run always: verify's
-// peak per row beside the export's, which holds the rows alone; and a verify that keeps each
-// link's check in the history.
+// peak per row beside the export's, which holds the rows alone; a verify that keeps each link's
+// check in the history; and one killed halfway and resumed from its journal.
 void BM_VerifiedSavedSearch(benchmark::State& state) {
     Loopback& servers = Servers();
     const std::string saved = servers.dir.File("verified-search.vsrk");
@@ -290,6 +307,28 @@ void BM_VerifiedSavedSearch(benchmark::State& state) {
         fs::remove(verified);
         fs::remove(DetailsFilePath(verified));
         if (!Report(state, "cli_verify_remembering", remembering, rows)) {
+            return;
+        }
+        // A verify killed halfway, then resumed from its journal.
+        const std::string parallel = std::to_string(kParallel);
+        const std::string perHost = std::to_string(kPerHost);
+        const std::vector<std::string> verify = {
+            "-q",     "--parallel",   parallel, "--per-host", perHost,
+            "verify", "--no-history", saved,    "-o",         verified};
+        const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(state.counters["cli_verify_s"] / 2));
+        RunCli(servers, verify, half);
+        if (!fs::exists(verified + ".journal")) {
+            state.SkipWithError("the verify killed halfway left no journal");
+            return;
+        }
+        std::vector<std::string> resume = verify;
+        resume.insert(resume.end() - 3, "--resume");
+        const ProgramRun resumed = RunCli(servers, resume);
+        state.counters["verified_again_rows"] = LinesOf(verified) - kSearchFileHeaderLines;
+        fs::remove(verified);
+        fs::remove(DetailsFilePath(verified));
+        if (!Report(state, "cli_verify_resumed", resumed, rows)) {
             return;
         }
         state.SetIterationTime(state.counters["cli_verify_s"]);
