@@ -1,5 +1,6 @@
 #include "support/fault_server.h"
 
+#include "support/compressed.h"
 #include "support/loopback_port.h"
 
 #include <arpa/inet.h>
@@ -16,7 +17,6 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace vestrel::test {
 namespace {
@@ -84,24 +84,7 @@ const GzipBody& GzipBombBody() {
     static const GzipBody body = [] {
         constexpr std::size_t kMember = 1u << 20;
         constexpr std::size_t kMembers = 64;
-        const std::string zeros(kMember, '\0');
-        z_stream stream{};
-        // 16 + 15: a gzip wrapper around the deflate stream.
-        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY) !=
-            Z_OK) {
-            throw std::runtime_error("fault server: no zlib");
-        }
-        std::string member(deflateBound(&stream, kMember), '\0');
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        stream.avail_in = static_cast<uInt>(zeros.size());
-        stream.next_out = reinterpret_cast<Bytef*>(member.data());
-        stream.avail_out = static_cast<uInt>(member.size());
-        const int status = deflate(&stream, Z_FINISH);
-        member.resize(member.size() - stream.avail_out);
-        deflateEnd(&stream);
-        if (status != Z_STREAM_END) {
-            throw std::runtime_error("fault server: zlib did not finish");
-        }
+        const std::string member = Gzipped(std::string(kMember, '\0'));
         GzipBody made;
         made.inflated = kMember * kMembers;
         for (std::size_t i = 0; i < kMembers; ++i) {

@@ -33,14 +33,17 @@ std::vector<std::string> Texts(const std::vector<ResultRow>& rows) {
     return texts;
 }
 
-// Each row's details as a text, "-" for a row without.
+// A row's details as a text, "-" for a row without.
+std::string DetailText(const std::optional<ResultDetails>& d) {
+    return d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " + d->Title +
+                   " | " + FoundByText(d->FoundBy)
+             : "-";
+}
+
 std::vector<std::string> DetailTexts(const ResultList& rows) {
     std::vector<std::string> texts;
     for (size_t k = 0; k < rows.Count(); ++k) {
-        const std::optional<ResultDetails> d = rows.DetailsAt(k);
-        texts.push_back(d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " +
-                                d->Title + " | " + FoundByText(d->FoundBy)
-                          : "-");
+        texts.push_back(DetailText(rows.DetailsAt(k)));
     }
     return texts;
 }
@@ -48,11 +51,7 @@ std::vector<std::string> DetailTexts(const ResultList& rows) {
 std::vector<std::string> DetailTexts(const RowDetails& details, size_t rows) {
     std::vector<std::string> texts;
     for (size_t k = 0; k < rows; ++k) {
-        const std::optional<ResultDetails>& d =
-            k < details.size() ? details[k] : std::optional<ResultDetails>();
-        texts.push_back(d ? std::to_string(d->Rank) + " | " + std::to_string(d->Page) + " | " +
-                                d->Title + " | " + FoundByText(d->FoundBy)
-                          : "-");
+        texts.push_back(DetailText(k < details.size() ? details[k] : std::nullopt));
     }
     return texts;
 }
