@@ -237,10 +237,8 @@ void DesktopTest::unsavedChangesPrompt() {
 }
 
 void DesktopTest::untitledSaveAsksForANameAndCancelKeepsTheSearch() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a/"});
 
     // Save on a search never saved asks for a name; cancelling that cancels New.
@@ -252,7 +250,7 @@ void DesktopTest::untitledSaveAsksForANameAndCancelKeepsTheSearch() {
     QCOMPARE(RowUrls(w), std::vector<std::string>{"http://a/"});
 
     // Given a name, the search is saved there and New goes on.
-    const std::string path = folder.File("named.vsrk");
+    const std::string path = started.folder.File("named.vsrk");
     w.script.choices = {SaveChangesAnswer::Save};
     w.script.answers = {ToQString(path)};
     Click(w, "btnNew");
@@ -409,10 +407,8 @@ void DesktopTest::keyboard() {
          }},
     };
     for (const Case& c : cases) {
-        const ProgramFolder folder;
-        folder.WriteEngines(kEngines);
-        WindowUnderTest w(folder);
-        w.Start();
+        StartedWindow started(kEngines);
+        WindowUnderTest& w = started.w;
         ShowActive(w);
         AddRows(w, {"http://a/", "http://b/", "http://c/"});
         auto* picker = w.Find<QListWidget>("lbEngines");
@@ -440,10 +436,8 @@ void DesktopTest::keyboard() {
 }
 
 void DesktopTest::escapeStopsTheRunningCommand() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     ShowActive(w);
     bool stopSeen = false;
     QVERIFY(!w.window->Core().StopRequested());
@@ -455,10 +449,8 @@ void DesktopTest::escapeStopsTheRunningCommand() {
 }
 
 void DesktopTest::multiRowCopyDelLaunch() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a/", "http://b/", "ftp://c/", "http://d/", "http://e/"});
 
     SelectViewRows(w, {3, 1, 2});
@@ -508,10 +500,8 @@ void DesktopTest::multiRowExclude() {
 }
 
 void DesktopTest::contextMenuActsOnTheSelection() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     ShowActive(w);
     AddRows(w, {"http://a/", "http://b/", "http://c/"});
     auto* view = w.Find<ResultView>("lvResults");
@@ -572,10 +562,8 @@ void DesktopTest::contextMenuActsOnTheSelection() {
 }
 
 void DesktopTest::sortingAndFilteringLeaveTheSavedOrder() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     ShowActive(w);
     const std::vector<std::string> listed = {"http://c/", "http://a/", "http://d/", "http://b/"};
     AddRows(w, listed);
@@ -593,7 +581,7 @@ void DesktopTest::sortingAndFilteringLeaveTheSavedOrder() {
     clickHeading(2);
     QCOMPARE(ViewUrls(w),
              (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/"}));
-    const std::string saved = folder.File("sorted.vsrk");
+    const std::string saved = started.folder.File("sorted.vsrk");
     w.script.answers = {ToQString(saved)};
     Click(w, "btnSave");
     QCOMPARE(FileUrls(saved), listed);
@@ -623,10 +611,8 @@ void DesktopTest::sortingAndFilteringLeaveTheSavedOrder() {
 }
 
 void DesktopTest::tooltipShowsTheWholeAddress() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     const std::string longUrl = "http://a.example/" + std::string(5000, 'x');
     AddRows(w, {longUrl});
     const QAbstractItemModel* model = w.Find<ResultView>("lvResults")->model();
@@ -638,10 +624,8 @@ void DesktopTest::tooltipShowsTheWholeAddress() {
 
 // Addresses on a port that refuses at once: every row of the pass fails, quickly.
 void DesktopTest::countsAfterAPass() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"});
     auto* counts = w.Find<QLabel>("sbarCounts");
     QCOMPARE(counts->text(), QString("2 rows"));
@@ -653,10 +637,8 @@ void DesktopTest::countsAfterAPass() {
 }
 
 void DesktopTest::launchStatus() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"file:///etc/passwd", "http://a/"});
     bool openerWorks = true;
     SetDesktopOpener([&](const QUrl&) { return openerWorks; });
@@ -786,10 +768,8 @@ void DesktopTest::editorsAskBeforeDiscardingChanges() {
 
 // The caption beside a box: a click toggles the box, and it greys out with it.
 void DesktopTest::boxCaptionsToggleAndGreyOut() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     const struct {

@@ -122,10 +122,8 @@ void LastRunTest::lastRunDialogListsEveryEngine() {
 }
 
 void LastRunTest::lastRunBeforeAnySearch() {
-    const ProgramFolder folder;
-    folder.WriteEngines({});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({});
+    WindowUnderTest& w = started.w;
     int rowCount = -1;
     QString summary;
     const auto answered = AnswerNextModal<TfrmLastRun>(w.window.get(), [&](TfrmLastRun& dialog) {
@@ -139,10 +137,8 @@ void LastRunTest::lastRunBeforeAnySearch() {
 }
 
 void LastRunTest::toolsPageShowsUserAgentAndLimits() {
-    const ProgramFolder folder;
-    folder.WriteEngines({});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({});
+    WindowUnderTest& w = started.w;
     auto* tabs = w.Find<QTabWidget>("pcMain");
     auto* agent = w.Find<QLineEdit>("txtAgent");
     QVERIFY(agent != nullptr);
@@ -220,10 +216,8 @@ void LastRunTest::settingsOfAnEarlierBuildLoadUnchanged() {
     QVERIFY(QDir().mkpath(QFileInfo(store).path()));
     QFile::remove(store);
     QVERIFY(QFile::copy(VESTREL_TEST_DATA_DIR "/settings/previous_build.conf", store));
-    const ProgramFolder folder;
-    folder.WriteEngines({});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({});
+    WindowUnderTest& w = started.w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
 

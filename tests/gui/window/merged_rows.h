@@ -23,24 +23,9 @@ inline ResultDetails Found(int rank, const char* title, std::vector<EngineRank> 
 
 // The window started on a program folder of its own with one engine and, when given, an
 // exclusion list.
-struct OneEngineWindow {
+struct OneEngineWindow : StartedWindow {
     explicit OneEngineWindow(const std::vector<std::string>& exclusions = {})
-        : w(Written(folder, exclusions)) {
-        w.Start();
-    }
-
-    ProgramFolder folder;
-    WindowUnderTest w;
-
-private:
-    static const ProgramFolder& Written(const ProgramFolder& folder,
-                                        const std::vector<std::string>& exclusions) {
-        folder.WriteEngines({"Bing,http://bing.example/?q=,@"});
-        if (!exclusions.empty()) {
-            folder.WriteExclusions(exclusions);
-        }
-        return folder;
-    }
+        : StartedWindow({"Bing,http://bing.example/?q=,@"}, exclusions) {}
 };
 
 // Adds the rows for the phrase "fox", pending, and gives their ids.

@@ -154,10 +154,8 @@ void NetworkSettingsTest::aKeptPasswordIsTakenFromTheKeyring() {
 void NetworkSettingsTest::aBadProxyAddressIsRefusedWhereItIsTyped() {
     server_.ClearRequests();
     server_.Get("/serp", TestServer::Text(Page(server_, {"/hit"})));
-    const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({EngineLine(server_, "Local", "/serp")});
+    WindowUnderTest& w = started.w;
     w.window->show();
     Click(w, "btnSettings");
     TypeProxy(w, "ftp://proxy.example:21");
@@ -294,10 +292,8 @@ void NetworkSettingsTest::theRequestStyleReachesTheRunAndIsStored() {
 }
 
 void NetworkSettingsTest::aLongStatusNeverWidensTheWindow() {
-    const ProgramFolder folder;
-    folder.WriteEngines({});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({});
+    WindowUnderTest& w = started.w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     const int width = w.window->width();

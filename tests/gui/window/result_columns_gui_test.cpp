@@ -218,10 +218,8 @@ void ResultColumnsTest::columnsAreShownFromTheHeadingMenuAndKept() {
 }
 
 void ResultColumnsTest::sortsByRankAsNumbers() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     ShowExposed(w);
     AddRows(w, {{"http://ten/", ResultDetails{10, 1, "Ten", "", {{"Alpha", 10}}}},
                 {"http://none/", std::nullopt},
@@ -248,10 +246,8 @@ void ResultColumnsTest::sortsByRankAsNumbers() {
 }
 
 void ResultColumnsTest::filterMatchesTitles() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {{"http://a/", ResultDetails{1, 1, "Arctic Fox", "lives in the tundra", {}}},
                 {"http://b/", ResultDetails{2, 1, "Red fox", "common in towns", {}}},
                 {"http://c/", std::nullopt}});

@@ -140,10 +140,8 @@ private:
 void ToolsTest::verifyMarksEveryRow() {
     server_.ClearRequests();
     server_.Get("/ok", TestServer::Text("fine"));
-    const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({EngineLine(server_, "Local", "/serp")});
+    WindowUnderTest& w = started.w;
     const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
     AddRows(w, {server_.Url("/ok"), server_.Url("/appears"), refused});
     using Marked = std::vector<std::pair<std::string, int>>;
@@ -234,10 +232,8 @@ void ToolsTest::stopDuringASlowHead() {
         response.status = 200;
     });
     server_.Get("/after", TestServer::Text("fine"));
-    const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({EngineLine(server_, "Local", "/serp")});
+    WindowUnderTest& w = started.w;
     AddRows(w, {server_.Url("/quick"), server_.Url("/slow-head"), server_.Url("/after")});
     // One at a time, so the row after the slow one is still waiting its turn at the Stop.
     w.Find<QSpinBox>("seParallel")->setValue(1);
@@ -332,10 +328,8 @@ void ToolsTest::getAllIntoChosenFolder() {
 void ToolsTest::getAllCancelled() {
     server_.ClearRequests();
     server_.Get("/page.html", TestServer::Text("<p>one</p>"));
-    const ProgramFolder folder;
-    folder.WriteEngines({EngineLine(server_, "Local", "/serp")});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({EngineLine(server_, "Local", "/serp")});
+    WindowUnderTest& w = started.w;
     AddRows(w, {server_.Url("/page.html")});
     w.window->Core().Rows().SetStatus(0, kStatusFailed, kImageFailed);
 
@@ -402,12 +396,10 @@ void ToolsTest::engineEditorOkReloadsCancelKeepsTicks() {
 }
 
 void ToolsTest::engineEditorOnMissingListFile() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Alpha,http://a.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({"Alpha,http://a.example/?q=,@"});
+    WindowUnderTest& w = started.w;
     w.window->SetApplicationTitle("search.vsrk");
-    std::filesystem::remove(folder.EngineListPath());
+    std::filesystem::remove(started.folder.EngineListPath());
     size_t errorsWhenOpen = 0;
     int rowsWhenOpen = -1;
     const auto answered = AnswerNextModal<TfrmVestrelEngineEditor>(
@@ -429,8 +421,8 @@ void ToolsTest::engineEditorOnMissingListFile() {
     QCOMPARE(errors.size(), size_t(1));
     QCOMPARE(errors[0].caption, QString("search.vsrk"));
     QCOMPARE(errors[0].text,
-             QString::fromStdString("Cannot open file " + folder.EngineListPath() + "."));
-    QCOMPARE(ReadFile(folder.EngineListPath()), kNewEngineLine);
+             QString::fromStdString("Cannot open file " + started.folder.EngineListPath() + "."));
+    QCOMPARE(ReadFile(started.folder.EngineListPath()), kNewEngineLine);
     QCOMPARE(PickerTitles(w), QStringList{"Gamma"});
     QCOMPARE(PickerTicks(w), QList<bool>{true});
 }
@@ -606,10 +598,8 @@ void ToolsTest::excludeAppendsTheField() {
 }
 
 void ToolsTest::excludeWithMissingExclusionFile() {
-    const ProgramFolder folder;
-    folder.WriteEngines({"Alpha,http://a.example/?q=,@"});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({"Alpha,http://a.example/?q=,@"});
+    WindowUnderTest& w = started.w;
     w.window->SetApplicationTitle("search.vsrk");
     AddRows(w, {"http://ads.example/x"});
     SelectRow(w, 0);
@@ -627,9 +617,9 @@ void ToolsTest::excludeWithMissingExclusionFile() {
     const std::vector<DialogCall> errors = w.script.Of("error");
     QCOMPARE(errors.size(), size_t(1));
     QCOMPARE(errors[0].caption, QString("search.vsrk"));
-    QCOMPARE(errors[0].text,
-             QString::fromStdString("Cannot open file " + folder.File("exclude.lst") + "."));
-    QVERIFY(!std::filesystem::exists(folder.File("exclude.lst")));
+    QCOMPARE(errors[0].text, QString::fromStdString("Cannot open file " +
+                                                    started.folder.File("exclude.lst") + "."));
+    QVERIFY(!std::filesystem::exists(started.folder.File("exclude.lst")));
     QCOMPARE(RowUrls(w), std::vector<std::string>{"http://ads.example/x"});
 }
 

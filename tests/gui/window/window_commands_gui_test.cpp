@@ -216,10 +216,8 @@ void WindowCommandsTest::errorBoxText() {
 }
 
 void WindowCommandsTest::errorBoxShowsAnyFailureWithTheApplicationTitle() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     QCOMPARE(w.window->ApplicationTitle(), QString("Vestrel"));
     QVERIFY(!w.window->Guarded([] { throw std::runtime_error("Disk gone"); }));
     w.window->SetApplicationTitle("saved.vsrk");
@@ -265,10 +263,8 @@ void WindowCommandsTest::modeBoxes() {
     QFETCH(int, singleChanges);
     QFETCH(int, multiChanges);
 
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     auto* single = w.Find<QCheckBox>("chkSingle");
     auto* multi = w.Find<QCheckBox>("chkMulti");
     auto* keywords = w.Find<QLineEdit>("txtKeywords");
@@ -312,10 +308,8 @@ void WindowCommandsTest::modeBoxes() {
 }
 
 void WindowCommandsTest::rowCommandsWithoutSelectionDoNothing() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     for (const bool withRows : {false, true}) {
         if (withRows) {
             AddRows(w, {"http://a.example/", "http://b.example/"});
@@ -335,10 +329,8 @@ void WindowCommandsTest::rowCommandsWithoutSelectionDoNothing() {
 }
 
 void WindowCommandsTest::copyPutsTheSelectedAddressOnTheClipboard() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a.example/", "http://b.example/x?y=1", "http://c.example/"});
     SelectRow(w, 1);
     Click(w, "btnCopy");
@@ -347,10 +339,8 @@ void WindowCommandsTest::copyPutsTheSelectedAddressOnTheClipboard() {
 }
 
 void WindowCommandsTest::delRemovesOnlyTheSelectedRow() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a/", "http://b/", "http://c/", "http://d/"});
     SelectRow(w, 1);
     Click(w, "btnDel");
@@ -386,10 +376,8 @@ void WindowCommandsTest::launch_data() {
 void WindowCommandsTest::launch() {
     QFETCH(QString, address);
     QFETCH(QString, opened);
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://first.example/", address.toStdString()});
     SelectRow(w, 1);
     Click(w, "btnLaunch");
@@ -404,10 +392,8 @@ void WindowCommandsTest::launch() {
 }
 
 void WindowCommandsTest::doubleClickLaunchesTheRow() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a.example/", "http://b.example/", "http://c.example/"});
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
@@ -449,10 +435,8 @@ void WindowCommandsTest::importCommand() {
 }
 
 void WindowCommandsTest::browseFillsThePhraseFileField() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     Click(w, "chkMulti");
     auto* field = w.Find<FileNameEdit>("feFilename");
     field->setText("/old/list.txt");
@@ -488,10 +472,8 @@ void WindowCommandsTest::fileFilters() {
 }
 
 void WindowCommandsTest::longCommandsAreRefusedWhileOneRuns() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     AddRows(w, {"http://a/", "http://b/"});
     SelectRow(w, 0);
 
@@ -612,10 +594,8 @@ void WindowCommandsTest::settingsRoundTrip() {
 }
 
 void WindowCommandsTest::runPort() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kTwoEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kTwoEngines);
+    WindowUnderTest& w = started.w;
     RunPort& port = *w.window;
     CompletionKeys& keys = *w.window;
 

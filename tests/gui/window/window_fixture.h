@@ -254,4 +254,28 @@ private:
     DesktopOpener previousOpener_;
 };
 
+// The window started on a program folder of its own that holds `engines` and, when given, an
+// exclusion list.
+struct StartedWindow {
+    explicit StartedWindow(const std::vector<std::string>& engines,
+                           const std::vector<std::string>& exclusions = {})
+        : w(Written(folder, engines, exclusions)) {
+        w.Start();
+    }
+
+    ProgramFolder folder;
+    WindowUnderTest w;
+
+private:
+    static const ProgramFolder& Written(const ProgramFolder& folder,
+                                        const std::vector<std::string>& engines,
+                                        const std::vector<std::string>& exclusions) {
+        folder.WriteEngines(engines);
+        if (!exclusions.empty()) {
+            folder.WriteExclusions(exclusions);
+        }
+        return folder;
+    }
+};
+
 } // namespace vestrel::test

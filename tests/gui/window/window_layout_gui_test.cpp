@@ -90,10 +90,8 @@ private slots:
 };
 
 void WindowLayoutTest::window() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     QCOMPARE(w.window->objectName(), QString("frmVestrel"));
     QCOMPARE(w.window->windowTitle(), QString("Vestrel"));
     QCOMPARE(w.window->size(), QSize(718, 500));
@@ -175,10 +173,8 @@ void WindowLayoutTest::commandButtons() {
     QFETCH(int, picture);
     QFETCH(int, page);
 
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     auto* button = w.Find<CommandButton>(name);
     QVERIFY(button != nullptr);
     QCOMPARE(button->text(), caption);
@@ -201,10 +197,8 @@ void WindowLayoutTest::commandButtons() {
 }
 
 void WindowLayoutTest::searchPage() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     auto* tabs = w.Find<QTabWidget>("pcMain");
 
     struct Box {
@@ -258,10 +252,8 @@ void WindowLayoutTest::searchPage() {
 }
 
 void WindowLayoutTest::enginesAndToolsPages() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     auto* picker = w.Find<QListWidget>("lbEngines");
     QCOMPARE(picker->toolTip(), QString("Check/Uncheck engines from the list to include/exclude "
                                         "from search results when searching"));
@@ -352,10 +344,8 @@ void WindowLayoutTest::pictures() {
 }
 
 void WindowLayoutTest::resultListColumnsFollowTheWidth() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     auto* view = w.Find<ResultView>("lvResults");
@@ -384,10 +374,8 @@ void WindowLayoutTest::resultListColumnsFollowTheWidth() {
 }
 
 void WindowLayoutTest::hoveredRowIsUnderlinedWithAHandCursor() {
-    const ProgramFolder folder;
-    folder.WriteEngines(kEngines);
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started(kEngines);
+    WindowUnderTest& w = started.w;
     for (const char* url : {"http://a/", "http://b/", "http://c/"}) {
         w.window->Core().Rows().Append({"Alpha", "fox", url, "Pending", 0});
     }

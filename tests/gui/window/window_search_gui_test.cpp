@@ -301,10 +301,8 @@ void WindowSearchTest::closeDuringRepeatsBehindASilentLinkClosesTheWindow() {
 // aborted at the first pump, even when Stop was pressed already.
 void WindowSearchTest::aWaitingCloseAbortsARequestStartedAfterIt() {
     CaptureServer silent("");
-    const ProgramFolder folder;
-    folder.WriteEngines({});
-    WindowUnderTest w(folder);
-    w.Start();
+    StartedWindow started({});
+    WindowUnderTest& w = started.w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     bool stoppedByClose = false;
