@@ -140,8 +140,36 @@ bool IsRowRecord(const JournalRecord& record) {
            record.Kind == "mark" || record.Kind == kDetails || record.Kind == kFoundBy;
 }
 
-bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows,
-                    RowDetails& details) {
+ResultDetailsStore JournalRows::TakeDetails() {
+    ResultDetailsStore byPosition;
+    const bool asPositions = Keys.empty() || (Keys.Runs() == 1 && Keys.At(0) == 0);
+    if (asPositions) {
+        byPosition = std::move(Details);
+    } else {
+        for (size_t row = 0; row < Keys.size(); ++row) {
+            if (const std::optional<ResultDetails> details = Details.Get(Keys.At(row))) {
+                byPosition.Set(row, *details);
+            }
+        }
+    }
+    Details.Clear();
+    return byPosition;
+}
+
+RowDetails JournalRows::AllDetails() const {
+    RowDetails all;
+    if (Details.size() == 0) {
+        return all;
+    }
+    for (size_t row = 0; row < Keys.size(); ++row) {
+        all.push_back(Details.Get(Keys.At(row)));
+    }
+    return all;
+}
+
+bool ApplyRowRecord(const JournalRecord& record, JournalRows& journaled) {
+    std::vector<ResultRow>& rows = journaled.Rows;
+    ResultDetailsStore& details = journaled.Details;
     const std::vector<std::string>& f = record.Fields;
     if (record.Kind == "row" && f.size() == 5) {
         const size_t image = JournalNumber(f[4]);
@@ -149,9 +177,7 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows,
             return false;
         }
         rows.push_back({f[0], f[1], f[2], f[3], int(image)});
-        if (!details.empty()) {
-            details.emplace_back();
-        }
+        journaled.Keys.PushBack(journaled.NextKey++);
         return true;
     }
     if (record.Kind == "gone" && f.size() == 2) {
@@ -161,15 +187,17 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows,
             return false;
         }
         rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last + 1));
-        if (!details.empty()) {
-            details.erase(details.begin() + std::ptrdiff_t(first),
-                          details.begin() + std::ptrdiff_t(last + 1));
+        for (size_t row = last + 1; row-- > first;) {
+            details.Forget(journaled.Keys.At(row));
+            journaled.Keys.Erase(row);
         }
         return true;
     }
     if (record.Kind == "clear" && f.empty()) {
         rows.clear();
-        details.clear();
+        details.Clear();
+        journaled.Keys.Clear();
+        journaled.NextKey = 0; // the rows that follow are keyed by their positions again
         return true;
     }
     if (record.Kind == kDetails && f.size() >= 3) {
@@ -186,24 +214,24 @@ bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows,
         } else if (!(f.size() == 6 && f[5].empty()) && !ReadFoundBy(f, 5, read.FoundBy)) {
             return false;
         }
-        details.resize(rows.size());
-        details[row] = std::move(read);
+        details.Set(journaled.Keys.At(row), read);
         return true;
     }
     if (record.Kind == kFoundBy && f.size() >= 2) {
         const size_t row = RowFromEnd(f[0], rows.size());
         const size_t kept = JournalNumber(f[1]);
-        if (row == std::string::npos || row >= details.size() || !details[row] ||
-            kept > details[row]->FoundBy.size()) {
+        const RowId key = row == std::string::npos ? 0 : journaled.Keys.At(row);
+        if (row == std::string::npos || !details.Has(key) || kept > details.FoundCountOf(key)) {
             return false;
         }
-        std::vector<EngineRank>& foundBy = details[row]->FoundBy;
+        std::vector<EngineRank> foundBy = details.FoundByOf(key);
         std::vector<EngineRank> after;
         if (!ReadFoundBy(f, 2, after)) {
             return false;
         }
         foundBy.resize(kept);
         foundBy.insert(foundBy.end(), after.begin(), after.end());
+        details.SetFoundBy(key, foundBy);
         return true;
     }
     if (const size_t index = MarkedIndex(record); index != std::string::npos) {

@@ -52,10 +52,27 @@ JournalRecord DetailsRecord(size_t back, const ResultRow& row, const ResultDetai
 // The row's "found by" keeps its first `kept` entries; `foundBy`'s after them follow.
 JournalRecord FoundByRecord(size_t back, size_t kept, const std::vector<EngineRank>& foundBy);
 
-// Applies a record of the rows ("row", "gone", "clear", "mark", "det", "found") to `rows`
-// and `details` (kept beside them, one entry per row, once some row has details; empty while
-// none has); false for a record of another kind or one that does not fit the rows.
-bool ApplyRowRecord(const JournalRecord& record, std::vector<ResultRow>& rows, RowDetails& details);
+// Rows as a journal's records build them, with each row's details in one compact store beside
+// them, so a journal of many rows is read back without a record per row.
+struct JournalRows {
+    std::vector<ResultRow> Rows;
+    // The details, each row's under its key in Keys (keys rise with the rows; a deleted row's is
+    // not given again).
+    ResultDetailsStore Details;
+    RowIds Keys;
+    RowId NextKey = 0;
+
+    // The details keyed by the row's position (0 for the first), as ResultList::AppendRows takes
+    // them; the rows' own store when no row was deleted, else a compact copy made row by row.
+    // Leaves Details empty.
+    ResultDetailsStore TakeDetails();
+    // Every row's details in row order, nullopt for a row without; empty when none has any.
+    RowDetails AllDetails() const;
+};
+
+// Applies a record of the rows ("row", "gone", "clear", "mark", "det", "found") to `rows`; false
+// for a record of another kind or one that does not fit the rows.
+bool ApplyRowRecord(const JournalRecord& record, JournalRows& rows);
 // Whether the record is one ApplyRowRecord reads.
 bool IsRowRecord(const JournalRecord& record);
 // The row index a mark record names; npos for any other record.

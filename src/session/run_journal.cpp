@@ -5,6 +5,7 @@
 #include "web/same_result.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vestrel {
 namespace {
@@ -109,31 +110,31 @@ void KeepPhraseStart(const JournalRecord& record, std::size_t before, std::size_
 // Rows of the phrase under way that leave the list ("gone", "clear") leave the engines that found
 // them to its results seen without a row: the search forgets none of them, so a later row of the
 // same result names them, and so does the run that goes on.
-void KeepFindersOfGoneRows(const JournalRecord& record, const std::vector<ResultRow>& rows,
-                           const RowDetails& details, std::size_t phraseStart,
-                           std::vector<SeenResult>& seen) {
+void KeepFindersOfGoneRows(const JournalRecord& record, const JournalRows& rows,
+                           std::size_t phraseStart, std::vector<SeenResult>& seen) {
     std::size_t first = phraseStart;
-    std::size_t last = rows.size();
+    std::size_t last = rows.Rows.size();
     if (record.Kind == "gone" && record.Fields.size() == 2) {
         first = std::max(first, JournalNumber(record.Fields[0]));
         last = JournalNumber(record.Fields[1]);
-        last = last < rows.size() ? last + 1 : 0; // a record that does not fit is refused
+        last = last < rows.Rows.size() ? last + 1 : 0; // a record that does not fit is refused
     } else if (record.Kind != "clear") {
         return;
     }
-    for (std::size_t row = first; row < last && row < details.size(); ++row) {
-        if (!details[row]) {
+    for (std::size_t row = first; row < last; ++row) {
+        const RowId id = rows.Keys.At(row);
+        if (!rows.Details.Has(id)) {
             continue;
         }
-        const std::string key = SameResultKey(rows[row].Url);
-        for (const EngineRank& engine : details[row]->FoundBy) {
+        const std::string key = SameResultKey(rows.Rows[row].Url);
+        rows.Details.ForEachFoundBy(id, [&](std::string_view engine, int rank) {
             const bool known = std::any_of(seen.begin(), seen.end(), [&](const SeenResult& s) {
-                return s.Key == key && s.Engine.Engine == engine.Engine;
+                return s.Key == key && s.Engine.Engine == engine;
             });
             if (!known) {
-                seen.push_back({key, engine});
+                seen.push_back({key, {std::string(engine), rank}});
             }
-        }
+        });
     }
 }
 
@@ -144,6 +145,12 @@ bool IsStep(const JournalRecord& record) {
 }
 
 } // namespace
+
+void ForgetRows(JournaledRun& run) {
+    run.Rows = {};
+    run.AllRows = {};
+    run.RowsBeforePass = std::vector<ResultRow>();
+}
 
 std::string RunKindWords(RunKind kind) {
     switch (kind) {
@@ -309,14 +316,14 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         const std::size_t phrases = run.Description.Phrases.size();
         const bool finished = at <= lastStep;
         if (IsRowRecord(record)) {
-            if (!ApplyRowRecord(record, run.AllRows, run.AllDetails)) {
+            if (!ApplyRowRecord(record, run.AllRows)) {
                 throw unreadable;
             }
             if (finished) {
-                const std::size_t before = run.Rows.size();
-                KeepFindersOfGoneRows(record, run.Rows, run.Details, phraseStart, run.Search.Seen);
-                ApplyRowRecord(record, run.Rows, run.Details);
-                KeepPhraseStart(record, before, run.Rows.size(), phraseStart);
+                const std::size_t before = run.Rows.Rows.size();
+                KeepFindersOfGoneRows(record, run.Rows, phraseStart, run.Search.Seen);
+                ApplyRowRecord(record, run.Rows);
+                KeepPhraseStart(record, before, run.Rows.Rows.size(), phraseStart);
             }
             if (record.Kind != "mark") {
                 return;
@@ -330,14 +337,13 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
             return;
         }
         if (record.Kind == "pass" && !run.Pass.Begun) {
-            run.RowsBeforePass = run.Rows;
-            run.DetailsBeforePass = run.Details;
+            run.RowsBeforePass = run.Rows.Rows;
         }
         if (ApplyPassRecord(record, run.Pass)) {
             return;
         }
         if (record.Kind == "phrase-done") {
-            phraseStart = run.Rows.size();
+            phraseStart = run.Rows.Rows.size();
         }
         if (ApplySearchRecord(record, run.Search)) {
             if (!run.Search.Pages.empty() && run.Search.Pages.back().Phrase >= phrases) {
@@ -355,7 +361,7 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         return std::nullopt; // cut off before its run began
     }
     run.FinishedBytes = lastStepEnd;
-    run.Search.PhraseRowsFrom = std::min(phraseStart, run.Rows.size());
+    run.Search.PhraseRowsFrom = std::min(phraseStart, run.Rows.Rows.size());
     if (run.Description.Kind == RunKind::Search &&
         run.Search.PhrasesDone > run.Description.Phrases.size()) {
         throw unreadable;

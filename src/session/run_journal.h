@@ -6,6 +6,7 @@
 #include "checking/pass_journal.h"
 #include "common/journal_file.h"
 #include "common/result_row.h"
+#include "common/rows_journal.h"
 #include "common/search_engine.h"
 #include "search/run/search_journal.h"
 
@@ -74,18 +75,16 @@ void BeginRunJournal(JournalFile& file, const RunDescription& description);
 struct JournaledRun {
     RunDescription Description;
     // The rows as they stood after the last finished step: what a run that goes on keeps.
-    // Beside each list of rows their details, one entry per row (empty when no row has any, as
-    // in a journal written before rows had details).
-    std::vector<ResultRow> Rows;
-    RowDetails Details;
+    // Each list of rows has its details beside it (none when no row has any, as in a journal
+    // written before rows had details).
+    JournalRows Rows;
     // Every row the journal holds, those of a page left unfinished too.
-    std::vector<ResultRow> AllRows;
-    RowDetails AllDetails;
+    JournalRows AllRows;
     SearchResume Search;
     bool Searched = false; // the search itself came to its end
-    // The rows as the pass over them began (for a pass of its own: the rows it was given).
+    // The rows as the pass over them began (for a pass of its own: the rows it was given). A
+    // pass changes no details: theirs are those of Rows.
     std::vector<ResultRow> RowsBeforePass;
-    RowDetails DetailsBeforePass;
     PassResume Pass;
     // Where the last finished step ends in the file: a run that goes on cuts the rest off.
     std::uint64_t FinishedBytes = 0;
@@ -95,6 +94,10 @@ struct JournaledRun {
 // its description was written). Throws JournalError for a file that is not a journal of ours
 // or whose records do not make a run, FileOpenError when it cannot be read.
 std::optional<JournaledRun> ReadRunJournal(const std::string& path);
+
+// Lets the run's rows and their details go, once they are taken or no longer wanted; what the
+// run was asked and its steps stay.
+void ForgetRows(JournaledRun& run);
 
 // "search", "verification", "Get All": what a message calls the run.
 std::string RunKindWords(RunKind kind);

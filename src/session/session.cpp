@@ -18,8 +18,16 @@ namespace vestrel {
 namespace {
 
 // A journal's details for AppendRows: none where its rows have none.
-const RowDetails* DetailsOrNone(const RowDetails& details) {
-    return details.empty() ? nullptr : &details;
+// The list's details keyed by the row's position, as AppendRows takes them; made one row at a
+// time.
+ResultDetailsStore DetailsByPosition(const ResultList& rows) {
+    ResultDetailsStore byPosition;
+    for (size_t row = 0; row < rows.Count() && rows.Details().size() > 0; ++row) {
+        if (const std::optional<ResultDetails> details = rows.DetailsAt(row)) {
+            byPosition.Set(row, *details);
+        }
+    }
+    return byPosition;
 }
 
 } // namespace
@@ -82,7 +90,10 @@ void Session::Search(const SearchRequest& request,
         request.Journal.Path.empty() ? RunDescription() : DescribeSearch(request, list);
     std::optional<JournaledRun> held = OpenJournal(request.Journal, asked);
     if (held) {
-        rows_.AppendRows(held->Rows, DetailsOrNone(held->Details));
+        // The journal's rows and details are taken over, and the rest let go: none is held
+        // twice while the run goes on.
+        rows_.AppendRows(std::move(held->Rows.Rows), held->Rows.TakeDetails());
+        ForgetRows(*held);
     }
     std::optional<RowsJournal> rowsJournal;
     std::optional<SearchJournal> steps;
@@ -401,9 +412,10 @@ void Session::Pass(PassKind kind, const std::string& folder, std::vector<RowId> 
     description.Kind = kind == PassKind::GetAll ? RunKind::GetAll : RunKind::Verify;
     description.Folder = folder;
     const bool journaled = !choice.Path.empty();
-    const std::optional<JournaledRun> held = OpenJournal(choice, description);
+    std::optional<JournaledRun> held = OpenJournal(choice, description);
     if (held) {
-        const std::vector<ResultRow>& given = held->Pass.Begun ? held->RowsBeforePass : held->Rows;
+        const std::vector<ResultRow>& given =
+            held->Pass.Begun ? held->RowsBeforePass : held->Rows.Rows;
         if (given != rows_.Rows()) {
             journal_.reset();
             throw JournalError(choice.Path + " holds a " + RunKindWords(description.Kind) +
@@ -411,9 +423,11 @@ void Session::Pass(PassKind kind, const std::string& folder, std::vector<RowId> 
                                "place");
         }
         // A pass changes no details: the rows' own stand where the journal has none.
-        const RowDetails details = held->Details.empty() ? rows_.AllDetails() : held->Details;
+        ResultDetailsStore details =
+            held->Rows.Details.size() == 0 ? DetailsByPosition(rows_) : held->Rows.TakeDetails();
         rows_.Clear();
-        rows_.AppendRows(held->Rows, DetailsOrNone(details));
+        rows_.AppendRows(std::move(held->Rows.Rows), std::move(details));
+        ForgetRows(*held);
     } else if (journaled) {
         JournalEveryRow(rows_, *journal_);
     }
@@ -477,16 +491,16 @@ void Session::RestoreRows(const std::string& path) {
         SetJournalAside();
     }
     auto file = std::make_unique<JournalFile>(path);
-    const std::optional<JournaledRun> held = ReadRunJournal(path);
+    std::optional<JournaledRun> held = ReadRunJournal(path);
     rows_.Clear();
     if (held) {
-        rows_.AppendRows(held->AllRows, DetailsOrNone(held->AllDetails));
+        rows_.AppendRows(std::move(held->AllRows.Rows), held->AllRows.TakeDetails());
     }
     journal_ = std::move(file);
 }
 
 void Session::GoOnWith(const std::string& path) {
-    const std::optional<JournaledRun> held = ReadRunJournal(path);
+    std::optional<JournaledRun> held = ReadRunJournal(path);
     if (!held) {
         throw JournalError(path + " holds no run to go on with");
     }
@@ -509,15 +523,22 @@ void Session::GoOnWith(const std::string& path) {
         request.Ticked = TicksOf(d.Engines, ReadEngineList(paths_.EngineListPath()));
         request.KeepPages = true;
         request.Journal = choice;
+        // The search reads the journal again.
+        ForgetRows(*held);
         RunSearch(d.Phrases, request);
         return;
     }
     rows_.Clear();
     if (held->Pass.Begun) {
-        rows_.AppendRows(held->RowsBeforePass, DetailsOrNone(held->DetailsBeforePass));
+        // The details before the pass are those after it: a pass changes none.
+        const bool same = held->RowsBeforePass.size() == held->Rows.Rows.size();
+        rows_.AppendRows(std::move(held->RowsBeforePass),
+                         same ? held->Rows.TakeDetails() : ResultDetailsStore());
     } else {
-        rows_.AppendRows(held->Rows, DetailsOrNone(held->Details));
+        rows_.AppendRows(std::move(held->Rows.Rows), held->Rows.TakeDetails());
     }
+    // The pass reads the journal again.
+    ForgetRows(*held);
     if (d.Kind == RunKind::Verify) {
         VerifyRows(choice);
     } else {

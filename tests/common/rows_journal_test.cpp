@@ -22,16 +22,20 @@ std::vector<JournalRecord> Records(const std::string& path) {
     return ReadJournal(path).Records;
 }
 
-struct ReadBack {
-    std::vector<ResultRow> Rows;
-    RowDetails Details;
-};
-
-ReadBack Apply(const std::vector<JournalRecord>& records) {
-    ReadBack back;
+JournalRows Apply(const std::vector<JournalRecord>& records) {
+    JournalRows back;
     for (const JournalRecord& record : records) {
         EXPECT_TRUE(IsRowRecord(record)) << record.Kind;
-        EXPECT_TRUE(ApplyRowRecord(record, back.Rows, back.Details)) << record.Kind;
+        EXPECT_TRUE(ApplyRowRecord(record, back)) << record.Kind;
+    }
+    return back;
+}
+
+// Rows read back from their own records, without details.
+JournalRows RowsOf(const std::vector<ResultRow>& rows) {
+    JournalRows back;
+    for (const ResultRow& row : rows) {
+        EXPECT_TRUE(ApplyRowRecord(RowRecord(row), back));
     }
     return back;
 }
@@ -109,9 +113,14 @@ TEST(RowsJournalTest, WhatTheListWentThroughReadsBackDetailsAndAll) {
             c.steps(rows);
             file.Sync();
         }
-        const ReadBack back = Apply(Records(path));
+        JournalRows back = Apply(Records(path));
         EXPECT_EQ(back.Rows, rows.Rows());
-        EXPECT_EQ(back.Details, rows.AllDetails());
+        EXPECT_EQ(back.AllDetails(), rows.AllDetails());
+        // Taken by a list as a run that goes on takes them, deleted rows or none.
+        ResultList again;
+        again.AppendRows(back.Rows, back.TakeDetails());
+        EXPECT_EQ(again.AllDetails(), rows.AllDetails());
+        EXPECT_EQ(back.Details.size(), 0u);
     }
 }
 
@@ -135,9 +144,9 @@ TEST(RowsJournalTest, DetailsAreWrittenWithoutTheFieldsThatSayNothing) {
         const JournalRecord record = DetailsRecord(0, row, c.details);
         EXPECT_EQ(record.Fields, c.fields);
         // And reads back whole.
-        std::vector<ResultRow> rows = {row};
-        RowDetails details;
-        ASSERT_TRUE(ApplyRowRecord(record, rows, details));
+        JournalRows rows = RowsOf({row});
+        ASSERT_TRUE(ApplyRowRecord(record, rows));
+        const RowDetails details = rows.AllDetails();
         ASSERT_EQ(details.size(), 1u);
         EXPECT_EQ(details[0], c.details);
     }
@@ -155,14 +164,12 @@ TEST(RowsJournalTest, RecordsThatDoNotFitTheRowsAreRefused) {
         {"found", {"0", "0", "A", "1"}},       // the row has no details to change
     };
     for (const JournalRecord& record : refused) {
-        std::vector<ResultRow> rows = {Row("A", "http://a/1")};
-        RowDetails details;
-        EXPECT_FALSE(ApplyRowRecord(record, rows, details)) << EncodeJournalRecord(record);
+        JournalRows rows = RowsOf({Row("A", "http://a/1")});
+        EXPECT_FALSE(ApplyRowRecord(record, rows)) << EncodeJournalRecord(record);
     }
-    std::vector<ResultRow> rows = {Row("A", "http://a/1")};
-    RowDetails details;
-    ASSERT_TRUE(ApplyRowRecord({"det", {"0", "1", "1"}}, rows, details));
-    EXPECT_FALSE(ApplyRowRecord({"found", {"0", "2", "B", "1"}}, rows, details)); // keeps 2 of 1
+    JournalRows rows = RowsOf({Row("A", "http://a/1")});
+    ASSERT_TRUE(ApplyRowRecord({"det", {"0", "1", "1"}}, rows));
+    EXPECT_FALSE(ApplyRowRecord({"found", {"0", "2", "B", "1"}}, rows)); // keeps 2 of 1
 }
 
 // Every row of a list of many, written as it goes: each row once and in order, with its
@@ -183,7 +190,7 @@ TEST(RowsJournalTest, EveryRowOfManyReachesTheFileAsItGoesAndReadsBack) {
         JournalFile file(path);
         file.Begin();
         JournalEveryRow(rows, file);
-        const ReadBack early = Apply(Records(path));
+        const JournalRows early = Apply(Records(path));
         EXPECT_EQ(early.Rows.size(), 3u * 1024);
         file.Flush();
         JournalFile at(whole);
@@ -196,9 +203,9 @@ TEST(RowsJournalTest, EveryRowOfManyReachesTheFileAsItGoesAndReadsBack) {
         }
         at.Flush();
     }
-    const ReadBack back = Apply(Records(path));
+    const JournalRows back = Apply(Records(path));
     EXPECT_EQ(back.Rows, rows.Rows());
-    EXPECT_EQ(back.Details, rows.AllDetails());
+    EXPECT_EQ(back.AllDetails(), rows.AllDetails());
     EXPECT_EQ(ReadBytes(path), ReadBytes(whole));
 }
 

@@ -231,7 +231,7 @@ protected:
             WriteBytes(journal, snapshots[k]);
             const std::optional<JournaledRun> held = ReadRunJournal(journal);
             // A delete after the last finished step is undone with the rest of its page.
-            if (!held || std::any_of(held->Rows.begin(), held->Rows.end(), isDeleted)) {
+            if (!held || std::any_of(held->Rows.Rows.begin(), held->Rows.Rows.end(), isDeleted)) {
                 continue;
             }
             Restart();
@@ -349,8 +349,9 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
             // Goes on again to the same journal as a run never cut.
             const std::optional<JournaledRun> after = ReadRunJournal(journal);
             ASSERT_TRUE(after);
-            EXPECT_EQ(Texts(after->AllRows), Texts(rows));
-            EXPECT_EQ(DetailTexts(after->AllDetails, after->AllRows.size()), details);
+            EXPECT_EQ(Texts(after->AllRows.Rows), Texts(rows));
+            EXPECT_EQ(DetailTexts(after->AllRows.AllDetails(), after->AllRows.Rows.size()),
+                      details);
             EXPECT_EQ(after->Search.PhrasesDone, phrases.size());
             session->SetJournalAside();
             ++tried;
@@ -394,8 +395,8 @@ TEST_F(RunJournalTest, AJournalWrittenBeforeRowsHadDetailsGoesOnWithout) {
     WriteBytes(journal, older);
     const std::optional<JournaledRun> held = ReadRunJournal(journal);
     ASSERT_TRUE(held);
-    ASSERT_FALSE(held->Rows.empty());
-    EXPECT_TRUE(held->Details.empty());
+    ASSERT_FALSE(held->Rows.Rows.empty());
+    EXPECT_EQ(held->Rows.Details.size(), 0u);
 
     Restart();
     SearchRequest resume = request;
@@ -405,7 +406,7 @@ TEST_F(RunJournalTest, AJournalWrittenBeforeRowsHadDetailsGoesOnWithout) {
     EXPECT_EQ(Texts(session->Rows().Rows()), Texts(rows));
     const std::vector<std::string> after = DetailTexts(session->Rows());
     for (size_t k = 0; k < after.size(); ++k) {
-        if (k < held->Rows.size()) {
+        if (k < held->Rows.Rows.size()) {
             EXPECT_EQ(after[k], "-") << k;
         } else {
             EXPECT_NE(after[k], "-") << k;
@@ -614,8 +615,8 @@ TEST_F(RunJournalTest, AVerificationGoesOnWithTheRowsItDidNotMark) {
         WriteBytes(journal, snapshots[k]);
         const std::optional<JournaledRun> held = ReadRunJournal(journal);
         const size_t marked = held ? held->Pass.Marked.size() : 0;
-        if (held && held->Rows.size() == given.size()) {
-            EXPECT_EQ(DetailTexts(held->Details, given.size()), detailTexts);
+        if (held && held->Rows.Rows.size() == given.size()) {
+            EXPECT_EQ(DetailTexts(held->Rows.AllDetails(), given.size()), detailTexts);
             ++withRows;
         }
         Restart();
@@ -673,7 +674,8 @@ TEST_F(RunJournalTest, AVerificationOfManyRowsCutHalfwayGoesOnToTheSameStatuses)
     const std::optional<JournaledRun> held = ReadRunJournal(journal);
     ASSERT_TRUE(held);
     EXPECT_EQ(Texts(held->RowsBeforePass), Texts(given));
-    EXPECT_EQ(DetailTexts(held->DetailsBeforePass, given.size()), detailTexts);
+    // A pass changes no details: those before it are the finished rows' own.
+    EXPECT_EQ(DetailTexts(held->Rows.AllDetails(), given.size()), detailTexts);
     const size_t marked = held->Pass.Marked.size();
     EXPECT_GT(marked, 0u);
     EXPECT_LT(marked, given.size());

@@ -19,7 +19,7 @@ namespace {
 
 // "Vestrel was closed during a search. Restore the 12 rows found and go on?"
 QString RestoreQuestion(const CutRun& cut) {
-    const size_t rows = cut.Run.AllRows.size();
+    const size_t rows = cut.Run.AllRows.Rows.size();
     const QString count =
         rows == 1 ? QStringLiteral("the 1 row") : QStringLiteral("the %1 rows").arg(rows);
     switch (cut.Run.Description.Kind) {
@@ -74,13 +74,18 @@ void TfrmVestrel::ShowRunInputs(const RunDescription& run) {
 void TfrmVestrel::OfferCutRun() {
     Guarded([this] {
         RunLongCommand([this] {
-            const std::vector<CutRun> cut = FindCutRuns(journalFolder_);
+            std::vector<CutRun> cut = FindCutRuns(journalFolder_);
             if (cut.empty()) {
                 return;
             }
             // The newest; any other is offered at the next start.
             const CutRun& run = cut.front();
-            switch (dialogs_->AskRestoreRun(applicationTitle_, RestoreQuestion(run))) {
+            const QString question = RestoreQuestion(run);
+            // The session reads the journal again for the rows it restores: these go first.
+            for (CutRun& each : cut) {
+                ForgetRows(each.Run);
+            }
+            switch (dialogs_->AskRestoreRun(applicationTitle_, question)) {
             case RestoreAnswer::Discard: {
                 std::error_code ignored;
                 std::filesystem::remove(run.Path, ignored);

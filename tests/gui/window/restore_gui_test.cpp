@@ -159,7 +159,7 @@ void RestoreTest::goingOnListsTheRowsOfARunNeverCut() {
     SearchAndCut(8);
     const std::optional<JournaledRun> held = ReadRunJournal(Journal());
     QVERIFY(held.has_value());
-    const size_t found = held->AllRows.size();
+    const size_t found = held->AllRows.Rows.size();
     QVERIFY(found >= 6 && found < 18);
     window_ = NewWindow();
     window_->script.restores.push_back(RestoreAnswer::GoOn);
@@ -198,14 +198,14 @@ void RestoreTest::restoringOnlyKeepsTheJournalUntilTheRowsAreSaved() {
     server_.ClearRequests();
     window_->window->show();
     QTRY_COMPARE(window_->script.Of("restore").size(), size_t(1));
-    QTRY_COMPARE(window_->window->Core().Rows().Count(), held->AllRows.size());
-    QCOMPARE(Texts(window_->window->Core().Rows().Rows()), Texts(held->AllRows));
+    QTRY_COMPARE(window_->window->Core().Rows().Count(), held->AllRows.Rows.size());
+    QCOMPARE(Texts(window_->window->Core().Rows().Rows()), Texts(held->AllRows.Rows));
     QCOMPARE(DetailTexts(window_->window->Core().Rows()),
-             DetailTexts(held->AllDetails, held->AllRows.size()));
-    QCOMPARE(
-        DetailTexts(window_->window->Core().Rows()),
-        std::vector<std::string>(wholeDetails_.begin(),
-                                 wholeDetails_.begin() + std::ptrdiff_t(held->AllRows.size())));
+             DetailTexts(held->AllRows.AllDetails(), held->AllRows.Rows.size()));
+    QCOMPARE(DetailTexts(window_->window->Core().Rows()),
+             std::vector<std::string>(wholeDetails_.begin(),
+                                      wholeDetails_.begin() +
+                                          std::ptrdiff_t(held->AllRows.Rows.size())));
     QCOMPARE(Requested(server_, "GET").size(), size_t(0));
     QCOMPARE(window_->Find<FileNameEdit>("feFilename")->text().toStdString(), phraseFile_);
     // Still at risk until saved.
@@ -243,7 +243,7 @@ void RestoreTest::aRunThatEndsLeavesNoJournalAndOneStoppedKeepsItUntilSetAside()
     QVERIFY(std::filesystem::exists(Journal()));
     const std::optional<JournaledRun> held = ReadRunJournal(Journal());
     QVERIFY(held.has_value());
-    QCOMPARE(Texts(held->AllRows), Texts(w.window->Core().Rows().Rows()));
+    QCOMPARE(Texts(held->AllRows.Rows), Texts(w.window->Core().Rows().Rows()));
     // New sets the rows aside (the question's answer: Discard), and the journal with them.
     Click(w, "btnNew");
     QCOMPARE(w.script.Of("ask").size(), size_t(1));
