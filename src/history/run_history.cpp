@@ -195,13 +195,22 @@ HistoryRunId RunHistory::Record(const RunRecord& run) {
 }
 
 void RunHistory::RecordStatuses(HistoryRunId run, const std::vector<RecordedStatus>& statuses) {
+    RecordStatuses(run, [&statuses](const StatusWriter& write) {
+        for (const RecordedStatus& s : statuses) {
+            write(s.Position, s.Status, s.ImageIndex);
+        }
+    });
+}
+
+void RunHistory::RecordStatuses(HistoryRunId run,
+                                const std::function<void(const StatusWriter&)>& each) {
     Guarded([&] {
         SqliteTransaction transaction(*db_);
         SqliteStatement update =
             db_->Prepare("UPDATE rows SET status = ?, image = ? WHERE run = ? AND position = ?");
-        for (const RecordedStatus& s : statuses) {
-            update.Bind(1, s.Status).Bind(2, s.ImageIndex).Bind(3, run).Bind(4, s.Position).Run();
-        }
+        each([&](std::int64_t position, std::string_view status, int imageIndex) {
+            update.Bind(1, status).Bind(2, imageIndex).Bind(3, run).Bind(4, position).Run();
+        });
         transaction.Commit();
     });
 }

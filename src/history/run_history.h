@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,11 @@ public:
     HistoryRunId Record(const RunRecord& run);
     // A pass's statuses of a recorded run's rows.
     void RecordStatuses(HistoryRunId run, const std::vector<RecordedStatus>& statuses);
+    // The same for statuses `each` hands to the writer it is given, one row at a time, all in
+    // one transaction: a pass over a million rows builds no list of them.
+    using StatusWriter =
+        std::function<void(std::int64_t position, std::string_view status, int imageIndex)>;
+    void RecordStatuses(HistoryRunId run, const std::function<void(const StatusWriter&)>& each);
 
     // Every run, oldest first.
     std::vector<RunSummary> ListRuns();

@@ -328,16 +328,18 @@ void Session::RecordStatuses() {
     if (historyPath_.empty() || recorded_.Run == 0) {
         return;
     }
-    std::vector<RecordedStatus> statuses;
-    for (size_t i = 0; i < recorded_.Ids.size(); ++i) {
-        if (const auto row = rows_.IndexOf(recorded_.Ids[i])) {
-            const ResultRow& r = rows_.At(*row);
-            statuses.push_back({std::int64_t(i), r.Status, r.ImageIndex});
+    // Handed over row by row, not gathered into a list as long as the rows.
+    const auto each = [this](const RunHistory::StatusWriter& write) {
+        for (size_t i = 0; i < recorded_.Ids.size(); ++i) {
+            if (const auto row = rows_.IndexOf(recorded_.Ids[i])) {
+                const ResultRow& r = rows_.At(*row);
+                write(std::int64_t(i), r.Status, r.ImageIndex);
+            }
         }
-    }
+    };
     try {
         RunHistory history(historyPath_, historyBusy_);
-        history.RecordStatuses(recorded_.Run, statuses);
+        history.RecordStatuses(recorded_.Run, each);
     } catch (const Error& failure) {
         TellHistoryProblem(kHistoryNotRecorded + std::string(failure.what()));
     }
