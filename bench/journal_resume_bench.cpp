@@ -1,8 +1,9 @@
 // Peak memory of taking back the rows of a cut run's journal of 1,000,000 rows with details (a
 // title, a snippet of a real result's length, one row in ten found by a second engine), as the
 // window's Restore does (Session::RestoreRows: the journal read, its rows and details taken into
-// the list). The journal is written beforehand by a process of its own; the restore runs in a
-// child and its rise over what it held before is the measure, in bytes per row.
+// the list); and of the journal read alone, for each list of rows it is read for. The run was cut
+// during its last page. The journal is written beforehand by a process of its own; the work runs
+// in a child, and its rise over what it held before is the measure, in bytes per row.
 #include "child_measure.h"
 #include "common/journal_file.h"
 #include "common/result_list.h"
@@ -40,8 +41,8 @@ std::string Folder() {
     return folder;
 }
 
-// A search of kPhrases phrases on one engine, every page finished but the last phrase's
-// "phrase-done", its rows and details as a search journals them.
+// A search of kPhrases phrases on one engine cut during its last page, its rows and details as a
+// search journals them.
 void WriteJournal(const std::string& path) {
     const std::string title = "A result of some length, as titles go";
     const std::string snippet(150, 's');
@@ -72,8 +73,8 @@ void WriteJournal(const std::string& path) {
         page.Outcome.Engine = "Engine";
         page.Outcome.Rows = kLinksPerPage;
         page.Address = "http://127.0.0.1:40000/serp?q=" + phrase;
-        steps.PageFinished(page);
         if (p + 1 < kPhrases) {
+            steps.PageFinished(page);
             steps.PhraseFinished(size_t(p));
         }
     }
@@ -133,6 +134,44 @@ void BM_RestoreJournalRows(benchmark::State& state) {
     state.counters["journal_MB"] = double(fs::file_size(journal)) / 1e6;
 }
 BENCHMARK(BM_RestoreJournalRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The journal read alone, as a search or pass that goes on reads it (arg 1: the finished rows),
+// as Restore does (arg 2: every row) and with both lists (arg 0).
+void BM_ReadJournalRows(benchmark::State& state) {
+    const std::string& journal = JournalPath();
+    if (journal.empty()) {
+        state.SkipWithError("the journal could not be written");
+        return;
+    }
+    const JournalRowsKept kept = JournalRowsKept(state.range(0));
+    for (auto _ : state) {
+        bench::ChildMeasure m;
+        std::string failure;
+        const bool measured = bench::MeasureInChild(
+            [] {},
+            [&] {
+                const std::optional<JournaledRun> run = ReadRunJournal(journal, kept);
+                return std::to_string(run ? run->Rows.Rows.size() : 0) + " finished rows, " +
+                       std::to_string(run ? run->AllRows.Rows.size() : 0) + " in all";
+            },
+            m, failure);
+        if (!measured) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        state.SetIterationTime(m.seconds);
+        state.counters["rise_B_per_row"] = (m.peakMb - m.baselineMb) * 1048576 / kRows;
+        state.SetLabel(m.note);
+    }
+}
+BENCHMARK(BM_ReadJournalRows)
+    ->ArgNames({"kept"})
+    ->Arg(int(JournalRowsKept::Both))
+    ->Arg(int(JournalRowsKept::Finished))
+    ->Arg(int(JournalRowsKept::All))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The files go with the benchmark.
 struct Cleanup {

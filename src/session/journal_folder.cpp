@@ -21,7 +21,7 @@ enum class Slot { Busy, NotOurs, Free, HoldsRun };
 Slot Look(const std::string& path, std::optional<JournaledRun>& run) {
     try {
         const JournalFile held(path); // only to learn that no running window holds it
-        run = ReadRunJournal(path);
+        run = ReadRunJournal(path, JournalRowsKept::All); // the offer counts every row
         return run ? Slot::HoldsRun : Slot::Free;
     } catch (const JournalBusyError&) {
         return Slot::Busy;

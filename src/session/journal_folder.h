@@ -17,7 +17,8 @@ std::string DefaultJournalFolder();
 // run. Makes the folder. Empty when `folder` is.
 std::string ChooseJournal(const std::string& folder, const std::string& kept);
 
-// A run that was cut short, as its journal holds it.
+// A run that was cut short, as its journal holds it, with every row it holds (AllRows) and not
+// the finished rows alone.
 struct CutRun {
     std::string Path;
     JournaledRun Run;

@@ -263,7 +263,11 @@ void BeginRunJournal(JournalFile& file, const RunDescription& d) {
     file.Sync();
 }
 
-std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
+std::optional<JournaledRun> ReadRunJournal(const std::string& path, JournalRowsKept kept) {
+    const bool keepFinished = kept != JournalRowsKept::All;
+    const bool keepAll = kept != JournalRowsKept::Finished;
+    // Every row, for the finished rows alone: made only once a record follows the last step.
+    std::optional<JournalRows> unfinished;
     // Two passes over the file, one record held at a time: the first finds the last finished
     // step, the second builds the run up to it.
     std::size_t count = 0;
@@ -316,14 +320,29 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         const std::size_t phrases = run.Description.Phrases.size();
         const bool finished = at <= lastStep;
         if (IsRowRecord(record)) {
-            if (!ApplyRowRecord(record, run.AllRows)) {
-                throw unreadable;
-            }
-            if (finished) {
+            // Up to the last finished step both lists take the same records.
+            if (finished && keepFinished) {
                 const std::size_t before = run.Rows.Rows.size();
                 KeepFindersOfGoneRows(record, run.Rows, phraseStart, run.Search.Seen);
-                ApplyRowRecord(record, run.Rows);
+                if (!ApplyRowRecord(record, run.Rows)) {
+                    throw unreadable;
+                }
                 KeepPhraseStart(record, before, run.Rows.Rows.size(), phraseStart);
+                if (keepAll) {
+                    ApplyRowRecord(record, run.AllRows);
+                }
+            } else if (keepAll) {
+                if (!ApplyRowRecord(record, run.AllRows)) {
+                    throw unreadable;
+                }
+            } else {
+                // The rows of a page left unfinished must still fit every row before them.
+                if (!unfinished) {
+                    unfinished.emplace(run.Rows);
+                }
+                if (!ApplyRowRecord(record, *unfinished)) {
+                    throw unreadable;
+                }
             }
             if (record.Kind != "mark") {
                 return;
@@ -354,6 +373,7 @@ std::optional<JournaledRun> ReadRunJournal(const std::string& path) {
         throw unreadable;
     };
     ForEachJournalRecord(path, each);
+    unfinished.reset();
     if (k < count) {
         throw unreadable; // the file changed under the reader
     }

@@ -90,10 +90,18 @@ struct JournaledRun {
     std::uint64_t FinishedBytes = 0;
 };
 
+// Which of a journal's lists of rows a reader builds: a run that goes on wants the finished
+// rows (Rows, RowsBeforePass), the rows restored alone every row (AllRows). The other is left
+// empty, and with it what only it tells: read for every row alone, the search's PhraseRowsFrom
+// and the engines of deleted rows in Seen.
+enum class JournalRowsKept { Both, Finished, All };
+
 // Reads the journal's run; nothing when it holds none yet (it is empty, or was cut off while
 // its description was written). Throws JournalError for a file that is not a journal of ours
-// or whose records do not make a run, FileOpenError when it cannot be read.
-std::optional<JournaledRun> ReadRunJournal(const std::string& path);
+// or whose records do not make a run, FileOpenError when it cannot be read. Every record is
+// checked whichever rows are kept.
+std::optional<JournaledRun> ReadRunJournal(const std::string& path,
+                                           JournalRowsKept kept = JournalRowsKept::Both);
 
 // Lets the run's rows and their details go, once they are taken or no longer wanted; what the
 // run was asked and its steps stay.

@@ -215,7 +215,11 @@ std::optional<JournaledRun> Session::OpenJournal(const JournalChoice& choice,
         return std::nullopt;
     }
     auto file = std::make_unique<JournalFile>(choice.Path);
-    std::optional<JournaledRun> held = ReadRunJournal(choice.Path);
+    // A run that goes on takes the finished rows. A search cut during a page has rows after its
+    // last step, checked against a copy of the finished ones: for it both lists cost no more.
+    const JournalRowsKept kept =
+        description.Kind == RunKind::Search ? JournalRowsKept::Both : JournalRowsKept::Finished;
+    std::optional<JournaledRun> held = ReadRunJournal(choice.Path, kept);
     if (held && !choice.Resume) {
         throw CutRunError(choice.Path + " holds a " + RunKindWords(held->Description.Kind) +
                           " that was cut short; go on with it, or remove it to start afresh");
@@ -493,7 +497,7 @@ void Session::RestoreRows(const std::string& path) {
         SetJournalAside();
     }
     auto file = std::make_unique<JournalFile>(path);
-    std::optional<JournaledRun> held = ReadRunJournal(path);
+    std::optional<JournaledRun> held = ReadRunJournal(path, JournalRowsKept::All);
     rows_.Clear();
     if (held) {
         rows_.AppendRows(std::move(held->AllRows.Rows), held->AllRows.TakeDetails());

@@ -317,6 +317,26 @@ TEST_F(RunJournalTest, ASearchGoesOnFromEveryMomentToTheRowsOfARunNeverCut) {
                          " bytes");
             WriteBytes(journal, cut);
             const std::optional<JournaledRun> held = ReadRunJournal(journal);
+            // Each list read alone is the one read beside the other.
+            if (held) {
+                const std::optional<JournaledRun> finishedOnly =
+                    ReadRunJournal(journal, JournalRowsKept::Finished);
+                const std::optional<JournaledRun> allOnly =
+                    ReadRunJournal(journal, JournalRowsKept::All);
+                ASSERT_TRUE(finishedOnly && allOnly);
+                EXPECT_EQ(finishedOnly->Rows.Rows, held->Rows.Rows);
+                EXPECT_EQ(finishedOnly->Rows.AllDetails(), held->Rows.AllDetails());
+                EXPECT_EQ(finishedOnly->Search.PhraseRowsFrom, held->Search.PhraseRowsFrom);
+                ASSERT_EQ(finishedOnly->Search.Seen.size(), held->Search.Seen.size());
+                for (size_t s = 0; s < held->Search.Seen.size(); ++s) {
+                    EXPECT_EQ(finishedOnly->Search.Seen[s].Key, held->Search.Seen[s].Key);
+                    EXPECT_EQ(finishedOnly->Search.Seen[s].Engine, held->Search.Seen[s].Engine);
+                }
+                EXPECT_TRUE(finishedOnly->AllRows.Rows.empty());
+                EXPECT_EQ(allOnly->AllRows.Rows, held->AllRows.Rows);
+                EXPECT_EQ(allOnly->AllRows.AllDetails(), held->AllRows.AllDetails());
+                EXPECT_TRUE(allOnly->Rows.Rows.empty());
+            }
             // A suspended engine's page was never asked.
             size_t finished = 0;
             for (const FinishedPage& page :
@@ -371,6 +391,11 @@ TEST_F(RunJournalTest, RestoringListsEveryRowTheJournalHolds) {
     const std::vector<std::string> details = DetailTexts(session->Rows());
     ASSERT_FALSE(shown.empty());
     Restart();
+    // A copy of the journal as the stop left it, to be broken below.
+    const std::string broken = journal + ".broken";
+    fs::copy_file(journal, broken);
+    const std::optional<JournaledRun> cutRun = ReadRunJournal(broken);
+    ASSERT_TRUE(cutRun);
     session->RestoreRows(journal);
     EXPECT_EQ(Texts(session->Rows().Rows()), Texts(shown));
     EXPECT_EQ(DetailTexts(session->Rows()), details);
@@ -378,6 +403,18 @@ TEST_F(RunJournalTest, RestoringListsEveryRowTheJournalHolds) {
     // Kept while its rows are not saved; set aside, it goes.
     session->SetJournalAside();
     EXPECT_FALSE(fs::exists(journal));
+
+    // A record of the unfinished page that fits no row is refused, whichever rows are read.
+    ASSERT_GT(cutRun->AllRows.Rows.size(), cutRun->Rows.Rows.size()); // rows of no finished page
+    {
+        JournalFile file(broken);
+        file.Add({"gone", {"99999", "99999"}});
+        file.Sync();
+    }
+    for (const JournalRowsKept kept :
+         {JournalRowsKept::Both, JournalRowsKept::Finished, JournalRowsKept::All}) {
+        EXPECT_THROW(ReadRunJournal(broken, kept), JournalError);
+    }
 }
 
 // A journal written before rows had details (no "det", "found", "ranks" or "seen" records)
