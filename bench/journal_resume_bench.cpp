@@ -31,14 +31,13 @@ constexpr int kPhrases = 1000;
 constexpr int kLinksPerPage = 1000;
 constexpr double kRows = double(kPhrases) * kLinksPerPage;
 
+// The benchmark's own folder, named by its process, so the cleanup below finds it without a
+// static that may be gone by then.
 std::string Folder() {
-    static const std::string folder = [] {
-        const fs::path path = fs::temp_directory_path() /
-                              ("vestrel_journal_resume_bench_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+    const fs::path path =
+        fs::temp_directory_path() / ("vestrel_journal_resume_bench_" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    return path.string();
 }
 
 // A search of kPhrases phrases on one engine cut during its last page, its rows and details as a
@@ -105,6 +104,8 @@ void BM_RestoreJournalRows(benchmark::State& state) {
         state.SkipWithError("the journal could not be written");
         return;
     }
+    // Named here: the child that uses it has a process number of its own.
+    const std::string programs = Folder() + "/Vestrel";
     for (auto _ : state) {
         bench::ChildMeasure m;
         std::string failure;
@@ -113,7 +114,7 @@ void BM_RestoreJournalRows(benchmark::State& state) {
         const bool measured = bench::MeasureInChild(
             [&] {
                 port.emplace();
-                session.emplace(*port, *port, ProgramPaths(Folder() + "/Vestrel"));
+                session.emplace(*port, *port, ProgramPaths(programs));
             },
             [&] {
                 session->RestoreRows(journal);
@@ -177,7 +178,9 @@ BENCHMARK(BM_ReadJournalRows)
 struct Cleanup {
     ~Cleanup() {
         std::error_code ignored;
-        fs::remove_all(Folder(), ignored);
+        fs::remove_all(fs::temp_directory_path() /
+                           ("vestrel_journal_resume_bench_" + std::to_string(::getpid())),
+                       ignored);
     }
 } cleanup;
 

@@ -26,14 +26,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRows = 1000000;
 
+// The benchmark's own folder, named by its process, so the cleanup below finds it without a
+// static that may be gone by then.
 std::string Folder() {
-    static const std::string folder = [] {
-        const fs::path path = fs::temp_directory_path() /
-                              ("vestrel_merged_export_bench_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+    const fs::path path =
+        fs::temp_directory_path() / ("vestrel_merged_export_bench_" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    return path.string();
 }
 
 // Writes the saved search and its details in a child process, so that this process stays small:
@@ -170,7 +169,9 @@ BENCHMARK(BM_ExportView)
 struct Cleanup {
     ~Cleanup() {
         std::error_code ignored;
-        fs::remove_all(Folder(), ignored);
+        fs::remove_all(fs::temp_directory_path() /
+                           ("vestrel_merged_export_bench_" + std::to_string(::getpid())),
+                       ignored);
     }
 } cleanup;
 
