@@ -8,6 +8,7 @@
 #include "common/journal_file.h"
 #include "common/result_list.h"
 #include "common/rows_journal.h"
+#include "process_folder.h"
 #include "quiet_port.h"
 #include "search/run/search_journal.h"
 #include "session/run_journal.h"
@@ -31,13 +32,11 @@ constexpr int kPhrases = 1000;
 constexpr int kLinksPerPage = 1000;
 constexpr double kRows = double(kPhrases) * kLinksPerPage;
 
-// The benchmark's own folder, named by its process, so the cleanup below finds it without a
-// static that may be gone by then.
+// The benchmark's own folder, removed when it ends.
+const bench::ProcessFolder kFolder("vestrel_journal_resume_bench_");
+
 std::string Folder() {
-    const fs::path path =
-        fs::temp_directory_path() / ("vestrel_journal_resume_bench_" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path.string();
+    return kFolder.Path();
 }
 
 // A search of kPhrases phrases on one engine cut during its last page, its rows and details as a
@@ -173,16 +172,6 @@ BENCHMARK(BM_ReadJournalRows)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-// The files go with the benchmark.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        fs::remove_all(fs::temp_directory_path() /
-                           ("vestrel_journal_resume_bench_" + std::to_string(::getpid())),
-                       ignored);
-    }
-} cleanup;
 
 } // namespace
 } // namespace vestrel

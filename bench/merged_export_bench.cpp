@@ -7,6 +7,7 @@
 #include "common/result_list.h"
 #include "documents/details_file.h"
 #include "documents/saved_search.h"
+#include "process_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -26,13 +27,11 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRows = 1000000;
 
-// The benchmark's own folder, named by its process, so the cleanup below finds it without a
-// static that may be gone by then.
+// The benchmark's own folder, removed when it ends.
+const bench::ProcessFolder kFolder("vestrel_merged_export_bench_");
+
 std::string Folder() {
-    const fs::path path =
-        fs::temp_directory_path() / ("vestrel_merged_export_bench_" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path.string();
+    return kFolder.Path();
 }
 
 // Writes the saved search and its details in a child process, so that this process stays small:
@@ -164,16 +163,6 @@ BENCHMARK(BM_ExportView)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-// The files go with the benchmark.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        fs::remove_all(fs::temp_directory_path() /
-                           ("vestrel_merged_export_bench_" + std::to_string(::getpid())),
-                       ignored);
-    }
-} cleanup;
 
 } // namespace
 } // namespace vestrel
