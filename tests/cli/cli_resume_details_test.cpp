@@ -15,7 +15,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vestrel::test {
@@ -120,16 +119,7 @@ protected:
     }
 
     bool WaitFor(const std::function<bool(const SeenRequest&)>& seen) const {
-        const auto giveUp = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < giveUp) {
-            for (const SeenRequest& request : server.Requests()) {
-                if (seen(request)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return server.WaitForRequest(seen, 20s);
     }
 
     TempDir folder;

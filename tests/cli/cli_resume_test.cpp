@@ -22,7 +22,6 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vestrel::test {
@@ -87,16 +86,7 @@ protected:
     // Waits until the server has seen a request that the test names; a minute at most, which
     // only a run that ended or hangs takes.
     bool WaitFor(const std::function<bool(const SeenRequest&)>& seen) const {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < giveUp) {
-            for (const SeenRequest& request : server.Requests()) {
-                if (seen(request)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return server.WaitForRequest(seen, 60s);
     }
 
     // The arguments of a run the test kills: it names itself in its User-Agent, since under load

@@ -28,7 +28,6 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,16 +65,8 @@ protected:
 
     // Waits (20 s at most) until the server has seen a request for `path`.
     bool WaitUntilRequested(const std::string& path) const {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            for (const std::string& seen : server.RequestedPaths()) {
-                if (seen == path) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return server.WaitForRequest([&path](const SeenRequest& seen) { return seen.path == path; },
+                                     std::chrono::seconds(20));
     }
 
     // A saved search of the rows, in the program folder.

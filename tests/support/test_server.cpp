@@ -112,6 +112,20 @@ std::vector<SeenRequest> TestServer::Requests() const {
     return requests_;
 }
 
+bool TestServer::WaitForRequest(const std::function<bool(const SeenRequest&)>& seen,
+                                std::chrono::steady_clock::duration atMost) const {
+    const auto giveUp = std::chrono::steady_clock::now() + atMost;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        // A copy: `seen` may ask the server itself.
+        const std::vector<SeenRequest> requests = Requests();
+        if (std::any_of(requests.begin(), requests.end(), seen)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 std::vector<std::string> TestServer::RequestedPaths() const {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> paths;

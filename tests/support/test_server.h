@@ -81,6 +81,10 @@ public:
     // turns it off.
     void KeepRequests(bool keep);
     std::vector<SeenRequest> Requests() const;
+    // Waits until the server has seen a request that `seen` picks out; false when none came
+    // within `atMost`.
+    bool WaitForRequest(const std::function<bool(const SeenRequest&)>& seen,
+                        std::chrono::steady_clock::duration atMost) const;
     // The paths requested so far, in order.
     std::vector<std::string> RequestedPaths() const;
     void ClearRequests();
